@@ -1,0 +1,123 @@
+// The commands: colour choice by key, right button and palette; the mode cycle; save, reload,
+// clear and quit; the cursor keys. The status line's colour swatch and mode name always show
+// drawcolor and mode. A save or reload that fails leaves the editor running with the drawing
+// intact and says so in a notice under the size labels.
+#include <cstring>
+
+#include "editor/editor.h"
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+#include "screen/layout.h"
+
+const char *const modenames[MODE_COUNT] = {"Paint", "Line",
+                                           "Rectangle", "Bar", "Circle", "Ball", "Flood"};
+
+namespace {
+
+constexpr int16_t KEY_ALT_S = 287, KEY_ALT_L = 294, KEY_ALT_X = 301, KEY_ALT_C = 302,
+                  KEY_ALT_M = 306, KEY_UP = 328, KEY_LEFT = 331, KEY_RIGHT = 333, KEY_DOWN = 336;
+
+char notice[25];
+
+void showcolor() {
+    setcolor(drawcolor);
+    outtextxy(504, 96, "\xDB");
+}
+
+void nextmode() {
+    setcolor(0);
+    outtextxy(576, 96, modenames[mode]);
+    mode = static_cast<int16_t>(mode == MODE_FLOOD ? MODE_PAINT : mode + 1);
+    setcolor(15);
+    outtextxy(576, 96, modenames[mode]);
+}
+
+void waitrelease(int16_t bit) {
+    int16_t x, y, b;
+    do mouseread(&x, &y, &b);
+    while (b & bit);
+}
+
+}  // namespace
+
+void nextcolor() { drawcolor = static_cast<int16_t>((drawcolor + 1) % 16); }
+
+void pickcolor(int16_t x, int16_t y) {
+    drawcolor = static_cast<int16_t>((8 * ((y - 326) / 12) + (x - 447) / 24) % 16);
+}
+
+void warppointer() {
+    screenpos p = cellcentre(curx, cury);
+    mousesetpos(p.x, p.y);
+}
+
+void keycommand(int16_t code) {
+    switch (code) {
+        case 'C':
+        case 'c':
+            nextcolor();
+            showcolor();
+            break;
+        case KEY_ALT_S:
+            if (!saveimage(iconname)) shownotice("Save failed");
+            break;
+        case KEY_ALT_L:
+            switch (reloadimage(iconname)) {
+                case RELOAD_OK: refreshgrid(); break;
+                case RELOAD_FAILED: shownotice("Load failed"); break;
+                case RELOAD_WRONGSIZE: shownotice("Not an icon of this size"); break;
+            }
+            break;
+        case KEY_ALT_X: quitflag = 1; break;
+        case KEY_ALT_C:
+            clearimage();
+            refreshgrid();
+            break;
+        case KEY_ALT_M: nextmode(); break;
+        case KEY_UP:
+            if (cury > 0) --cury;
+            break;
+        case KEY_LEFT:
+            if (curx > 0) --curx;
+            break;
+        case KEY_RIGHT:
+            if (curx < iconw - 1) ++curx;
+            break;
+        case KEY_DOWN:
+            if (cury < iconh - 1) ++cury;
+            break;
+        default: break;
+    }
+    if (code != 0) warppointer();
+}
+
+void rightclick() {
+    mouseread(&mousex, &mousey, &buttons);
+    waitrelease(2);
+    if (mousex > 447 && mousey > 325)
+        pickcolor(mousex, mousey);
+    else
+        nextcolor();
+    showcolor();
+}
+
+void paletteclick() {
+    waitrelease(1);
+    pickcolor(mousex, mousey);
+    showcolor();
+}
+
+void shownotice(const char *text) {
+    clearnotice();
+    std::strncpy(notice, text, sizeof notice - 1);
+    setcolor(12);
+    outtextxy(448, 136, notice);
+}
+
+void clearnotice() {
+    if (!notice[0]) return;
+    setcolor(0);
+    outtextxy(448, 136, notice);
+    notice[0] = 0;
+}

@@ -1,0 +1,136 @@
+// The main loop. Each pass shows the pointer and polls without pause until a key arrives, the
+// pointer moves to another cell or a button is down, blinking the cursor cell or the rubber
+// band through eight colours on the clock meanwhile. It then hides the pointer, erases what it
+// showed, moves the cursor to the pointer's cell and dispatches to a tool, a colour choice or a
+// key command. Everything is drawn while the pointer is hidden: the driver draws the pointer
+// over the screen on its own, and a drawing under it would be spoilt.
+#include "editor/editor.h"
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/tickclock.h"
+#include "screen/layout.h"
+#include "tools/tools.h"
+
+int16_t curx, cury;
+int16_t mousecellx, mousecelly;
+int16_t anchorx, anchory, anchorset;
+int16_t drawcolor = 15;
+int16_t mode = MODE_PAINT;
+int16_t blinkphase;
+int32_t blinkdue;
+int16_t keycode;
+int16_t mousex, mousey, buttons;
+int16_t quitflag;
+const char *iconname = "";
+
+void reseteditstate() {
+    curx = cury = 0;
+    mousecellx = mousecelly = 0;
+    anchorx = anchory = anchorset = 0;
+    drawcolor = 15;
+    mode = MODE_PAINT;
+    blinkphase = 0;
+    blinkdue = 0;
+    keycode = 0;
+    mousex = mousey = buttons = 0;
+    quitflag = 0;
+}
+
+namespace {
+
+enum shown { SHOW_CURSOR, SHOW_LINE, SHOW_RECTANGLE };
+
+shown whatisshown() {
+    if (!anchorset || mode == MODE_PAINT || mode == MODE_FLOOD) return SHOW_CURSOR;
+    return mode == MODE_LINE ? SHOW_LINE : SHOW_RECTANGLE;
+}
+
+void drawmarks(int16_t c) {
+    switch (whatisshown()) {
+        case SHOW_CURSOR: paintcell(curx, cury, c); break;
+        case SHOW_LINE: gridline(anchorx, anchory, curx, cury, c); break;
+        case SHOW_RECTANGLE:
+            gridline(anchorx, anchory, curx, anchory, c);
+            gridline(curx, anchory, curx, cury, c);
+            gridline(curx, cury, anchorx, cury, c);
+            gridline(anchorx, cury, anchorx, anchory, c);
+            break;
+    }
+}
+
+void erasemarks() {
+    switch (whatisshown()) {
+        case SHOW_CURSOR: paintcell(curx, cury, static_cast<int16_t>(getpixel(previewx() + curx, 144 + cury))); break;
+        case SHOW_LINE: restoreline(anchorx, anchory, curx, cury); break;
+        case SHOW_RECTANGLE:
+            restoreline(anchorx, anchory, anchorx, cury);
+            restoreline(anchorx, cury, curx, cury);
+            restoreline(curx, cury, curx, anchory);
+            restoreline(curx, anchory, anchorx, anchory);
+            break;
+    }
+}
+
+void poll() {
+    do {
+        if (tickclock() > blinkdue) {
+            blinkdue = tickclock() + 1;
+            blinkphase = static_cast<int16_t>((blinkphase + 1) & 7);
+        }
+        if (!(blinkphase & 8)) {
+            mousehide();
+            drawmarks(static_cast<int16_t>(7 - (blinkphase & 7)));
+            mouseshow();
+            blinkphase |= 8;
+        }
+        if (kbhit()) {
+            keycode = static_cast<int16_t>(getch());
+            if (kbhit()) keycode = static_cast<int16_t>(256 + getch());
+        }
+        mouseread(&mousex, &mousey, &buttons);
+        cellpos cell;
+        if (screentocell(mousex, mousey, cell)) {
+            mousecellx = cell.col;
+            mousecelly = cell.row;
+        }
+    } while (keycode == 0 && mousecellx == curx && mousecelly == cury && buttons == 0);
+}
+
+}  // namespace
+
+void editloop() {
+    reseteditstate();
+    mouseshow();
+    blinkdue = tickclock();
+    do {
+        blinkphase = 0;
+        keycode = 0;
+        mouseshow();
+        poll();
+        mousehide();
+        erasemarks();
+        blinkphase = 0;
+        curx = mousecellx;
+        cury = mousecelly;
+        if (keycode == 32) {
+            keycode = 0;
+            clearnotice();
+            applytool();
+        } else if (buttons & 2) {
+            clearnotice();
+            rightclick();
+        } else if (!(buttons & 1)) {
+            if (keycode != 0) clearnotice();
+            keycommand(keycode);
+        } else {
+            clearnotice();
+            mouseread(&mousex, &mousey, &buttons);
+            if (mousex > 447 && mousey > 325)
+                paletteclick();
+            else
+                applytool();
+        }
+    } while (!quitflag);
+}

@@ -1,0 +1,26 @@
+// The icon file layout, which is also the in-memory image layout: two little-endian words
+// width - 1 and height - 1, then for each row the plane rows of planes 3, 2, 1 and 0, each
+// (width + 7) div 8 bytes with the leftmost pixel in bit 7, then two trailer bytes that belong
+// to no pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t ICON_HEADER = 4;
+constexpr size_t ICON_TRAILER = 2;
+
+// Bytes in one plane row of an image w pixels wide.
+inline size_t planebytes(long w) { return static_cast<size_t>((w + 7) / 8); }
+
+// Bytes of header and pixel data: what a buffer must hold before its trailer.
+inline size_t iconpixelend(long w, long h) { return ICON_HEADER + 4 * planebytes(w) * static_cast<size_t>(h); }
+
+// Width and height from a buffer's header words, in the editor's signed 16-bit arithmetic.
+int16_t iconwidth(const uint8_t *data);
+int16_t iconheight(const uint8_t *data);
+
+// Why the bytes cannot be used as an icon, or null when they can: too short for a header, a
+// width or height below 1, shorter than the pixel data its header calls for, or 65536 bytes or
+// more (more than an image buffer can hold). A file that lacks only the trailer is accepted.
+const char *iconfault(const uint8_t *data, size_t length);

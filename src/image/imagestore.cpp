@@ -1,0 +1,106 @@
+// The image store. Start-up creates the buffer or loads it from the icon file; the screen
+// set-up shows it in the preview; the tools capture the preview back into it after each
+// completed action; the commands save, reload and clear it. Everything read from a file is
+// checked before it enters the buffer, so no read or write ever leaves the buffer or the screen.
+#include "image/imagestore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image/iconfile.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+
+uint8_t *imagebuf;
+uint16_t imagelen;
+int16_t iconw, iconh;
+const char *imagefault;
+
+void createimage(int16_t w, int16_t h) {
+    iconw = w;
+    iconh = h;
+    long length = imagesize(1, 1, w, h);
+    // A buffer that would reach 64 KB is never made; start-up refuses such a size next.
+    if (length < 0) {
+        graphresult();
+        imagebuf = nullptr;
+        imagelen = 0;
+        return;
+    }
+    imagelen = static_cast<uint16_t>(length);
+    imagebuf = static_cast<uint8_t *>(std::calloc(imagelen, 1));
+    if (!imagebuf) {
+        std::fputs("Out of memory for the icon image.\n", stderr);
+        std::exit(1);
+    }
+    imagebuf[0] = static_cast<uint8_t>((w - 1) & 0xFF);
+    imagebuf[1] = static_cast<uint8_t>((w - 1) >> 8);
+    imagebuf[2] = static_cast<uint8_t>((h - 1) & 0xFF);
+    imagebuf[3] = static_cast<uint8_t>((h - 1) >> 8);
+}
+
+loadresult loadimage(const char *name) {
+    std::vector<uint8_t> data;
+    std::string reason;
+    if (!readwholefile(name, data, reason)) return LOAD_CANNOTOPEN;
+    imagefault = iconfault(data.data(), data.size());
+    if (imagefault) return LOAD_MALFORMED;
+    imagelen = static_cast<uint16_t>(data.size());
+    imagebuf = static_cast<uint8_t *>(std::malloc(imagelen));
+    if (!imagebuf) {
+        std::fputs("Out of memory for the icon image.\n", stderr);
+        std::exit(1);
+    }
+    std::memcpy(imagebuf, data.data(), imagelen);
+    iconw = iconwidth(imagebuf);
+    iconh = iconheight(imagebuf);
+    return LOAD_OK;
+}
+
+void showimage() { putimage(previewx(), 144, imagebuf, COPY_PUT); }
+
+void captureimage() { getimage(previewx(), 144, previewx() + iconw - 1, 143 + iconh, imagebuf); }
+
+bool saveimage(const char *name) {
+    std::string reason;
+    if (replacefile(name, imagebuf, imagelen, reason)) return true;
+    std::fprintf(stderr, "Unable to open icon file %s. %s\n", name, reason.c_str());
+    return false;
+}
+
+reloadresult reloadimage(const char *name) {
+    std::vector<uint8_t> data;
+    std::string reason;
+    if (!readwholefile(name, data, reason)) {
+        std::fprintf(stderr, "Unable to open icon file %s. %s\n", name, reason.c_str());
+        return RELOAD_FAILED;
+    }
+    if (const char *fault = iconfault(data.data(), data.size())) {
+        std::fprintf(stderr, "Unable to load icon file %s: %s.\n", name, fault);
+        return RELOAD_FAILED;
+    }
+    if (iconwidth(data.data()) != iconw || iconheight(data.data()) != iconh) {
+        std::fprintf(stderr, "Unable to load icon file %s: it holds a %d x %d icon, not %d x %d.\n",
+                     name, iconwidth(data.data()), iconheight(data.data()), iconw, iconh);
+        return RELOAD_WRONGSIZE;
+    }
+    // A shorter file replaces only the start of the buffer; a longer one is read only as far
+    // as the buffer goes.
+    std::memcpy(imagebuf, data.data(), data.size() < imagelen ? data.size() : imagelen);
+    showimage();
+    return RELOAD_OK;
+}
+
+void clearimage() {
+    setfillstyle(SOLID_FILL, 0);
+    bar(448, 144, 639, 325);
+    captureimage();
+}
+
+void freeimage() {
+    std::free(imagebuf);
+    imagebuf = nullptr;
+}

@@ -1,0 +1,34 @@
+// Extended-precision real arithmetic: a 64-bit significand, rounding to nearest with ties to
+// even, as the x87 floating-point unit computes. The grid geometry and the ellipse walker
+// evaluate every real expression in this arithmetic, because cell positions depend on it: in
+// plain double arithmetic some grids land one pixel off and some ellipses lose cells.
+//
+// `extreal` is the type the rest of the program uses. Where the compiler's long double is the
+// x87 80-bit type it is that type; otherwise (or when PIXOMAT_SOFT_EXTENDED is set) it is
+// `softreal`, a software model that rounds every operation exactly as x87 does.
+//
+// Use only: construction from an integer or a double, + - * /, comparisons, extsqrt,
+// todouble (round to the nearest double, ties to even) and exttrunc (toward zero).
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "softreal.h"
+
+#if !defined(PIXOMAT_SOFT_EXTENDED) && !(LDBL_MANT_DIG == 64)
+#define PIXOMAT_SOFT_EXTENDED 1
+#endif
+
+#if defined(PIXOMAT_SOFT_EXTENDED) && PIXOMAT_SOFT_EXTENDED
+using extreal = softreal;
+inline extreal extsqrt(extreal v) { return softsqrt(v); }
+inline double todouble(extreal v) { return softtodouble(v); }
+inline int64_t exttrunc(extreal v) { return softtrunc(v); }
+#else
+using extreal = long double;
+inline extreal extsqrt(extreal v) { return sqrtl(v); }
+inline double todouble(extreal v) { return static_cast<double>(v); }
+inline int64_t exttrunc(extreal v) { return static_cast<int64_t>(v); }
+#endif

@@ -1,0 +1,101 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+bool readwholefile(const char *name, std::vector<uint8_t> &data, std::string &reason) {
+    FILE *f = std::fopen(name, "rb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    data.clear();
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + got);
+    bool failed = std::ferror(f);
+    int error = errno;
+    std::fclose(f);
+    if (failed) {
+        reason = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The file that a save must replace: the target of a symbolic link (followed to the end of a
+// chain), else the name itself.
+std::string replacetarget(const char *name) {
+    std::string target = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char link[PATH_MAX];
+        ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n < 0) break;
+        link[n] = 0;
+        if (link[0] == '/') {
+            target = link;
+        } else {
+            size_t slash = target.rfind('/');
+            target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+        }
+    }
+    return target;
+}
+
+bool failwith(std::string &reason, int error, int fd, const std::string &temp) {
+    reason = std::strerror(error);
+    if (fd >= 0) close(fd);
+    if (!temp.empty()) unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
+    std::string target = replacetarget(name);
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string temp = dir + ".pixomat-XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back(0);
+    int fd = mkstemp(pattern.data());
+    if (fd < 0) return failwith(reason, errno, -1, "");
+    temp = pattern.data();
+
+    // A new file gets the permissions a plain creation would give; an old one keeps its own.
+    struct stat st;
+    mode_t mode;
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) return failwith(reason, errno, fd, temp);
+
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = write(fd, data + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failwith(reason, errno, fd, temp);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) return failwith(reason, errno, fd, temp);
+    if (close(fd) != 0) return failwith(reason, errno, -1, temp);
+    if (rename(temp.c_str(), target.c_str()) != 0) return failwith(reason, errno, -1, temp);
+    return true;
+}

@@ -1,0 +1,214 @@
+// The graphics surface. Every drawing operation works on screenbuf, one colour number per
+// pixel, exactly as the editor expects of its graphics library: inclusive end points, only the
+// low four bits of a colour, text in the 8 x 8 font with characters skipped when not wholly on
+// screen, and images in the planar EGA buffer layout of the icon files (header words width - 1
+// and height - 1, then per row the plane rows 3, 2, 1, 0, leftmost pixel in the high bit).
+// initgraph chooses the host and starts it; nothing here knows about windows or scripts.
+#include "platform/graphics.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host.h"
+
+uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
+bool screenchanged;
+
+const char EGAVGA_driver[] = "EGAVGA";
+const hostprocs *activehost;
+
+namespace {
+
+int currentcolour = 15;
+int fillcolour = 15;
+int lasterror = grOk;
+std::string hostreason;
+
+bool onscreen(int x, int y) { return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT; }
+
+void setpixel(int x, int y, int colour) {
+    if (onscreen(x, y)) screenbuf[y][x] = static_cast<uint8_t>(colour & 15);
+}
+
+// Horizontal run from x1 to x2 inclusive on row y, clipped to the screen.
+void hrun(int x1, int x2, int y, int colour) {
+    if (y < 0 || y >= SCREEN_HEIGHT) return;
+    if (x1 > x2) std::swap(x1, x2);
+    if (x1 < 0) x1 = 0;
+    if (x2 >= SCREEN_WIDTH) x2 = SCREEN_WIDTH - 1;
+    if (x1 > x2) return;
+    std::memset(&screenbuf[y][x1], colour & 15, static_cast<size_t>(x2 - x1 + 1));
+}
+
+uint16_t word(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+int registerbgidriver(const void *driver) { return driver == EGAVGA_driver ? 0 : grError; }
+
+void initgraph(int *driver, int *mode, const char *) {
+    if (activehost) closegraph();
+    std::memset(screenbuf, 0, sizeof screenbuf);
+    screenchanged = true;
+    currentcolour = 15;
+    fillcolour = 15;
+    lasterror = grOk;
+    if (*driver != EGA || *mode != EGAHI) {
+        hostreason = "only the EGA 640 x 350 mode is supported";
+        lasterror = grNotDetected;
+        return;
+    }
+    const char *script = std::getenv("PIXOMAT_SCRIPT");
+    const hostprocs *host = (script && *script) ? &scripthost : &sdlhost;
+    std::string reason;
+    if (!host->start(reason)) {
+        hostreason = reason;
+        lasterror = grNotDetected;
+        return;
+    }
+    activehost = host;
+}
+
+int graphresult() {
+    int code = lasterror;
+    lasterror = grOk;
+    return code;
+}
+
+const char *grapherrormsg(int code) {
+    static std::string message;
+    switch (code) {
+        case grOk: return "No error";
+        case grNotDetected:
+            message = hostreason.empty() ? "Graphics hardware not detected" : hostreason;
+            return message.c_str();
+        case grError: return "Graphics error (image too large)";
+        default: return "Graphics error";
+    }
+}
+
+void closegraph() {
+    if (!activehost) return;
+    const hostprocs *host = activehost;
+    activehost = nullptr;
+    host->stop();
+}
+
+void graphtitle(const char *name) {
+    if (activehost) activehost->title(name);
+}
+
+void setcolor(int colour) { currentcolour = colour & 15; }
+int getcolor() { return currentcolour; }
+
+void setfillstyle(int, int colour) { fillcolour = colour & 15; }
+
+void line(int x1, int y1, int x2, int y2) {
+    screenchanged = true;
+    if (y1 == y2) {
+        hrun(x1, x2, y1, currentcolour);
+        return;
+    }
+    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        setpixel(x1, y1, currentcolour);
+        if (x1 == x2 && y1 == y2) break;
+        int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x1 += sx;
+        if (e2 <= dx) err += dx, y1 += sy;
+    }
+}
+
+void rectangle(int left, int top, int right, int bottom) {
+    line(left, top, right, top);
+    line(right, top, right, bottom);
+    line(right, bottom, left, bottom);
+    line(left, bottom, left, top);
+}
+
+void bar(int left, int top, int right, int bottom) {
+    screenchanged = true;
+    if (top > bottom) std::swap(top, bottom);
+    for (int y = top; y <= bottom; ++y) hrun(left, right, y, fillcolour);
+}
+
+void outtextxy(int x, int y, const char *text) {
+    screenchanged = true;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p, x += 8) {
+        if (x < 0 || y < 0 || x + 7 >= SCREEN_WIDTH || y + 7 >= SCREEN_HEIGHT) continue;
+        for (int row = 0; row < 8; ++row) {
+            uint8_t bits = font8x8[*p][row];
+            for (int col = 0; col < 8; ++col)
+                if (bits & (0x80 >> col)) screenbuf[y + row][x + col] = static_cast<uint8_t>(currentcolour);
+        }
+    }
+}
+
+void putpixel(int x, int y, int colour) {
+    screenchanged = true;
+    setpixel(x, y, colour);
+}
+
+int getpixel(int x, int y) { return onscreen(x, y) ? screenbuf[y][x] : 0; }
+
+long imagesize(int left, int top, int right, int bottom) {
+    long w = std::labs(static_cast<long>(right) - left) + 1;
+    long h = std::labs(static_cast<long>(bottom) - top) + 1;
+    long size = 4 * ((w + 7) / 8) * h + 6;
+    if (size >= 65536) {
+        lasterror = grError;
+        return -1;
+    }
+    return size;
+}
+
+void getimage(int left, int top, int right, int bottom, void *buffer) {
+    // The corners are ordered as unsigned 16-bit numbers, as the driver compares them.
+    uint16_t l = static_cast<uint16_t>(left), r = static_cast<uint16_t>(right);
+    uint16_t t = static_cast<uint16_t>(top), b = static_cast<uint16_t>(bottom);
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    int w = r - l + 1, h = b - t + 1, bytes = (w + 7) / 8;
+    uint8_t *out = static_cast<uint8_t *>(buffer);
+    out[0] = static_cast<uint8_t>((r - l) & 0xFF);
+    out[1] = static_cast<uint8_t>((r - l) >> 8);
+    out[2] = static_cast<uint8_t>((b - t) & 0xFF);
+    out[3] = static_cast<uint8_t>((b - t) >> 8);
+    out += 4;
+    for (int row = 0; row < h; ++row) {
+        for (int plane = 3; plane >= 0; --plane, out += bytes) {
+            std::memset(out, 0, static_cast<size_t>(bytes));
+            for (int col = 0; col < w; ++col)
+                if (getpixel(l + col, t + row) & (1 << plane)) out[col >> 3] |= 0x80 >> (col & 7);
+        }
+    }
+}
+
+void putimage(int x, int y, const void *buffer, int op) {
+    const uint8_t *in = static_cast<const uint8_t *>(buffer);
+    long w = word(in) + 1L, h = word(in + 2) + 1L, bytes = (w + 7) / 8;
+    // Nothing is drawn when the image would start left of or above the screen or pass its
+    // right edge; rows below the bottom are dropped.
+    if (x < 0 || y < 0 || x + w - 1 >= SCREEN_WIDTH) return;
+    screenchanged = true;
+    in += 4;
+    for (long row = 0; row < h && y + row < SCREEN_HEIGHT; ++row) {
+        uint8_t *dst = screenbuf[y + row] + x;
+        for (long col = 0; col < w; ++col) {
+            int colour = 0;
+            for (int plane = 3; plane >= 0; --plane)
+                if (in[(3 - plane) * bytes + (col >> 3)] & (0x80 >> (col & 7))) colour |= 1 << plane;
+            switch (op) {
+                case XOR_PUT: dst[col] ^= colour; break;
+                case OR_PUT: dst[col] |= colour; break;
+                case AND_PUT: dst[col] &= colour; break;
+                case NOT_PUT: dst[col] = static_cast<uint8_t>(~colour & 15); break;
+                default: dst[col] = static_cast<uint8_t>(colour); break;
+            }
+        }
+        in += 4 * bytes;
+    }
+}

@@ -1,0 +1,57 @@
+// The graphics surface: one 640 x 350 screen of colour numbers 0..15 and the drawing
+// operations the editor uses, in software. Only the low four bits of a colour are kept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 350;
+
+constexpr int EGA = 3;
+constexpr int EGAHI = 1;
+constexpr int SOLID_FILL = 1;
+
+constexpr int COPY_PUT = 0;
+constexpr int XOR_PUT = 1;
+constexpr int OR_PUT = 2;
+constexpr int AND_PUT = 3;
+constexpr int NOT_PUT = 4;
+
+constexpr int grOk = 0;
+constexpr int grNotDetected = -2;
+constexpr int grError = -11;
+
+// The framebuffer, row by row. Hosts read it to present and to take shots; only the drawing
+// operations below write it. screenchanged is set by every write, and cleared by hosts.
+extern uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
+extern bool screenchanged;
+
+// The linked display driver, registered before initgraph.
+extern const char EGAVGA_driver[];
+int registerbgidriver(const void *driver);
+void initgraph(int *driver, int *mode, const char *path);
+int graphresult();
+const char *grapherrormsg(int code);
+void closegraph();
+// Hands the icon file's name to the host (a window shows it in its title).
+void graphtitle(const char *name);
+
+void setcolor(int colour);
+int getcolor();
+void setfillstyle(int pattern, int colour);
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom);
+void outtextxy(int x, int y, const char *text);
+void putpixel(int x, int y, int colour);
+int getpixel(int x, int y);
+
+// Length of the image buffer for the rectangle, or -1 (and graphresult grError) when it
+// would reach 64 KB.
+long imagesize(int left, int top, int right, int bottom);
+void getimage(int left, int top, int right, int bottom, void *buffer);
+void putimage(int x, int y, const void *buffer, int op);
+
+// The 8 x 8 font: 256 glyphs of eight rows, bit 7 the leftmost pixel.
+extern const std::array<std::array<uint8_t, 8>, 256> font8x8;

@@ -1,0 +1,33 @@
+// The host: everything outside the framebuffer. A host shows the framebuffer (with the mouse
+// pointer drawn over it while the driver says visible), feeds input into the keyboard queue and
+// the mouse driver through their funnels (keyevent, mouseevent), keeps the time, and waits a
+// little when the program polls and nothing has changed. Which host runs is chosen once, in
+// initgraph: the event-script host when PIXOMAT_SCRIPT names a script, else the window host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct hostprocs {
+    const char *name;
+    // Opens the host. On failure returns false with a reason for the user.
+    bool (*start)(std::string &reason);
+    // Closes the host (the window disappears); no further calls follow until another start.
+    void (*stop)();
+    // Called after every keyboard test and every mouse read of the program. idle is true when
+    // the read found nothing new (no key waiting; the same position and buttons as the previous
+    // read). The host pumps its input here and may wait here when nothing has changed.
+    void (*read)(bool idle);
+    // The tick clock: ticks of 1/18.2 s since start.
+    int32_t (*ticks)();
+    // mousesetpos was called: the pointer moves there on screen as well.
+    void (*warp)(int x, int y);
+    // The icon file being edited, for a window title.
+    void (*title)(const char *name);
+};
+
+extern const hostprocs scripthost;
+extern const hostprocs sdlhost;
+
+// The host selected by initgraph, or null while graphics is closed.
+extern const hostprocs *activehost;

@@ -1,0 +1,8 @@
+// The tick clock: 18.2 ticks a second, counted by the host from the start of graphics.
+#pragma once
+
+#include <cstdint>
+
+constexpr double TICKS_PER_SECOND = 18.2;
+
+int32_t tickclock();

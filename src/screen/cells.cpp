@@ -1,0 +1,28 @@
+// The cell primitives. The preview holds the icon's pixels while the editor runs; each grid
+// cell shows its preview pixel enlarged. Tools write a pixel into both; the cursor and the
+// rubber band are painted on cells only and erased by painting the cells again from the preview.
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "screen/layout.h"
+
+void paintcell(int16_t col, int16_t row, int16_t colour) {
+    cellrect r = cellrectangle(col, row);
+    setfillstyle(SOLID_FILL, colour);
+    bar(r.left, r.top, r.right, r.bottom);
+}
+
+void plotcell(int16_t col, int16_t row, int16_t colour) {
+    paintcell(col, row, colour);
+    putpixel(previewx() + col, 144 + row, colour);
+}
+
+int16_t previewpixel(int16_t col, int16_t row) {
+    if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;
+    return static_cast<int16_t>(getpixel(previewx() + col, 144 + row));
+}
+
+void refreshgrid() {
+    for (int16_t col = 0; col < iconw; ++col)
+        for (int16_t row = 0; row < iconh; ++row)
+            paintcell(col, row, static_cast<int16_t>(getpixel(previewx() + col, 144 + row)));
+}

@@ -1,0 +1,122 @@
+// The screen layout and the grid geometry. drawscreen draws everything once at start-up: the
+// frame, the panel's texts, the preview, the grid and the palette. The geometry it sets up here
+// stays fixed for the run and is what the cell primitives, the pointer mapping and the cursor
+// keys use.
+//
+// Every real expression is evaluated in extended precision and truncated: the grid positions
+// depend on it (for a 7 x 7 icon the grid starts at x = 46, where double arithmetic gives 47).
+#include <cstdio>
+#include <cstring>
+
+#include "image/imagestore.h"
+#include "platform/extreal.h"
+#include "platform/graphics.h"
+#include "screen/layout.h"
+
+double cellw, cellh;
+int16_t gridx, gridy;
+
+namespace {
+
+const char *const helplines[] = {
+    "[Arrows]/Mouse = move", "[Space]/Left   = plot", "[C]/Right      = color",
+    "[ALT-S]        = save", "[ALT-L]        = load", "[ALT-C]        = clear",
+    "[ALT-M]        = mode",  "[ALT-X]        = quit",
+};
+
+int16_t trunc16(extreal v) { return static_cast<int16_t>(exttrunc(v)); }
+
+// The panel is 24 characters wide. A longer name shows its last 24 characters, the part of a
+// path that tells files apart, left-aligned.
+void drawfilename(const char *name) {
+    char shown[25];
+    size_t n = std::strlen(name);
+    const char *tail = n > 24 ? name + n - 24 : name;
+    size_t len = n > 24 ? 24 : n;
+    for (size_t i = 0; i < len; ++i) {
+        char c = tail[i];
+        shown[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    shown[len] = 0;
+    outtextxy(448 + (192 - 8 * static_cast<int>(len)) / 2, 112, shown);
+}
+
+}  // namespace
+
+void computegeometry() {
+    cellw = todouble(extreal(440) / extreal(iconw));
+    cellh = todouble(extreal(348) / extreal(iconh));
+    gridx = 1;
+    gridy = 1;
+    if (cellw >= cellh) {
+        cellw = cellh;
+        gridx = trunc16((extreal(440) - extreal(iconw) * extreal(cellw)) / extreal(2) + extreal(1));
+    } else {
+        cellh = cellw;
+        gridy = trunc16((extreal(348) - extreal(iconh) * extreal(cellh)) / extreal(2) + extreal(1));
+    }
+}
+
+int16_t gridlinex(int i) { return trunc16(extreal(gridx) + extreal(i) * extreal(cellw)); }
+
+int16_t gridliney(int j) { return trunc16(extreal(gridy) + extreal(j) * extreal(cellh)); }
+
+cellrect cellrectangle(int16_t col, int16_t row) {
+    extreal w = cellw, h = cellh;
+    return {trunc16((extreal(gridx) + extreal(col) * w) + extreal(1)),
+            trunc16((extreal(gridy) + extreal(row) * h) + extreal(1)),
+            trunc16((extreal(gridx) + extreal(col + 1) * w) - extreal(1)),
+            trunc16((extreal(gridy) + extreal(row + 1) * h) - extreal(1))};
+}
+
+void drawgridlines() {
+    setcolor(8);
+    int16_t bottom = gridliney(iconh), right = gridlinex(iconw);
+    for (int i = 0; i <= iconw; ++i) line(gridlinex(i), gridy, gridlinex(i), bottom);
+    for (int j = 0; j <= iconh; ++j) line(gridx, gridliney(j), right, gridliney(j));
+}
+
+bool screentocell(int16_t x, int16_t y, cellpos &cell) {
+    if (!(x > gridx && extreal(x) < extreal(gridx) + extreal(iconw) * extreal(cellw) && y > gridy &&
+          extreal(y) < extreal(gridy) + extreal(iconh) * extreal(cellh)))
+        return false;
+    cell.col = trunc16(extreal(x - gridx) / extreal(cellw));
+    cell.row = trunc16(extreal(y - gridy) / extreal(cellh));
+    return true;
+}
+
+screenpos cellcentre(int16_t col, int16_t row) {
+    extreal w = cellw, h = cellh;
+    return {trunc16((extreal(gridx) + extreal(col) * w) + w / extreal(2)),
+            trunc16((extreal(gridy) + extreal(row) * h) + h / extreal(2))};
+}
+
+void drawscreen(const char *name) {
+    setcolor(8);
+    rectangle(0, 0, 441, 349);
+    setcolor(9);
+    outtextxy(448, 0, "PIXOMAT 1.10 Icon Editor");
+    outtextxy(448, 8, "by the Pixomat authors");
+    setcolor(15);
+    for (size_t i = 0; i < std::size(helplines); ++i)
+        outtextxy(448, 24 + 8 * static_cast<int>(i), helplines[i]);
+    outtextxy(448, 96, "Color: \xDB  Mode: Paint");
+    computegeometry();
+    setcolor(14);
+    drawfilename(name);
+    setcolor(6);
+    char label[16];
+    std::snprintf(label, sizeof label, "Width:  %3d", iconw);
+    outtextxy(500, 120, label);
+    std::snprintf(label, sizeof label, "Height: %3d", iconh);
+    outtextxy(500, 128, label);
+    showimage();
+    drawgridlines();
+    refreshgrid();
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            setfillstyle(SOLID_FILL, 8 * i + j);
+            bar(448 + 24 * j, 326 + 12 * i, 470 + 24 * j, 336 + 12 * i);
+        }
+    }
+}

@@ -1,0 +1,111 @@
+// Runs every recorded editor session (the examples folder next to the project) through the real
+// binary under the event-script host and compares what comes out: exit status, standard output
+// after the banner, the icon file byte for byte, and each shot pixel for pixel wherever its mask
+// says the pixel is fixed. A differing shot is written with a difference picture to
+// examples-failures/ in the test's working directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> examplenames() {
+    std::vector<std::string> names;
+    std::string dir = examplesdir();
+    if (dir.empty() || !fs::is_directory(dir)) return names;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.is_directory() && fs::exists(e.path() / "script.txt")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Counts differing fixed pixels; on any, writes the actual shot and a difference picture.
+int compareshot(const std::string &example, const std::string &name, const picture &actual,
+                const picture &expected, const picture &mask) {
+    int differing = 0;
+    picture diff = expected;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (mask.pixels[i] && actual.pixels[i] != expected.pixels[i]) {
+            ++differing;
+            diff.pixels[i] = 255;
+        }
+    }
+    if (differing) {
+        fs::create_directories("examples-failures/" + example);
+        writepicture("examples-failures/" + example + "/" + name, actual);
+        writepicture("examples-failures/" + example + "/diff-" + name, diff);
+    }
+    return differing;
+}
+
+class examples : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(examples, session) {
+    const std::string name = GetParam();
+    const fs::path dir = fs::path(examplesdir()) / name;
+    tempdir run;
+    if (fs::is_directory(dir / "in")) {
+        for (const auto &e : fs::directory_iterator(dir / "in")) {
+            fs::path to = fs::path(run.path) / e.path().filename();
+            fs::copy_file(e.path(), to);
+            fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    std::vector<std::string> args = lines(dir / "args");
+    std::string script = text(dir / "script.txt");
+    runresult r = runpixomat(run.path, args, script.c_str());
+
+    EXPECT_EQ(r.status, std::stoi(text(dir / "expected/status"))) << r.err;
+    std::string out = r.out;
+    if (r.status != 3) {
+        ASSERT_EQ(out.rfind("Pixomat 1.10", 0), 0u) << out;
+        out = out.substr(out.find('\n') + 1);
+    }
+    EXPECT_EQ(out, text(dir / "expected/stdout"));
+
+    const std::string icon = args.at(0);
+    fs::path expectedicon = dir / "expected/files" / icon;
+    if (fs::exists(expectedicon)) {
+        EXPECT_EQ(readbytes(run.file(icon)), readbytes(expectedicon)) << "icon file " << icon;
+    } else {
+        EXPECT_FALSE(fileexists(run.file(icon))) << icon << " must not exist";
+    }
+
+    for (const auto &e : fs::directory_iterator(dir / "expected")) {
+        std::string shot = e.path().filename();
+        if (e.path().extension() != ".png" || shot.find(".mask.") != std::string::npos) continue;
+        picture expected = readpicture(e.path());
+        picture mask = readpicture((dir / "expected" / (e.path().stem().string() + ".mask.png")).string());
+        picture actual = readpicture(run.file(shot));
+        ASSERT_EQ(actual.width, 640) << shot << " was not written";
+        ASSERT_EQ(actual.height, 350);
+        ASSERT_EQ(mask.pixels.size(), expected.pixels.size());
+        EXPECT_EQ(compareshot(name, shot, actual, expected, mask), 0) << "pixels differ in " << shot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(recorded, examples, ::testing::ValuesIn(examplenames()),
+                         [](const auto &info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(examples);
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Shared helpers of the tests: running the real binary under the event-script host in a fresh
+// directory, reading files and indexed PNG pictures, and starting the editor's platform in
+// process for unit tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct runresult {
+    int status = -1;
+    std::string out, err;
+};
+
+// A fresh empty directory, removed when the object goes.
+struct tempdir {
+    std::string path;
+    tempdir();
+    ~tempdir();
+    std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+// Runs pixomat with the arguments in dir, the script's text written to dir/script.txt and
+// named by PIXOMAT_SCRIPT (no script at all when script is null).
+runresult runpixomat(const std::string &dir, const std::vector<std::string> &args,
+                     const char *script);
+
+std::string pixomatbinary();
+std::string examplesdir();
+
+std::vector<uint8_t> readbytes(const std::string &path);
+void writebytes(const std::string &path, const std::vector<uint8_t> &data);
+bool fileexists(const std::string &path);
+
+// A picture as one byte per pixel: the palette index of an indexed PNG, or 0/1 for a 1-bit
+// grey mask. Empty when the file cannot be read.
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+picture readpicture(const std::string &path);
+// Writes an indexed picture with the EGA palette (pixel values 0..15; 255 shown as grey-pink
+// for marking differences).
+void writepicture(const std::string &path, const picture &p);
+
+// Starts the platform headless for in-process tests: the event-script host with an empty
+// script, graphics open, a mouse present.
+void startheadless();
+void stopheadless();
