@@ -256,19 +256,10 @@ TEST(softrealtest, comparisons) {
 
 #if LDBL_MANT_DIG == 64
 
-// The number of operands each operation is checked on. Sanitizer builds run the model many
-// times slower, so they check fewer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int count = 1 << 18;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int count = 1 << 18;
-#else
+// The number of operands each operation is checked on. The whole differential test takes about
+// two seconds in an optimized build and well under a minute with sanitizers, so it needs no
+// smaller count for those.
 constexpr int count = 1 << 20;
-#endif
-#else
-constexpr int count = 1 << 20;
-#endif
 
 // The in-memory layout of the x87 type: significand in the first eight bytes, sign and
 // exponent in the next two (little-endian), padding after.
@@ -299,7 +290,7 @@ class operands {
    public:
     explicit operands(uint64_t seed) : rng(seed) {}
 
-    int range(int lo, int hi) { return lo + int(rng() % uint64_t(hi - lo + 1)); }
+    int range(int lo, int hi) { return lo + int(rng() % uint64_t(int64_t(hi) - lo + 1)); }
     bool coin() { return rng() & 1; }
 
     // A random significand in the binades 2^lo .. 2^hi, either sign.
@@ -341,6 +332,15 @@ class operands {
         }
     }
 
+    // A significand with one to three bits set, the lowest bit often among them. Sums,
+    // differences and products of these land on ties, next to ties (where only a bit far
+    // below decides) and on binade boundaries.
+    long double sparse(int exp) {
+        uint64_t sig = topbit | (coin() ? 1 : 0);
+        for (int k = range(0, 2); k > 0; k--) sig |= uint64_t(1) << range(0, 62);
+        return native(coin(), exp, sig);
+    }
+
     long double special() {
         switch (range(0, 6)) {
             case 0:
@@ -362,7 +362,7 @@ class operands {
     }
 
     std::pair<long double, long double> pair() {
-        switch (range(0, 9)) {
+        switch (range(0, 10)) {
             case 0:
                 return {wide(-16000, 16000), wide(-16000, 16000)};
             case 1: {  // exponents within 70 of each other
@@ -401,6 +401,14 @@ class operands {
                 return {edge(), edge()};
             case 8:
                 return {edge(), wide(-100, 100)};
+            case 9: {
+                if (coin()) {  // alignment shifts up to beyond the 128 bits kept
+                    int e = range(-300, 300);
+                    return {sparse(e), sparse(e - range(0, 140))};
+                }
+                // products and quotients that round on the denormal grid
+                return {sparse(range(-16445, -16250)), sparse(range(-70, 70))};
+            }
             default:
                 return {special(), coin() ? special() : wide(-50, 50)};
         }

@@ -51,9 +51,12 @@ std::string slurp(const std::string &path) {
 runresult runpixomat(const std::string &dir, const std::vector<std::string> &args,
                      const char *script) {
     std::string scriptpath = dir + "/script.txt";
-    if (script) {
-        std::ofstream(scriptpath, std::ios::binary) << script;
-    }
+    if (script) std::ofstream(scriptpath, std::ios::binary) << script;
+    return runpixomatwith(dir, args, script ? scriptpath.c_str() : nullptr);
+}
+
+runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
+                         const char *scriptpath) {
     std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr";
     std::string binary = pixomatbinary();
     pid_t pid = fork();
@@ -61,8 +64,8 @@ runresult runpixomat(const std::string &dir, const std::vector<std::string> &arg
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::freopen(outpath.c_str(), "wb", stdout);
         std::freopen(errpath.c_str(), "wb", stderr);
-        if (script)
-            setenv("PIXOMAT_SCRIPT", scriptpath.c_str(), 1);
+        if (scriptpath)
+            setenv("PIXOMAT_SCRIPT", scriptpath, 1);
         else
             unsetenv("PIXOMAT_SCRIPT");
         std::vector<char *> argv;

@@ -24,6 +24,9 @@ struct tempdir {
 // named by PIXOMAT_SCRIPT (no script at all when script is null).
 runresult runpixomat(const std::string &dir, const std::vector<std::string> &args,
                      const char *script);
+// The same with PIXOMAT_SCRIPT naming scriptpath as it stands (unset when null).
+runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
+                         const char *scriptpath);
 
 std::string pixomatbinary();
 std::string examplesdir();

@@ -1,0 +1,360 @@
+// The editor's main loop, commands and tools through the real binary under the event-script
+// host. Sessions run on an 8 x 8 icon, whose grid has cells of 43.5 pixels starting at x = 47,
+// y = 1, and whose preview starts at (540, 144); expectations are read from the shots at cell
+// centres, from the status line and from the saved file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "platform/graphics.h"
+#include "testutil.h"
+
+namespace {
+
+constexpr int PREVIEWX = 540, PREVIEWY = 144;
+
+int centrex(int col) { return static_cast<int>(47 + col * 43.5L + 21.75L); }
+int centrey(int row) { return static_cast<int>(1 + row * 43.5L + 21.75L); }
+std::string at(int col, int row) {
+    return "move " + std::to_string(centrex(col)) + " " + std::to_string(centrey(row)) + "\n";
+}
+
+struct session {
+    tempdir dir;
+    runresult result;
+    explicit session(const std::string &script, std::vector<std::string> args = {"T.ICO", "8", "8"},
+                     const std::vector<std::pair<std::string, std::vector<uint8_t>>> &files = {}) {
+        for (const auto &[name, data] : files) writebytes(dir.file(name), data);
+        result = runpixomat(dir.path, args, script.c_str());
+    }
+    picture shot(const std::string &name) const {
+        picture p = readpicture(dir.file(name));
+        EXPECT_EQ(p.width, 640) << name << " missing";
+        if (p.width != 640) p.pixels.assign(640 * 350, 255), p.width = 640, p.height = 350;
+        return p;
+    }
+    std::vector<uint8_t> icon(const std::string &name = "T.ICO") const { return readbytes(dir.file(name)); }
+};
+
+int cell(const picture &p, int col, int row) { return p.at(centrex(col), centrey(row)); }
+int preview(const picture &p, int col, int row) { return p.at(PREVIEWX + col, PREVIEWY + row); }
+int swatch(const picture &p) { return p.at(507, 99); }
+
+// The colour of pixel (x, y) of an 8 x 8 icon file.
+int iconpixel(const std::vector<uint8_t> &f, int x, int y) {
+    int colour = 0;
+    for (int plane = 3; plane >= 0; --plane)
+        if (f[4 + (4 * y + 3 - plane) + x / 8] & (0x80 >> (x % 8))) colour |= 1 << plane;
+    return colour;
+}
+
+// The pixels of text drawn in colour 15 at (x, y) on black, clipped to the screen as the
+// graphics surface clips whole characters.
+bool textpixel(const char *text, int x, int y, int px, int py) {
+    for (int i = 0; text[i]; ++i) {
+        int cx = x + 8 * i;
+        if (cx + 7 > 639) continue;
+        if (px >= cx && px < cx + 8 && py >= y && py < y + 8 &&
+            (font8x8[static_cast<unsigned char>(text[i])][py - y] & (0x80 >> (px - cx))))
+            return true;
+    }
+    return false;
+}
+
+// The mode name area of the status line shows exactly this name.
+void expectmodename(const picture &p, const char *name) {
+    for (int y = 96; y < 104; ++y)
+        for (int x = 576; x < 640; ++x)
+            ASSERT_EQ(p.at(x, y), textpixel(name, 576, 96, x, y) ? 15 : 0) << name << " at " << x << "," << y;
+}
+
+TEST(editor, cursorBlinksThroughEightColoursTwoTicksAStep) {
+    std::string script = at(2, 2) + "shot b0.png\n";
+    for (int k = 1; k <= 17; ++k) script += "wait 1\nshot b" + std::to_string(k) + ".png\n";
+    script += at(3, 2) + "shot moved.png\nkey alt+x\n";
+    session s(script);
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    // The phase advances after the first tick and then every second tick.
+    const int expected[] = {7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 7, 7, 6};
+    for (int k = 0; k <= 17; ++k) {
+        picture p = s.shot("b" + std::to_string(k) + ".png");
+        EXPECT_EQ(cell(p, 2, 2), expected[k]) << "after " << k << " ticks";
+        EXPECT_EQ(preview(p, 2, 2), 0) << "the cursor never reaches the preview";
+    }
+    picture moved = s.shot("moved.png");
+    EXPECT_EQ(cell(moved, 3, 2), 7);
+    EXPECT_EQ(cell(moved, 2, 2), 0);
+}
+
+TEST(editor, pointerOffTheGridKeepsTheCursorAndEndsNoPoll) {
+    // After three ticks the cursor shows colour 5; moves that map to no cell end no poll, so the
+    // phase is not restarted.
+    const char *offgrid[] = {"move 47 100\n", "move 100 1\n", "move 395 100\n", "move 100 349\n",
+                             "move 600 10\n"};
+    std::string script = at(1, 1) + "wait 3\n";
+    for (int i = 0; i < 5; ++i) script += offgrid[i] + std::string("shot off") + std::to_string(i) + ".png\n";
+    script += at(1, 1) + "shot back.png\nkey alt+x\n";
+    session s(script);
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(cell(s.shot("off" + std::to_string(i) + ".png"), 1, 1), 5) << offgrid[i];
+    EXPECT_EQ(cell(s.shot("back.png"), 1, 1), 5);
+}
+
+TEST(editor, colourKeyStepsAndWraps) {
+    std::string script = "key c\nshot c1.png\n";
+    for (int i = 0; i < 15; ++i) script += "key C\n";
+    script += "shot c16.png\nkey C\nshot c17.png\nkey alt+x\n";
+    session s(script);
+    EXPECT_EQ(swatch(s.shot("c1.png")), 0);
+    EXPECT_EQ(swatch(s.shot("c16.png")), 15);
+    EXPECT_EQ(swatch(s.shot("c17.png")), 0);
+}
+
+TEST(editor, cursorKeysStopAtTheBordersAndAlwaysWarpThePointer) {
+    // The pointer rests on the palette; each key puts it back on the cursor cell, so the left
+    // click that follows paints instead of picking a colour.
+    const struct {
+        std::string start, keys;
+        int col, row;
+    } cases[] = {
+        {at(0, 0), "key left\n", 0, 0},   {at(0, 0), "key up\n", 0, 0},
+        {at(7, 7), "key right\n", 7, 7},  {at(7, 7), "key down\n", 7, 7},
+        {at(3, 3), "key enter\n", 3, 3},  {at(3, 3), "key right\nkey down\n", 4, 4},
+        {at(3, 3), "keys x H\n", 3, 2},  // x then H at once arrive as the Up key
+        {at(3, 3), "key left\nkey up\nkey up\n", 2, 1},
+    };
+    for (const auto &c : cases) {
+        session s(c.start + "move 460 340\n" + c.keys + "click left\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(s.result.status, 0) << s.result.err;
+        std::vector<uint8_t> f = s.icon();
+        ASSERT_EQ(f.size(), 38u);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(iconpixel(f, x, y), x == c.col && y == c.row ? 15 : 0) << c.keys << x << "," << y;
+    }
+}
+
+TEST(editor, colourChoiceByButtonsAndPalette) {
+    const struct {
+        std::string script;
+        int colour;
+    } cases[] = {
+        {"move 520 330\nclick right\n", 3},           // right click on a swatch picks it
+        {at(2, 2) + "click right\n", 0},              // elsewhere it steps from 15 to 0
+        {"move 600 20\nclick right\nclick right\n", 1},
+        {"move 639 330\nclick left\n", 8},            // the last column counts as column 8
+        {"move 639 345\nclick left\n", 0},            // ... which wraps to 0 in the lower row
+        {"move 639 345\nclick right\n", 0},
+        {"move 471 330\nclick left\n", 1},            // a gap column belongs to the right swatch
+        {"move 500 337\nclick left\n", 2},            // the gap row belongs to the upper row
+        {"move 500 338\nclick left\n", 10},
+        {"move 460 330\ndown left\nmove 200 200\nup left\n", 0},  // dragged off: where it was pressed
+        {"move 560 340\ndown right\nmove 200 200\nup right\n", 12},
+    };
+    for (const auto &c : cases) {
+        session s(c.script + "shot s.png\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(s.result.status, 0) << c.script << s.result.err;
+        EXPECT_EQ(swatch(s.shot("s.png")), c.colour) << c.script;
+        // No colour choice draws into the icon.
+        std::vector<uint8_t> f = s.icon();
+        EXPECT_EQ(std::vector<uint8_t>(f.begin() + 4, f.end()), std::vector<uint8_t>(34, 0)) << c.script;
+    }
+}
+
+TEST(editor, modeCycleShowsEachNameAndErasesTheLast) {
+    const char *names[] = {"Paint", "Line", "Rectangle", "Bar", "Circle", "Ball", "Flood", "Paint"};
+    std::string script;
+    for (int i = 0; i < 8; ++i) script += "shot m" + std::to_string(i) + ".png\nkey alt+m\n";
+    session s(script + "key alt+x\n");
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    // "Rectangle" shows its first eight letters: the ninth would end past the screen's edge.
+    for (int i = 0; i < 8; ++i) expectmodename(s.shot("m" + std::to_string(i) + ".png"), names[i]);
+}
+
+TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {
+    std::string script = "key alt+m\n" + at(1, 1) + "click left\n" + at(4, 1) + "shot line.png\n";
+    script += "key alt+m\nshot rect.png\n";
+    script += "key alt+m\nkey alt+m\nkey alt+m\nkey alt+m\nshot flood.png\n";  // Flood
+    script += "key alt+m\nkey alt+m\nshot back.png\nkey alt+x\n";               // Paint, Line
+    session s(script);
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    picture line = s.shot("line.png"), rect = s.shot("rect.png"), flood = s.shot("flood.png");
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(cell(line, c, 1), 7) << c;
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(cell(rect, c, 1), 7) << c;
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(cell(flood, c, 1), 0) << c;
+    EXPECT_EQ(cell(flood, 4, 1), 7);
+    EXPECT_EQ(s.shot("back.png").pixels, line.pixels);
+    EXPECT_EQ(preview(line, 1, 1), 0);
+}
+
+TEST(editor, middleButtonEndsEveryPollWithoutAction) {
+    session s(at(2, 2) + "down middle\nwait 6\nshot held.png\nkey c\nshot key.png\nup middle\n"
+              "key alt+s\nkey alt+x\n");
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    EXPECT_EQ(cell(s.shot("held.png"), 2, 2), 7);  // every pass restarts the blink
+    EXPECT_EQ(swatch(s.shot("key.png")), 0);       // keys are served while only it is down
+    std::vector<uint8_t> f = s.icon();
+    for (size_t i = 4; i < f.size(); ++i) EXPECT_EQ(f[i], 0) << i;
+}
+
+TEST(editor, keyReadWhileTheLeftButtonIsDownIsDropped) {
+    // Paint does not wait for the release, so the passes go on while the button is held and
+    // the key is read in one of them: the pass paints and the key is dropped.
+    session s(at(2, 2) + "down left\nkey c\n" + at(3, 2) + "up left\nshot s.png\nkey alt+s\nkey alt+x\n");
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    EXPECT_EQ(swatch(s.shot("s.png")), 15);
+    std::vector<uint8_t> f = s.icon();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(iconpixel(f, x, y), y == 2 && (x == 2 || x == 3) ? 15 : 0);
+}
+
+TEST(editor, saveLoadAndClear) {
+    std::string script = at(1, 1) + "click left\nkey alt+s\n" + at(2, 2) + "click left\n" + at(6, 6) +
+                         "shot drawn.png\nkey alt+l\nshot loaded.png\n" + at(3, 3) +
+                         "click left\nkey alt+c\nshot cleared.png\nkey alt+x\n";
+    session s(script);
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    picture drawn = s.shot("drawn.png"), loaded = s.shot("loaded.png"), cleared = s.shot("cleared.png");
+    EXPECT_EQ(cell(drawn, 2, 2), 15);
+    EXPECT_EQ(preview(drawn, 2, 2), 15);
+    EXPECT_EQ(cell(loaded, 1, 1), 15);
+    EXPECT_EQ(preview(loaded, 1, 1), 15);
+    EXPECT_EQ(cell(loaded, 2, 2), 0) << "drawing since the save is gone from the grid";
+    EXPECT_EQ(preview(loaded, 2, 2), 0) << "and from the preview";
+    for (int y = 144; y <= 325; ++y)
+        for (int x = 448; x <= 639; ++x) ASSERT_EQ(cleared.at(x, y), 0) << x << "," << y;
+    EXPECT_EQ(cell(cleared, 1, 1), 0);
+    // The saved file holds only the first cell.
+    std::vector<uint8_t> f = s.icon();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(iconpixel(f, x, y), x == 1 && y == 1 ? 15 : 0);
+}
+
+// The notice strip under the size labels holds some pixels of the given colour, and no other.
+int noticepixels(const picture &p, int colour) {
+    int n = 0;
+    for (int y = 136; y < 144; ++y)
+        for (int x = 448; x < 640; ++x) {
+            EXPECT_TRUE(p.at(x, y) == 0 || p.at(x, y) == colour) << x << "," << y;
+            n += p.at(x, y) == colour;
+        }
+    return n;
+}
+
+TEST(editor, failedSaveAndLoadKeepTheEditorAndTheDrawing) {
+    // The icon's directory does not exist, so both the save and the load fail.
+    std::string script = at(1, 1) + "click left\nkey alt+s\nshot save.png\n" + at(2, 2) +
+                         "shot next.png\nkey alt+l\nshot load.png\nkey alt+m\nshot after.png\n"
+                         "key alt+x\n";
+    session s(script, {"nodir/T.ICO", "8", "8"});
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    EXPECT_NE(s.result.err.find("Unable to open icon file nodir/T.ICO."), std::string::npos) << s.result.err;
+    picture save = s.shot("save.png"), load = s.shot("load.png");
+    EXPECT_GT(noticepixels(save, 12), 0);
+    EXPECT_EQ(preview(save, 1, 1), 15);
+    // A pointer move is no command: the notice stays until the next one.
+    picture next = s.shot("next.png");
+    EXPECT_GT(noticepixels(next, 12), 0);
+    EXPECT_EQ(cell(next, 1, 1), 15);
+    EXPECT_GT(noticepixels(load, 12), 0);
+    EXPECT_EQ(preview(load, 1, 1), 15) << "the drawing survives a failed load";
+    EXPECT_EQ(noticepixels(s.shot("after.png"), 12), 0);
+    EXPECT_FALSE(fileexists(s.dir.file("nodir")));
+}
+
+TEST(editor, saveIntoAReadOnlyDirectoryFails) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    tempdir outer;
+    std::string ro = outer.file("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    std::vector<uint8_t> old(38, 0);
+    old[0] = old[2] = 7;
+    writebytes(ro + "/T.ICO", old);
+    chmod(ro.c_str(), 0555);
+    runresult r = runpixomat(outer.path, {"ro/T.ICO"}, (at(1, 1) + "click left\nkey alt+s\nkey alt+x\n").c_str());
+    chmod(ro.c_str(), 0755);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Unable to open icon file ro/T.ICO."), std::string::npos) << r.err;
+    EXPECT_EQ(readbytes(ro + "/T.ICO"), old);
+}
+
+TEST(editor, reloadOfAnotherSizeIsRefused) {
+    // The new-icon form does not read the existing file, which holds a 9 x 8 icon.
+    std::vector<uint8_t> nine(4 + 4 * 2 * 8 + 2, 0xFF);
+    nine[0] = 8, nine[1] = 0, nine[2] = 7, nine[3] = 0;
+    session s(at(1, 1) + "click left\nshot before.png\nkey alt+l\nshot load.png\nkey c\nshot after.png\n"
+              "key alt+x\n",
+              {"T.ICO", "8", "8"}, {{"T.ICO", nine}});
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    EXPECT_NE(s.result.err.find("T.ICO"), std::string::npos);
+    picture before = s.shot("before.png"), load = s.shot("load.png");
+    EXPECT_GT(noticepixels(load, 12), 0);
+    // Apart from the notice, nothing on the screen changed.
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (y < 136 || y >= 144) {
+                ASSERT_EQ(load.at(x, y), before.at(x, y)) << x << "," << y;
+            }
+    EXPECT_EQ(noticepixels(s.shot("after.png"), 12), 0);
+    EXPECT_EQ(s.icon(), nine);
+}
+
+TEST(tools, paintDraggedWithTheButtonHeldLeavesATrail) {
+    session s(at(1, 1) + "down left\n" + at(2, 1) + at(3, 2) + at(3, 3) + "up left\n" + at(6, 6) +
+              "key alt+s\nkey alt+x\n");
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    std::vector<uint8_t> f = s.icon();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool trail = (x == 1 && y == 1) || (x == 2 && y == 1) || (x == 3 && y == 2) || (x == 3 && y == 3);
+            EXPECT_EQ(iconpixel(f, x, y), trail ? 15 : 0) << x << "," << y;
+        }
+}
+
+TEST(tools, shapeStartedInLineIsCompletedInRectangle) {
+    session s("key alt+m\n" + at(1, 1) + "click left\nkey alt+m\n" + at(4, 3) + "click left\n" + at(7, 7) +
+              "key alt+s\nkey alt+x\n");
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    std::vector<uint8_t> f = s.icon();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool inside = x >= 1 && x <= 4 && y >= 1 && y <= 3;
+            bool edge = inside && (x == 1 || x == 4 || y == 1 || y == 3);
+            EXPECT_EQ(iconpixel(f, x, y), edge ? 15 : 0) << x << "," << y;
+        }
+}
+
+TEST(tools, everyCompletedActionIsInTheSavedImage) {
+    // One action of each tool, each in another colour; after each, a save must hold exactly
+    // what the preview shows.
+    const std::vector<std::string> actions = {
+        at(0, 0) + "click left\n",                                                          // Paint
+        "key c\nkey alt+m\n" + at(0, 7) + "click left\n" + at(7, 1) + "click left\n",  // Line
+        "key c\nkey alt+m\n" + at(1, 1) + "click left\n" + at(5, 4) + "click left\n",  // Rectangle
+        "key c\nkey alt+m\n" + at(6, 5) + "click left\n" + at(4, 7) + "click left\n",  // Bar
+        "key c\nkey alt+m\n" + at(0, 2) + "click left\n" + at(4, 6) + "click left\n",  // Circle
+        "key c\nkey alt+m\n" + at(3, 0) + "click left\n" + at(7, 3) + "click left\n",  // Ball
+        "key c\nkey alt+m\n" + at(2, 5) + "click left\n",                                // Flood
+    };
+    std::string script;
+    for (size_t k = 0; k < actions.size(); ++k) {
+        script += actions[k];
+        session s(script + "key alt+s\nshot s.png\nkey alt+x\n");
+        ASSERT_EQ(s.result.status, 0) << s.result.err;
+        picture p = s.shot("s.png");
+        std::vector<uint8_t> f = s.icon();
+        ASSERT_EQ(f.size(), 38u);
+        int set = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_EQ(iconpixel(f, x, y), preview(p, x, y)) << "after action " << k << " at " << x << "," << y;
+                set += iconpixel(f, x, y) != 0;
+            }
+        EXPECT_GT(set, 0);
+    }
+}
+
+}  // namespace
