@@ -33,12 +33,12 @@ tempdir::~tempdir() {
 
 std::string pixomatbinary() {
     const char *p = std::getenv("PIXOMAT_BINARY");
-    return p ? p : "pixomat";
+    return p ? p : PIXOMAT_BINARY_DEFAULT;
 }
 
 std::string examplesdir() {
     const char *p = std::getenv("PIXOMAT_EXAMPLES");
-    return p ? p : "";
+    return p ? p : PIXOMAT_EXAMPLES_DEFAULT;
 }
 
 std::string slurp(const std::string &path) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,8 @@ bool failwith(std::string &reason, int error, int fd, const std::string &temp) {
 }  // namespace
 
 bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
+    // A write past a file-size limit must fail like any other write, not end the editor.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string target = replacetarget(name);
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);

@@ -7,6 +7,7 @@
 // The accumulator is compared with the full major difference before each cell, so the minor
 // coordinate steps as late as possible; this is deliberately not the midpoint line.
 #include <cstdlib>
+#include <utility>
 
 #include "image/imagestore.h"
 #include "platform/graphics.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+// The walk runs in major and minor coordinates (u, v): x and y for a line at most as steep as a
+// diagonal (ties go to x), y and x for a steeper one.
 template <typename visit>
 void cellwalk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, visit plot) {
     int16_t dx = static_cast<int16_t>(std::abs(x2 - x1));
@@ -23,22 +26,19 @@ void cellwalk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, visit plot) {
         plot(x1, y1);
         return;
     }
-    if (dx >= dy) {
-        if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
-        int16_t step = y2 - y1 >= 0 ? 1 : -1;
-        int16_t acc = 0;
-        for (int16_t x = x1, y = y1; x <= x2; ++x, acc = static_cast<int16_t>(acc + dy)) {
-            if (acc >= dx) acc = static_cast<int16_t>(acc - dx), y = static_cast<int16_t>(y + step);
-            plot(x, y);
-        }
-    } else {
-        if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-        int16_t step = x2 - x1 >= 0 ? 1 : -1;
-        int16_t acc = 0;
-        for (int16_t y = y1, x = x1; y <= y2; ++y, acc = static_cast<int16_t>(acc + dx)) {
-            if (acc >= dy) acc = static_cast<int16_t>(acc - dy), x = static_cast<int16_t>(x + step);
-            plot(x, y);
-        }
+    bool ymajor = dy > dx;
+    int16_t u1 = ymajor ? y1 : x1, v1 = ymajor ? x1 : y1;
+    int16_t u2 = ymajor ? y2 : x2, v2 = ymajor ? x2 : y2;
+    int16_t du = ymajor ? dy : dx, dv = ymajor ? dx : dy;
+    if (u1 > u2) std::swap(u1, u2), std::swap(v1, v2);
+    int16_t step = v2 - v1 >= 0 ? 1 : -1;
+    int16_t acc = 0;
+    for (int16_t u = u1, v = v1; u <= u2; ++u, acc = static_cast<int16_t>(acc + dv)) {
+        if (acc >= du) acc = static_cast<int16_t>(acc - du), v = static_cast<int16_t>(v + step);
+        if (ymajor)
+            plot(v, u);
+        else
+            plot(u, v);
     }
 }
 
