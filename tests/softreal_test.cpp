@@ -57,29 +57,17 @@ bits80 softbits(softreal s) {
     return {uint16_t(sign | (s.exp + 16383)), s.sig};
 }
 
-softreal softof(bits80 b) {
-    softreal s;
-    s.neg = (b.se & 0x8000) != 0;
-    int field = b.se & 0x7fff;
-    if (field == 0x7fff) {
-        s.kind = (b.sig << 1) == 0 ? softreal::infinite : softreal::nan;
-        s.sig = b.sig;
-    } else if (b.sig != 0) {
-        int n = std::countl_zero(b.sig);
-        s.sig = b.sig << n;
-        s.exp = (field == 0 ? -16382 : field - 16383) - n;
-    }
-    return s;
-}
-
 std::string show(softreal s) {
     return show(softbits(s));
 }
 
 // Field-for-field equality, so that -0 differs from +0 and NaNs compare by payload.
+bool identical(softreal a, softreal b) {
+    return a.sig == b.sig && a.exp == b.exp && a.neg == b.neg && a.kind == b.kind;
+}
+
 ::testing::AssertionResult same(softreal got, softreal want) {
-    if (softbits(got) == softbits(want) && got.exp == want.exp && got.kind == want.kind)
-        return ::testing::AssertionSuccess();
+    if (identical(got, want)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << show(got) << " (exp " << got.exp << "), want "
                                          << show(want) << " (exp " << want.exp << ")";
 }
@@ -109,7 +97,7 @@ TEST(softrealtest, arithmetic) {
         {"2 / 3", two / three, raw(false, -1, 0xaaaaaaaaaaaaaaab)},
         {"1 / 10", one / ten, raw(false, -4, 0xcccccccccccccccd)},
         {"7 / 2", seven / two, raw(false, 1, 0xe000000000000000)},
-        // sqrt 2 = 1.6a09e667f3bcc908 5..., next bit after the 64 is 0: rounds down.
+        // sqrt 2 = 1.0110101000001001111...; the bit after the first 64 is 0: rounds down.
         {"sqrt 2", softsqrt(two), raw(false, 0, 0xb504f333f9de6484)},
         {"sqrt 49", softsqrt(softreal(49)), raw(false, 2, 0xe000000000000000)},
         {"sqrt 2^-66", softsqrt(pow2(-66)), pow2(-33)},
@@ -163,16 +151,26 @@ TEST(softrealtest, arithmetic) {
     };
     for (const auto &c : cases) EXPECT_TRUE(same(c.got, c.want)) << c.what;
 
-    softreal invalid[] = {zero / zero, inf - inf,      inf * zero,
-                          inf / inf,   softsqrt(-one), softsqrt(-inf)};
-    for (softreal v : invalid) {
-        EXPECT_EQ(v.kind, softreal::nan);
-        EXPECT_TRUE(v.neg) << "the default NaN is negative";
-    }
+    // Invalid operations give the default NaN; a NaN operand comes through as it is.
+    softreal indefinite = raw(true, 0, 0xc000000000000000);
+    indefinite.kind = softreal::nan;
     softreal n(std::nan(""));
-    EXPECT_EQ((n + one).kind, softreal::nan);
-    EXPECT_EQ((one * n).kind, softreal::nan);
-    EXPECT_EQ(softsqrt(n).kind, softreal::nan);
+    struct {
+        const char *what;
+        softreal got, want;
+    } nans[] = {
+        {"0 / 0", zero / zero, indefinite},
+        {"inf - inf", inf - inf, indefinite},
+        {"inf * 0", inf * zero, indefinite},
+        {"inf / inf", inf / inf, indefinite},
+        {"sqrt -1", softsqrt(-one), indefinite},
+        {"sqrt -inf", softsqrt(-inf), indefinite},
+        {"NaN + 1", n + one, n},
+        {"1 - NaN", one - n, n},
+        {"1 * NaN", one * n, n},
+        {"sqrt NaN", softsqrt(n), n},
+    };
+    for (const auto &c : nans) EXPECT_TRUE(same(c.got, c.want)) << c.what;
 }
 
 TEST(softrealtest, conversions) {
@@ -248,18 +246,30 @@ TEST(softrealtest, comparisons) {
     for (const auto &c : cases) {
         EXPECT_EQ(softcompare(c.a, c.b), c.want) << show(c.a) << " vs " << show(c.b);
         EXPECT_EQ(c.a < c.b, c.want == -1);
+        EXPECT_EQ(c.a > c.b, c.want == 1);
         EXPECT_EQ(c.a == c.b, c.want == 0);
         EXPECT_EQ(c.a != c.b, c.want != 0);
+        EXPECT_EQ(c.a <= c.b, c.want == -1 || c.want == 0);
         EXPECT_EQ(c.a >= c.b, c.want == 0 || c.want == 1);
     }
 }
 
 #if LDBL_MANT_DIG == 64
 
-// The number of operands each operation is checked on. The whole differential test takes about
-// two seconds in an optimized build and well under a minute with sanitizers, so it needs no
-// smaller count for those.
+// The number of operands each operation is checked on. An unoptimized build with
+// AddressSanitizer runs the model some twenty times slower, so it checks a quarter as many.
+#if defined(__SANITIZE_ADDRESS__)
+#define SOFTREALTEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOFTREALTEST_ASAN 1
+#endif
+#endif
+#if defined(SOFTREALTEST_ASAN) && !defined(__OPTIMIZE__)
+constexpr int count = 1 << 18;
+#else
 constexpr int count = 1 << 20;
+#endif
 
 // The in-memory layout of the x87 type: significand in the first eight bytes, sign and
 // exponent in the next two (little-endian), padding after.
@@ -277,6 +287,21 @@ long double native(bits80 b) {
     return v;
 }
 
+softreal softof(bits80 b) {
+    softreal s;
+    s.neg = (b.se & 0x8000) != 0;
+    int field = b.se & 0x7fff;
+    if (field == 0x7fff) {
+        s.kind = (b.sig << 1) == 0 ? softreal::infinite : softreal::nan;
+        s.sig = b.sig;
+    } else if (b.sig != 0) {
+        int n = std::countl_zero(b.sig);
+        s.sig = b.sig << n;
+        s.exp = (field == 0 ? -16382 : field - 16383) - n;
+    }
+    return s;
+}
+
 std::string show(long double v) {
     return show(nativebits(v));
 }
@@ -290,6 +315,7 @@ class operands {
    public:
     explicit operands(uint64_t seed) : rng(seed) {}
 
+    uint64_t bits() { return rng(); }
     int range(int lo, int hi) { return lo + int(rng() % uint64_t(int64_t(hi) - lo + 1)); }
     bool coin() { return rng() & 1; }
 
@@ -314,7 +340,7 @@ class operands {
                 v = static_cast<long double>(range(1, 3000)) * range(1, 3000);
                 break;
             default:
-                v = sqrtl(static_cast<long double>(range(1, 100000)));
+                v = std::sqrt(static_cast<long double>(range(1, 100000)));
                 break;
         }
         return coin() ? -v : v;
@@ -347,9 +373,10 @@ class operands {
                 return coin() ? -0.0L : 0.0L;
             case 1:
                 return coin() ? -HUGE_VALL : HUGE_VALL;
-            case 2:  // a quiet NaN with a random payload
-                return native(bits80{uint16_t(coin() ? 0xffff : 0x7fff),
-                                     topbit | (uint64_t(1) << 62) | (rng() >> 2)});
+            case 2:  // a quiet NaN, often with one of a few payloads so that two are equal
+                return native(
+                    bits80{uint16_t(coin() ? 0xffff : 0x7fff),
+                           topbit | (uint64_t(1) << 62) | (coin() ? rng() >> 2 : rng() & 3)});
             case 3:
                 return coin() ? LDBL_MAX : -LDBL_MAX;
             case 4:
@@ -375,8 +402,8 @@ class operands {
                 uint64_t delta = shift < 0 ? 0 : rng() >> shift;
                 bits80 b = nativebits(a);
                 b.sig = coin() ? b.sig + delta : b.sig - delta;
-                if (!(b.sig & topbit)) b.sig = topbit | (b.sig >> 1);
-                if (coin()) b.se ^= 1;  // the neighbouring binade
+                if (!(b.sig & topbit)) b.sig = topbit | (b.sig >> 1);  // wrapped: keep it normal
+                if (coin()) b.se ^= 1;                                 // the neighbouring binade
                 return {a, coin() ? native(b) : -native(b)};
             }
             case 3:
@@ -422,7 +449,7 @@ class operands {
                 return small();
             case 2: {  // exact squares of integers up to 2^32 at random exponents
                 uint64_t k = rng() >> 32;
-                return ldexpl(static_cast<long double>(k) * k, range(-4000, 4000));
+                return std::ldexp(static_cast<long double>(k) * k, range(-4000, 4000));
             }
             default:
                 return wide(-16445, 16383);
@@ -485,8 +512,8 @@ TEST(softrealdifferential, arithmetic) {
             auto [a, b] = gen.pair();
             long double want = op.hard(a, b);
             t.see(want);
-            bits80 got = softbits(op.soft(softof(nativebits(a)), softof(nativebits(b))));
-            if (t.failed(got == nativebits(want)))
+            softreal got = op.soft(softof(nativebits(a)), softof(nativebits(b)));
+            if (t.failed(identical(got, softof(nativebits(want)))))
                 ADD_FAILURE() << t.op << " " << show(a) << ", " << show(b) << ": got " << show(got)
                               << ", want " << show(want);
         }
@@ -499,11 +526,11 @@ TEST(softrealdifferential, sqrt) {
     tally t{"sqrt"};
     for (int i = 0; i < count; i++) {
         long double a = gen.single();
-        if (gen.range(0, 15) != 0) a = fabsl(a);
-        long double want = sqrtl(a);
+        if (gen.range(0, 15) != 0) a = std::fabs(a);
+        long double want = std::sqrt(a);
         t.see(want);
-        bits80 got = softbits(softsqrt(softof(nativebits(a))));
-        if (t.failed(got == nativebits(want)))
+        softreal got = softsqrt(softof(nativebits(a)));
+        if (t.failed(identical(got, softof(nativebits(want)))))
             ADD_FAILURE() << "sqrt " << show(a) << ": got " << show(got) << ", want " << show(want);
     }
     t.finish("+.+++");
@@ -517,14 +544,13 @@ TEST(softrealdifferential, todouble) {
         if (gen.coin()) {
             a = gen.single();
         } else {
-            // Around the double range and its denormals, with the bits below the 53rd close
-            // to a tie.
+            // Around the ends of the double range: the 11 bits below a double's 53 on or
+            // next to a tie, or ones down to a random bit and zeros below, which ties or
+            // carries into the next binade wherever the rounding point of a denormal falls.
             const uint64_t tails[] = {0x400, 0x3ff, 0x401, 0, 0x7ff};
-            uint64_t sig = (gen.range(0, 1) ? (uint64_t(gen.range(0, 1 << 30)) << 33) ^ ~0ull
-                                            : uint64_t(gen.range(0, 1 << 30)) << 33) |
-                           topbit;
-            sig = (sig & ~uint64_t(0x7ff)) | tails[gen.range(0, 4)];
-            if (gen.coin()) sig ^= uint64_t(gen.range(0, 63)) << 11;
+            uint64_t sig = gen.coin() ? gen.bits() : ~uint64_t(0) << gen.range(0, 40);
+            if (gen.coin()) sig = (sig & ~uint64_t(0x7ff)) | tails[gen.range(0, 4)];
+            sig |= topbit;
             int e = gen.coin() ? gen.range(-1080, -1015) : gen.range(1015, 1030);
             if (gen.range(0, 3) == 0) e = gen.range(-1100, 1100);
             a = native(gen.coin(), e, sig);
@@ -537,6 +563,37 @@ TEST(softrealdifferential, todouble) {
                           << want;
     }
     t.finish("+++++");
+}
+
+TEST(softrealdifferential, fromnumbers) {
+    operands gen(0x5eed0006);
+    tally doubles{"from double"}, ints{"from int64"};
+    for (int i = 0; i < count; i++) {
+        // Random bits cover every class; a chosen exponent field makes zeros, denormals,
+        // infinities and NaNs (signalling ones too) frequent.
+        uint64_t bits = gen.bits();
+        const uint64_t fields[] = {0, 0x7ff, 1, 0x3ff};
+        if (gen.coin()) bits = (bits & ~(uint64_t(0x7ff) << 52)) | fields[gen.range(0, 3)] << 52;
+        if (gen.range(0, 7) == 0) bits &= ~((uint64_t(1) << 52) - 1);
+        double d = std::bit_cast<double>(bits);
+        long double want = d;
+        doubles.see(want);
+        softreal got = softreal(d);
+        if (doubles.failed(identical(got, softof(nativebits(want)))))
+            ADD_FAILURE() << "from double " << std::hexfloat << d << ": got " << show(got)
+                          << ", want " << show(want);
+
+        int64_t v = int64_t(gen.bits() >> gen.range(0, 63));
+        if (gen.coin()) v = v == 0 ? INT64_MIN : -v;
+        long double wantv = static_cast<long double>(v);
+        ints.see(wantv);
+        got = softreal(static_cast<long long>(v));
+        if (ints.failed(identical(got, softof(nativebits(wantv)))))
+            ADD_FAILURE() << "from int64 " << v << ": got " << show(got) << ", want "
+                          << show(wantv);
+    }
+    doubles.finish("+.+++");
+    ints.finish("+.+..");
 }
 
 TEST(softrealdifferential, trunc) {
@@ -579,7 +636,7 @@ TEST(softrealdifferential, compare) {
                 b = -a;
                 break;
             case 2:
-                b = nextafterl(a, gen.coin() ? HUGE_VALL : -HUGE_VALL);
+                b = std::nextafter(a, gen.coin() ? HUGE_VALL : -HUGE_VALL);
                 break;
             default:
                 break;

@@ -10,14 +10,16 @@
 // the exact value is what x87 does with precision control set to extended, so the results are
 // bit-identical.
 //
-// Range: the exponent of a normal 80-bit number lies in [-16382, 16383]. Results above overflow
-// to infinity (round to nearest). Results below are rounded at the fixed precision of the x87
-// denormals (2^-16445 is the smallest), exactly as x87 does with the underflow exception
-// masked; they are stored normalized with a smaller exp. Infinities follow IEEE 754. A NaN
-// operand is returned (quiet; of two NaNs the one with the larger significand, as x87 picks);
-// an invalid operation (inf - inf, 0 * inf, 0 / 0, inf / inf, sqrt of a negative) gives the x87
-// default NaN: negative, significand 0xC000000000000000. softtrunc returns INT64_MIN for NaN
-// and for values outside the int64 range, which is the x87 "integer indefinite".
+// Range: the exponent of a normal 80-bit number lies in [-16382, 16383]. Results above
+// overflow to infinity (round to nearest). Results below are rounded at the fixed precision of
+// the x87 denormals (2^-16445 is the smallest), exactly as x87 does with the underflow
+// exception masked; they are stored normalized with a smaller exp.
+//
+// Infinities follow IEEE 754. A NaN operand is returned, always quiet; of two NaNs x87 picks
+// the one with the larger significand, the positive one if they are equal, and so does the
+// model. An invalid operation (inf - inf, 0 * inf, 0 / 0, inf / inf, sqrt of a negative)
+// gives the x87 default NaN: negative, significand 0xC000000000000000. softtrunc returns
+// INT64_MIN for NaN and for values outside the int64 range, the x87 "integer indefinite".
 //
 // The 128-bit arithmetic is done on pairs of 64-bit words, so the model builds with any C++20
 // compiler (no __int128, which MSVC lacks) and does not depend on the host's floating point
@@ -118,7 +120,8 @@ bool iszero(softreal a) {
 softreal pickn(softreal a, softreal b) {
     if (!isnan(b)) return a;
     if (!isnan(a)) return b;
-    return b.sig > a.sig ? b : a;
+    if (a.sig != b.sig) return b.sig > a.sig ? b : a;
+    return a.neg ? b : a;  // equal payloads: x87 returns the positive one
 }
 
 // Rounds m * 2^(exp - 127), m.hi bit 63 set, to the nearest softreal, ties to even.
@@ -334,21 +337,10 @@ double softtodouble(softreal a) {
     // the rest away once, to nearest even.
     int32_t drop = 11;
     if (a.exp < -1022) drop += -1022 - a.exp;
-    uint64_t kept;
-    bool round, sticky;
-    if (drop > 64) {
-        kept = 0;
-        round = false;
-        sticky = true;
-    } else if (drop == 64) {
-        kept = 0;
-        round = (a.sig & topbit) != 0;
-        sticky = (a.sig << 1) != 0;
-    } else {
-        kept = a.sig >> drop;
-        round = ((a.sig >> (drop - 1)) & 1) != 0;
-        sticky = (a.sig << (65 - drop)) != 0;
-    }
+    if (drop > 64) return std::bit_cast<double>(sign);  // below half the smallest denormal
+    uint64_t kept = drop == 64 ? 0 : a.sig >> drop;
+    bool round = ((a.sig >> (drop - 1)) & 1) != 0;
+    bool sticky = (a.sig << (65 - drop)) != 0;
     if (round && (sticky || (kept & 1))) kept++;
     if (a.exp < -1022) {
         // kept <= 2^52; rounding up to 2^52 gives the smallest normal, whose bits these are.
