@@ -9,6 +9,8 @@
 
 constexpr size_t ICON_HEADER = 4;
 constexpr size_t ICON_TRAILER = 2;
+// An image buffer holds less than 64 KB; reading this much of a file tells it is too long.
+constexpr size_t ICON_FILE_LIMIT = 65536;
 
 // Bytes in one plane row of an image w pixels wide.
 inline size_t planebytes(long w) { return static_cast<size_t>((w + 7) / 8); }

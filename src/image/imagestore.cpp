@@ -45,7 +45,8 @@ void createimage(int16_t w, int16_t h) {
 loadresult loadimage(const char *name) {
     std::vector<uint8_t> data;
     std::string reason;
-    if (!readwholefile(name, data, reason)) return LOAD_CANNOTOPEN;
+    imagefault = nullptr;
+    if (!readwholefile(name, ICON_FILE_LIMIT, data, reason)) return LOAD_CANNOTOPEN;
     imagefault = iconfault(data.data(), data.size());
     if (imagefault) return LOAD_MALFORMED;
     imagelen = static_cast<uint16_t>(data.size());
@@ -74,7 +75,7 @@ bool saveimage(const char *name) {
 reloadresult reloadimage(const char *name) {
     std::vector<uint8_t> data;
     std::string reason;
-    if (!readwholefile(name, data, reason)) {
+    if (!readwholefile(name, ICON_FILE_LIMIT, data, reason)) {
         std::fprintf(stderr, "Unable to open icon file %s. %s\n", name, reason.c_str());
         return RELOAD_FAILED;
     }

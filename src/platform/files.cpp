@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -11,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool readwholefile(const char *name, std::vector<uint8_t> &data, std::string &reason) {
+bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason) {
     FILE *f = std::fopen(name, "rb");
     if (!f) {
         reason = std::strerror(errno);
@@ -20,7 +21,9 @@ bool readwholefile(const char *name, std::vector<uint8_t> &data, std::string &re
     data.clear();
     uint8_t chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + got);
+    while (data.size() < limit &&
+           (got = std::fread(chunk, 1, std::min(sizeof chunk, limit - data.size()), f)) > 0)
+        data.insert(data.end(), chunk, chunk + got);
     bool failed = std::ferror(f);
     int error = errno;
     std::fclose(f);
@@ -76,11 +79,16 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     if (fd < 0) return failwith(reason, errno, -1, "");
     temp = pattern.data();
 
-    // A new file gets the permissions a plain creation would give; an old one keeps its own.
+    // A new file gets the permissions a plain creation would give; an old one keeps its own
+    // permissions and, where the system allows, its owner. A file the user may not write is
+    // not replaced.
     struct stat st;
     mode_t mode;
     if (stat(target.c_str(), &st) == 0) {
+        if (access(target.c_str(), W_OK) != 0) return failwith(reason, errno, fd, temp);
         mode = st.st_mode & 07777;
+        // Without the right to give files away, the file becomes the saver's, as a copy would.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
     } else {
         mode_t mask = umask(0);
         umask(mask);

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Reads the whole file. On failure returns false with the system's reason.
-bool readwholefile(const char *name, std::vector<uint8_t> &data, std::string &reason);
+// Reads the whole file, but no more than limit bytes. On failure returns false with the
+// system's reason.
+bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason);
 
 // Replaces the file's contents with data: writes a new file in the same directory, flushes it
 // to disk and renames it over the old one, so that a failure at any step leaves the old file as

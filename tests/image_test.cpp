@@ -1,0 +1,551 @@
+// The icon file layout and the image store, in process on the headless host. Files live in a
+// fresh directory per test; the store's buffer is freed before and after each test, so that
+// every test creates or loads its own icon. Expected bytes are built here from the layout's
+// rule: header words width - 1 and height - 1, then per row the plane rows 3, 2, 1, 0 of
+// B = (width + 7) div 8 bytes, leftmost pixel in bit 7, then the trailer.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "image/iconfile.h"
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "testutil.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using colourrule = std::function<int(int, int)>;
+
+size_t planerow(int w) {
+    return static_cast<size_t>((w + 7) / 8);
+}
+
+void putword(bytes &b, size_t at, unsigned value) {
+    b[at] = static_cast<uint8_t>(value & 0xFF);
+    b[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+// An icon file: header, the pixels of colour(x, y), then the given tail (trailer and more).
+bytes iconbytes(int w, int h, const colourrule &colour, const bytes &tail = {0, 0}) {
+    size_t b = planerow(w);
+    bytes f(4 + 4 * b * static_cast<size_t>(h), 0);
+    putword(f, 0, static_cast<unsigned>(w - 1));
+    putword(f, 2, static_cast<unsigned>(h - 1));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int p = 0; p < 4; ++p)
+                if (colour(x, y) & (1 << p)) f[4 + b * (4 * y + 3 - p) + x / 8] |= 0x80 >> (x % 8);
+    f.insert(f.end(), tail.begin(), tail.end());
+    return f;
+}
+
+int pattern(int x, int y) {
+    return (x * 7 + y * 11 + 3) & 15;
+}
+int otherpattern(int x, int y) {
+    return (x * 5 + y * 3 + 9) & 15;
+}
+
+bytes buffer() {
+    return bytes(imagebuf, imagebuf + imagelen);
+}
+
+int expectedpreviewx(int w) {
+    return 448 + (192 - w) / 2;
+}
+
+// The preview rectangle shows colour(x, y) at (previewx + x, 144 + y).
+::testing::AssertionResult previewshows(int w, int h, const colourrule &colour) {
+    int px = expectedpreviewx(w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (getpixel(px + x, 144 + y) != colour(x, y))
+                return ::testing::AssertionFailure()
+                       << "icon pixel " << x << "," << y << " is " << getpixel(px + x, 144 + y)
+                       << ", not " << colour(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+using screenshot = std::vector<uint8_t>;
+screenshot snap() {
+    return screenshot(&screenbuf[0][0], &screenbuf[0][0] + SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+bool screenis(const screenshot &s) {
+    return std::memcmp(s.data(), screenbuf, s.size()) == 0;
+}
+
+// The names in a directory, without . and ..
+std::set<std::string> listing(const std::string &dir) {
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+mode_t permissions(const std::string &path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class store : public ::testing::Test {
+   protected:
+    tempdir dir;
+    void SetUp() override {
+        startheadless();
+        freeimage();
+    }
+    void TearDown() override {
+        freeimage();
+        stopheadless();
+    }
+    // Loads the icon from a new file of the given bytes.
+    void loadfrom(const std::string &name, const bytes &content) {
+        writebytes(dir.file(name), content);
+        ASSERT_EQ(loadimage(dir.file(name).c_str()), LOAD_OK);
+    }
+    // Draws over the preview and captures it, so that the buffer differs from what was loaded.
+    void redraw(const colourrule &colour) {
+        for (int y = 0; y < iconh; ++y)
+            for (int x = 0; x < iconw; ++x) putpixel(previewx() + x, 144 + y, colour(x, y));
+        captureimage();
+    }
+};
+
+// ---- creating ----
+
+TEST_F(store, createimageMakesABlackIconWithAZeroTrailer) {
+    const struct {
+        int w, h;
+        size_t length;
+    } sizes[] = {{1, 1, 10}, {8, 1, 10}, {9, 2, 22}, {3, 2, 14}, {192, 174, 16710}, {300, 2, 310}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        freeimage();
+        createimage(static_cast<int16_t>(s.w), static_cast<int16_t>(s.h));
+        ASSERT_NE(imagebuf, nullptr);
+        EXPECT_EQ(imagelen, s.length);
+        EXPECT_EQ(iconw, s.w);
+        EXPECT_EQ(iconh, s.h);
+        bytes want(s.length, 0);
+        putword(want, 0, static_cast<unsigned>(s.w - 1));
+        putword(want, 2, static_cast<unsigned>(s.h - 1));
+        EXPECT_EQ(buffer(), want);
+    }
+}
+
+// ---- loading ----
+
+TEST_F(store, loadimageTakesAGoodFileWholeAndSaveGivesItBackByteForByte) {
+    bytes extra = {0x12, 0x34, 0xDE, 0xAD, 0xBE, 0xEF, 0x01};
+    bytes big = iconbytes(1, 1, pattern, {0xAB, 0xCD});
+    big.resize(65535, 0x5C);
+    const struct {
+        const char *what;
+        int w, h;
+        bytes file;
+    } files[] = {
+        {"9 x 2 with its trailer", 9, 2, iconbytes(9, 2, pattern, {0x12, 0x34})},
+        {"9 x 2 with bytes after the trailer", 9, 2, iconbytes(9, 2, pattern, extra)},
+        {"13 x 3 without its trailer", 13, 3, iconbytes(13, 3, pattern, {})},
+        {"13 x 3 with half a trailer", 13, 3, iconbytes(13, 3, pattern, {0x77})},
+        {"192 x 174", 192, 174, iconbytes(192, 174, pattern)},
+        {"1 x 1 in 65535 bytes, the longest file", 1, 1, big},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.what);
+        freeimage();
+        std::string name = dir.file("T.ICO");
+        writebytes(name, f.file);
+        ASSERT_EQ(loadimage(name.c_str()), LOAD_OK);
+        EXPECT_EQ(imagefault, nullptr);
+        EXPECT_EQ(iconw, f.w);
+        EXPECT_EQ(iconh, f.h);
+        ASSERT_EQ(imagelen, f.file.size());
+        EXPECT_EQ(buffer(), f.file);
+        EXPECT_EQ(previewx(), expectedpreviewx(f.w));
+        showimage();
+        EXPECT_TRUE(previewshows(f.w, f.h, pattern));
+        captureimage();
+        EXPECT_EQ(buffer(), f.file) << "a capture of the shown icon changes nothing";
+        ASSERT_TRUE(saveimage(name.c_str()));
+        EXPECT_EQ(readbytes(name), f.file);
+    }
+}
+
+TEST_F(store, loadimageRefusesMalformedFiles) {
+    auto headed = [](unsigned wordw, unsigned wordh, size_t length) {
+        bytes f(length, 0);
+        putword(f, 0, wordw);
+        putword(f, 2, wordh);
+        return f;
+    };
+    bytes wrapped = iconbytes(1, 1, pattern);  // 65546 bytes: 10 in the low 16 bits
+    wrapped.resize(65546, 0);
+    const struct {
+        const char *what;
+        bytes file;
+    } files[] = {
+        {"empty", {}},
+        {"three bytes", {0, 0, 0}},
+        {"width word 0x7FFF", headed(0x7FFF, 0, 600)},
+        {"width word 0x8000", headed(0x8000, 0, 600)},
+        {"width word 0xFFFF", headed(0xFFFF, 0, 600)},
+        {"height word 0x7FFF", headed(0, 0x7FFF, 600)},
+        {"height word 0xFFFF", headed(0, 0xFFFF, 600)},
+        {"header only", headed(8, 1, 4)},
+        {"pixel data one byte short", headed(8, 1, 4 + 4 * 2 * 2 - 1)},
+        {"65536 bytes", headed(8, 1, 65536)},
+        {"65546 bytes", wrapped},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.what);
+        std::string name = dir.file("BAD.ICO");
+        writebytes(name, f.file);
+        imagefault = nullptr;
+        EXPECT_EQ(loadimage(name.c_str()), LOAD_MALFORMED);
+        EXPECT_NE(imagefault, nullptr);
+        EXPECT_EQ(imagebuf, nullptr) << "nothing is allocated";
+        EXPECT_NE(iconfault(f.file.data(), f.file.size()), nullptr);
+    }
+}
+
+TEST_F(store, loadimageOfAMissingFileOrADirectoryCannotOpen) {
+    ASSERT_EQ(mkdir(dir.file("D.ICO").c_str(), 0755), 0);
+    for (const char *name : {"NONE.ICO", "D.ICO"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(loadimage(dir.file(name).c_str()), LOAD_CANNOTOPEN);
+        EXPECT_EQ(imagebuf, nullptr);
+    }
+}
+
+// ---- preview ----
+
+TEST_F(store, showimageThenCaptureimageRoundTripsThroughThePreview) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {8, 8}, {9, 2}, {13, 5}, {191, 3}, {192, 174}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        freeimage();
+        std::memset(screenbuf, 0, sizeof screenbuf);
+        createimage(static_cast<int16_t>(s.w), static_cast<int16_t>(s.h));
+        bytes file = iconbytes(s.w, s.h, pattern, {0x5A, 0xA5});
+        ASSERT_EQ(imagelen, file.size());
+        std::memcpy(imagebuf, file.data(), file.size());
+        // Frame the preview rectangle in colour 3 to see that the icon stays inside it.
+        int px = expectedpreviewx(s.w);
+        setcolor(3);
+        rectangle(px - 1, 143, px + s.w, 144 + s.h);
+        screenshot framed = snap();
+        showimage();
+        EXPECT_TRUE(previewshows(s.w, s.h, pattern));
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                if (x < px || x >= px + s.w || y < 144 || y >= 144 + s.h) {
+                    ASSERT_EQ(screenbuf[y][x], framed[static_cast<size_t>(y) * 640 + x])
+                        << x << "," << y;
+                }
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                if ((x + y) % 3 == 0) putpixel(px + x, 144 + y, otherpattern(x, y));
+        auto mixed = [](int x, int y) {
+            return (x + y) % 3 == 0 ? otherpattern(x, y) : pattern(x, y);
+        };
+        captureimage();
+        EXPECT_EQ(buffer(), iconbytes(s.w, s.h, mixed, {0x5A, 0xA5}));
+    }
+}
+
+TEST_F(store, clearimageBlackensTheWholePreviewBox) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {8, 8}, {13, 5}, {192, 174}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        freeimage();
+        createimage(static_cast<int16_t>(s.w), static_cast<int16_t>(s.h));
+        bytes file = iconbytes(s.w, s.h, pattern, {0x77, 0x88});
+        std::memcpy(imagebuf, file.data(), file.size());
+        std::memset(screenbuf, 5, sizeof screenbuf);
+        screenshot before = snap();
+        clearimage();
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                bool inbox = x >= 448 && x <= 639 && y >= 144 && y <= 325;
+                ASSERT_EQ(screenbuf[y][x], inbox ? 0 : before[static_cast<size_t>(y) * 640 + x])
+                    << x << "," << y;
+            }
+        EXPECT_EQ(iconw, s.w);
+        EXPECT_EQ(iconh, s.h);
+        EXPECT_EQ(buffer(), iconbytes(s.w, s.h, [](int, int) { return 0; }, {0x77, 0x88}));
+        // The fill stays solid black for whoever fills next without setting it.
+        bar(0, 0, 3, 3);
+        EXPECT_EQ(getpixel(2, 2), 0);
+    }
+}
+
+// ---- saving ----
+
+// A limit on the size of files this process writes, with the signal that exceeding it raises
+// ignored, so that a write past the limit fails with EFBIG. Root is bound by it too.
+struct filesizelimit {
+    rlimit old{};
+    void (*oldhandler)(int);
+    explicit filesizelimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        oldhandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~filesizelimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldhandler);
+    }
+};
+
+// A save that fails returns false, says so on standard error naming the file, and leaves the
+// old file, the directory's other contents, the buffer and the screen as they were.
+void expectfailedsave(const std::string &name, const std::string &dirpath) {
+    bool existed = fileexists(name);
+    bytes oldfile = existed ? readbytes(name) : bytes{};
+    std::set<std::string> oldlisting = listing(dirpath);
+    bytes oldbuffer = buffer();
+    screenshot oldscreen = snap();
+    testing::internal::CaptureStderr();
+    bool saved = saveimage(name.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    EXPECT_NE(err.find(name), std::string::npos) << err;
+    EXPECT_EQ(fileexists(name), existed);
+    if (existed) {
+        EXPECT_EQ(readbytes(name), oldfile);
+    }
+    EXPECT_EQ(listing(dirpath), oldlisting) << "no temporary file is left";
+    EXPECT_EQ(buffer(), oldbuffer);
+    EXPECT_TRUE(screenis(oldscreen));
+}
+
+TEST_F(store, saveThatCannotWriteTheWholeFileLeavesTheOldOne) {
+    loadfrom("T.ICO", iconbytes(192, 174, pattern));
+    redraw(otherpattern);
+    std::string name = dir.file("T.ICO");
+    bytes old = readbytes(name);
+    {
+        filesizelimit limit(imagelen / 2);
+        expectfailedsave(name, dir.path);
+    }
+    EXPECT_EQ(readbytes(name), old);
+    ASSERT_TRUE(saveimage(name.c_str())) << "the save works once the limit is gone";
+    EXPECT_EQ(readbytes(name), buffer());
+}
+
+TEST_F(store, saveIntoAMissingDirectoryFails) {
+    createimage(9, 2);
+    expectfailedsave(dir.file("nodir/T.ICO"), dir.path);
+    EXPECT_FALSE(fileexists(dir.file("nodir")));
+}
+
+TEST_F(store, saveIntoADirectoryWithoutWritePermissionFails) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root; the file-size test covers it";
+    std::string ro = dir.file("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    writebytes(ro + "/T.ICO", iconbytes(9, 2, pattern));
+    ASSERT_EQ(loadimage((ro + "/T.ICO").c_str()), LOAD_OK);
+    redraw(otherpattern);
+    chmod(ro.c_str(), 0555);
+    expectfailedsave(ro + "/T.ICO", ro);
+    chmod(ro.c_str(), 0755);
+}
+
+TEST_F(store, saveOverAReadOnlyIconFails) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    writebytes(dir.file("T.ICO"), iconbytes(9, 2, pattern));
+    ASSERT_EQ(loadimage(dir.file("T.ICO").c_str()), LOAD_OK);
+    redraw(otherpattern);
+    chmod(dir.file("T.ICO").c_str(), 0444);
+    expectfailedsave(dir.file("T.ICO"), dir.path);
+    chmod(dir.file("T.ICO").c_str(), 0644);
+}
+
+TEST_F(store, saveThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink) {
+    ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("b").c_str(), 0755), 0);
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+        std::string target;
+    } cases[] = {
+        {"relative, same directory", {{"a/L.ICO", "T.ICO"}}, "a/T.ICO"},
+        {"relative, another directory", {{"a/L.ICO", "../b/T.ICO"}}, "b/T.ICO"},
+        {"absolute", {{"a/L.ICO", dir.file("b/T.ICO")}}, "b/T.ICO"},
+        {"a chain of two", {{"a/L.ICO", "M.ICO"}, {"a/M.ICO", "../b/T.ICO"}}, "b/T.ICO"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freeimage();
+        for (const char *d : {"a", "b"})
+            for (const std::string &n : listing(dir.file(d)))
+                unlink(dir.file(std::string(d) + "/" + n).c_str());
+        writebytes(dir.file(c.target), iconbytes(9, 2, pattern, {1, 2, 3}));
+        for (const auto &[name, to] : c.links)
+            ASSERT_EQ(symlink(to.c_str(), dir.file(name).c_str()), 0);
+        std::set<std::string> before_a = listing(dir.file("a")), before_b = listing(dir.file("b"));
+        std::string link = dir.file("a/L.ICO");
+        ASSERT_EQ(loadimage(link.c_str()), LOAD_OK);
+        redraw(otherpattern);
+        ASSERT_TRUE(saveimage(link.c_str()));
+        EXPECT_EQ(readbytes(dir.file(c.target)), iconbytes(9, 2, otherpattern, {1, 2, 3}));
+        for (const auto &[name, to] : c.links) {
+            struct stat st {};
+            ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is still a link";
+            char got[4096] = {};
+            ASSERT_GT(readlink(dir.file(name).c_str(), got, sizeof got - 1), 0);
+            EXPECT_EQ(std::string(got), to);
+        }
+        EXPECT_EQ(listing(dir.file("a")), before_a);
+        EXPECT_EQ(listing(dir.file("b")), before_b);
+    }
+}
+
+TEST_F(store, saveKeepsThePermissionBitsOfTheOldFile) {
+    for (mode_t mode : {0600, 0640, 0604, 0755, 0700}) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        SCOPED_TRACE(std::string("mode ") + octal);
+        freeimage();
+        std::string name = dir.file("T.ICO");
+        loadfrom("T.ICO", iconbytes(9, 2, pattern));
+        ASSERT_EQ(chmod(name.c_str(), mode), 0);
+        redraw(otherpattern);
+        ASSERT_TRUE(saveimage(name.c_str()));
+        EXPECT_EQ(permissions(name), mode);
+        EXPECT_EQ(readbytes(name), iconbytes(9, 2, otherpattern));
+        unlink(name.c_str());
+    }
+}
+
+TEST_F(store, saveOfANewFileGivesThePermissionsOfAPlainCreation) {
+    // A link whose target does not exist yet gets the target created and stays a link.
+    ASSERT_EQ(symlink("NEW2.ICO", dir.file("L.ICO").c_str()), 0);
+    const struct {
+        const char *saved, *written;
+    } cases[] = {{"NEW.ICO", "NEW.ICO"}, {"L.ICO", "NEW2.ICO"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved);
+        freeimage();
+        createimage(9, 2);
+        mode_t oldmask = umask(027);
+        bool saved = saveimage(dir.file(c.saved).c_str());
+        umask(oldmask);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(permissions(dir.file(c.written)), 0640u);
+        EXPECT_EQ(readbytes(dir.file(c.written)), iconbytes(9, 2, [](int, int) { return 0; }));
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("L.ICO").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(listing(dir.path), (std::set<std::string>{"NEW.ICO", "NEW2.ICO", "L.ICO"}));
+}
+
+// ---- reloading ----
+
+TEST_F(store, reloadimageRestoresTheSavedStateInBufferAndPreview) {
+    std::string name = dir.file("T.ICO");
+    bytes saved = iconbytes(13, 3, pattern, {0x31, 0x32, 0x33});
+    loadfrom("T.ICO", saved);
+    showimage();
+    redraw(otherpattern);
+    ASSERT_TRUE(previewshows(13, 3, otherpattern));
+    EXPECT_EQ(reloadimage(name.c_str()), RELOAD_OK);
+    EXPECT_EQ(buffer(), saved);
+    EXPECT_TRUE(previewshows(13, 3, pattern));
+}
+
+TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
+    auto headed = [](unsigned wordw, unsigned wordh, size_t length) {
+        bytes f(length, 0xFF);
+        putword(f, 0, wordw);
+        putword(f, 2, wordh);
+        return f;
+    };
+    // The icon is 9 x 2: B = 2, 22 bytes.
+    const struct {
+        const char *what;
+        bool exists;
+        bytes file;
+        reloadresult result;
+    } cases[] = {
+        {"missing", false, {}, RELOAD_FAILED},
+        {"three bytes", true, {8, 0, 1}, RELOAD_FAILED},
+        {"width word 0xFFFF", true, headed(0xFFFF, 1, 22), RELOAD_FAILED},
+        {"height word 0x7FFF", true, headed(8, 0x7FFF, 22), RELOAD_FAILED},
+        {"pixel data one byte short", true, headed(8, 1, 19), RELOAD_FAILED},
+        {"65536 bytes", true, headed(8, 1, 65536), RELOAD_FAILED},
+        {"one row more", true, iconbytes(9, 3, otherpattern), RELOAD_WRONGSIZE},
+        {"one column less", true, iconbytes(8, 2, otherpattern), RELOAD_WRONGSIZE},
+        {"wider, the same length", true, iconbytes(16, 2, otherpattern), RELOAD_WRONGSIZE},
+        {"one column more, the same length", true, iconbytes(10, 2, otherpattern),
+         RELOAD_WRONGSIZE},
+    };
+    createimage(9, 2);
+    std::memcpy(imagebuf, iconbytes(9, 2, pattern, {0x44, 0x55}).data(), imagelen);
+    showimage();
+    bytes oldbuffer = buffer();
+    screenshot oldscreen = snap();
+    std::string name = dir.file("R.ICO");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(name.c_str());
+        if (c.exists) writebytes(name, c.file);
+        testing::internal::CaptureStderr();
+        reloadresult r = reloadimage(name.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r, c.result);
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        EXPECT_EQ(buffer(), oldbuffer);
+        EXPECT_TRUE(screenis(oldscreen));
+        EXPECT_EQ(iconw, 9);
+        EXPECT_EQ(iconh, 2);
+    }
+}
+
+TEST_F(store, reloadOfAShorterOrLongerFileReplacesOnlyWhatTheBufferHolds) {
+    std::string name = dir.file("T.ICO");
+    loadfrom("T.ICO", iconbytes(9, 2, pattern, {0x44, 0x55, 0x66}));
+    showimage();
+    // In turn, on the buffer that the row before left.
+    const struct {
+        const char *what;
+        colourrule colour;
+        bytes filetail, buffertail;
+    } cases[] = {
+        {"without trailer", otherpattern, {}, {0x44, 0x55, 0x66}},
+        {"half the trailer", pattern, {0x01}, {0x01, 0x55, 0x66}},
+        {"longer than the buffer", otherpattern, {7, 8, 9, 10, 11}, {7, 8, 9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writebytes(name, iconbytes(9, 2, c.colour, c.filetail));
+        EXPECT_EQ(reloadimage(name.c_str()), RELOAD_OK);
+        EXPECT_EQ(buffer(), iconbytes(9, 2, c.colour, c.buffertail));
+        EXPECT_TRUE(previewshows(9, 2, c.colour));
+    }
+}
+
+}  // namespace

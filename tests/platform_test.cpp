@@ -1,0 +1,580 @@
+// The graphics surface, the mouse driver and the keyboard queue, in process on the headless
+// host. Drawings are checked over the whole screen: the pixels an operation must set have its
+// colour and every other pixel keeps the background it had, so clipping that wraps into the next
+// row or spills past an edge shows. Image buffers are built here from the planar layout's rule
+// (the bit of pixel (x, y) in plane p is bit 7 - x mod 8 of byte 4 + B (4y + 3 - p) + x div 8).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "testutil.h"
+
+namespace {
+
+using screenshot = std::vector<uint8_t>;
+using pixelrule = std::function<bool(int x, int y)>;
+
+screenshot snap() {
+    return screenshot(&screenbuf[0][0], &screenbuf[0][0] + SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
+// Sets the whole screen to one colour without going through the operations under test.
+void paper(int colour) {
+    std::memset(screenbuf, colour, sizeof screenbuf);
+}
+
+// The pixels for which drawn(x, y) holds have colour; all others are as in before.
+::testing::AssertionResult drawnexactly(const screenshot &before, const pixelrule &drawn,
+                                        int colour) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            int want = drawn(x, y) ? colour : before[static_cast<size_t>(y) * SCREEN_WIDTH + x];
+            if (screenbuf[y][x] != want)
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is "
+                                                     << int(screenbuf[y][x]) << ", not " << want;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool unchanged(const screenshot &before) {
+    return std::memcmp(before.data(), screenbuf, before.size()) == 0;
+}
+
+// An image in the planar buffer layout, from colours given row by row.
+std::vector<uint8_t> encode(int w, int h, const std::function<int(int, int)> &colour,
+                            size_t trailer = 2, uint8_t trailerbyte = 0) {
+    size_t b = static_cast<size_t>((w + 7) / 8);
+    std::vector<uint8_t> buf(4 + 4 * b * h + trailer, trailerbyte);
+    buf[0] = static_cast<uint8_t>((w - 1) & 0xFF), buf[1] = static_cast<uint8_t>((w - 1) >> 8);
+    buf[2] = static_cast<uint8_t>((h - 1) & 0xFF), buf[3] = static_cast<uint8_t>((h - 1) >> 8);
+    std::fill(buf.begin() + 4, buf.end() - static_cast<long>(trailer), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int p = 0; p < 4; ++p)
+                if (colour(x, y) & (1 << p))
+                    buf[4 + b * (4 * y + 3 - p) + x / 8] |= 0x80 >> (x % 8);
+    return buf;
+}
+
+// A pattern in which neighbouring pixels differ in several planes and every colour occurs.
+int pattern(int x, int y) {
+    return (x * 7 + y * 11 + 3) & 15;
+}
+
+class surface : public ::testing::Test {
+   protected:
+    void SetUp() override { startheadless(); }
+    void TearDown() override { stopheadless(); }
+};
+
+// ---- line, rectangle, bar: inclusive ends and clipping ----
+
+struct segment {
+    const char *what;
+    int x1, y1, x2, y2;
+    pixelrule drawn;
+};
+
+TEST_F(surface, straightLinesIncludeBothEndsAndAreClippedToTheScreen) {
+    const segment cases[] = {
+        {"horizontal", 10, 20, 30, 20, [](int x, int y) { return y == 20 && x >= 10 && x <= 30; }},
+        {"horizontal, right to left", 30, 21, 10, 21,
+         [](int x, int y) { return y == 21 && x >= 10 && x <= 30; }},
+        {"vertical", 5, 40, 5, 60, [](int x, int y) { return x == 5 && y >= 40 && y <= 60; }},
+        {"vertical, bottom to top", 6, 60, 6, 40,
+         [](int x, int y) { return x == 6 && y >= 40 && y <= 60; }},
+        {"one pixel", 7, 7, 7, 7, [](int x, int y) { return x == 7 && y == 7; }},
+        {"diagonal", 100, 100, 110, 110,
+         [](int x, int y) { return x - y == 0 && x >= 100 && x <= 110; }},
+        {"anti-diagonal, reversed", 110, 200, 100, 210,
+         [](int x, int y) { return x + y == 310 && x >= 100 && x <= 110; }},
+        {"past the left edge", -5, 3, 5, 3, [](int x, int y) { return y == 3 && x <= 5; }},
+        {"past the right edge", 630, 10, 700, 10, [](int x, int y) { return y == 10 && x >= 630; }},
+        {"past the top", 9, -4, 9, 2, [](int x, int y) { return x == 9 && y <= 2; }},
+        {"past the bottom", 3, 345, 3, 360, [](int x, int y) { return x == 3 && y >= 345; }},
+        {"diagonal through the corner", -3, -3, 3, 3,
+         [](int x, int y) { return x == y && x <= 3; }},
+        {"wholly off the screen", -10, -10, -1, -1, [](int, int) { return false; }},
+        {"along the right edge below", 639, 340, 639, 400,
+         [](int x, int y) { return x == 639 && y >= 340; }},
+    };
+    for (const segment &c : cases) {
+        SCOPED_TRACE(c.what);
+        paper(2);
+        screenshot before = snap();
+        setcolor(14);
+        line(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_TRUE(drawnexactly(before, c.drawn, 14));
+    }
+}
+
+// Any other slope: both ends, one pixel per step along the longer axis, each within a pixel of
+// the ideal line, and nothing else.
+TEST_F(surface, slopedLinesAreSolidAndOnePixelWide) {
+    const int cx = 320, cy = 175, r = 9;
+    for (int dx = -r; dx <= r; ++dx) {
+        for (int dy = -r; dy <= r; ++dy) {
+            if (std::abs(dx) != r && std::abs(dy) != r) continue;
+            SCOPED_TRACE("to " + std::to_string(dx) + "," + std::to_string(dy));
+            paper(0);
+            setcolor(9);
+            line(cx, cy, cx + dx, cy + dy);
+            EXPECT_EQ(getpixel(cx, cy), 9);
+            EXPECT_EQ(getpixel(cx + dx, cy + dy), 9);
+            bool xmajor = std::abs(dx) >= std::abs(dy);
+            int steps = xmajor ? std::abs(dx) : std::abs(dy);
+            int count = 0;
+            for (int y = 0; y < SCREEN_HEIGHT; ++y)
+                for (int x = 0; x < SCREEN_WIDTH; ++x) count += screenbuf[y][x] == 9;
+            EXPECT_EQ(count, steps + 1);
+            for (int s = 0; s <= steps; ++s) {
+                int hits = 0;
+                for (int t = -r - 1; t <= r + 1; ++t) {
+                    int x = xmajor ? cx + (dx < 0 ? -s : s) : cx + t;
+                    int y = xmajor ? cy + t : cy + (dy < 0 ? -s : s);
+                    if (getpixel(x, y) != 9) continue;
+                    ++hits;
+                    double ideal =
+                        xmajor ? cy + dy * double(x - cx) / dx : cx + dx * double(y - cy) / dy;
+                    EXPECT_LT(std::fabs((xmajor ? y : x) - ideal), 1.0) << "step " << s;
+                }
+                EXPECT_EQ(hits, 1) << "step " << s;
+            }
+        }
+    }
+}
+
+struct box {
+    const char *what;
+    int left, top, right, bottom;
+};
+
+// The closed rectangle with the given corners in any order; only screen pixels are asked.
+bool inside(const box &b, int x, int y) {
+    int l = std::min(b.left, b.right), r = std::max(b.left, b.right);
+    int t = std::min(b.top, b.bottom), d = std::max(b.top, b.bottom);
+    return x >= l && x <= r && y >= t && y <= d;
+}
+bool onoutline(const box &b, int x, int y) {
+    int l = std::min(b.left, b.right), r = std::max(b.left, b.right);
+    int t = std::min(b.top, b.bottom), d = std::max(b.top, b.bottom);
+    return inside(b, x, y) && (x == l || x == r || y == t || y == d);
+}
+
+const box boxes[] = {
+    {"ordinary", 10, 20, 30, 25},
+    {"corners reversed", 30, 25, 10, 20},
+    {"one pixel", 5, 5, 5, 5},
+    {"one row", 5, 9, 12, 9},
+    {"one column", 50, 9, 50, 19},
+    {"past the top left", -5, -5, 10, 10},
+    {"past the right edge", 630, 100, 700, 110},
+    {"past the bottom right", 630, 340, 700, 400},
+    {"the whole screen", 0, 0, 639, 349},
+};
+
+TEST_F(surface, rectangleDrawsTheOutlineWithItsCornersAndClips) {
+    for (const box &b : boxes) {
+        SCOPED_TRACE(b.what);
+        paper(4);
+        screenshot before = snap();
+        setcolor(11);
+        rectangle(b.left, b.top, b.right, b.bottom);
+        EXPECT_TRUE(drawnexactly(
+            before, [&](int x, int y) { return onoutline(b, x, y); }, 11));
+    }
+}
+
+TEST_F(surface, barFillsAllFourEdgesWithoutOutlineAndClips) {
+    for (const box &b : boxes) {
+        SCOPED_TRACE(b.what);
+        paper(4);
+        screenshot before = snap();
+        setcolor(14);  // the drawing colour plays no part in a bar
+        setfillstyle(SOLID_FILL, 10);
+        bar(b.left, b.top, b.right, b.bottom);
+        EXPECT_TRUE(drawnexactly(
+            before, [&](int x, int y) { return inside(b, x, y); }, 10));
+    }
+}
+
+// ---- pixels and colours ----
+
+TEST_F(surface, onlyTheLowFourBitsOfAColourCount) {
+    const struct {
+        int given, drawn;
+    } colours[] = {{16, 0}, {17, 1}, {31, 15}, {0x2A, 10}, {-1, 15}, {0x108, 8}};
+    for (const auto &c : colours) {
+        SCOPED_TRACE("colour " + std::to_string(c.given));
+        paper(7);
+        putpixel(1, 1, c.given);
+        EXPECT_EQ(getpixel(1, 1), c.drawn) << "putpixel";
+        setcolor(c.given);
+        line(10, 1, 12, 1);
+        EXPECT_EQ(getpixel(11, 1), c.drawn) << "line";
+        rectangle(20, 1, 22, 3);
+        EXPECT_EQ(getpixel(20, 3), c.drawn) << "rectangle";
+        outtextxy(30, 1, "\xDB");
+        EXPECT_EQ(getpixel(33, 4), c.drawn) << "outtextxy";
+        setfillstyle(SOLID_FILL, c.given);
+        bar(40, 1, 42, 3);
+        EXPECT_EQ(getpixel(41, 2), c.drawn) << "bar";
+    }
+}
+
+TEST_F(surface, pixelsOffTheScreenAreNeitherWrittenNorReadFromTheNextRow) {
+    const struct {
+        int x, y;
+    } outside[] = {{-1, 0},    {640, 0},  {0, -1},    {0, 350},
+                   {639, 350}, {-1, 349}, {640, 349}, {-1, 1}};
+    paper(0);
+    screenshot black = snap();
+    for (const auto &p : outside) putpixel(p.x, p.y, 9);
+    EXPECT_TRUE(unchanged(black));
+    // With every screen pixel at 9, an off-screen read that reached a neighbouring row gives 9.
+    paper(9);
+    for (const auto &p : outside) {
+        int c = getpixel(p.x, p.y);
+        EXPECT_TRUE(c >= 0 && c <= 15) << p.x << "," << p.y;
+        EXPECT_NE(c, 9) << p.x << "," << p.y;
+    }
+    putpixel(639, 349, 3);
+    EXPECT_EQ(getpixel(639, 349), 3);
+    putpixel(0, 0, 5);
+    EXPECT_EQ(getpixel(0, 0), 5);
+}
+
+// ---- text ----
+
+bool glyphbit(unsigned char code, int col, int row) {
+    return font8x8[code][row] & (0x80 >> col);
+}
+
+TEST_F(surface, textDrawsOnlyTheGlyphPixelsOfEachCharacter) {
+    std::vector<unsigned char> codes;
+    for (int c = 32; c < 127; ++c) codes.push_back(static_cast<unsigned char>(c));
+    codes.push_back(0xDB);
+    for (unsigned char code : codes) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        paper(4);
+        screenshot before = snap();
+        setcolor(15);
+        char text[2] = {static_cast<char>(code), 0};
+        outtextxy(101, 50, text);
+        ASSERT_TRUE(drawnexactly(
+            before,
+            [&](int x, int y) {
+                return x >= 101 && x < 109 && y >= 50 && y < 58 && glyphbit(code, x - 101, y - 50);
+            },
+            15));
+    }
+}
+
+TEST(font, printableGlyphsAreVisibleAndDistinctAndTheBlockIsSolid) {
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_EQ(font8x8[' '][row], 0) << "space, row " << row;
+        EXPECT_EQ(font8x8[0xDB][row], 0xFF) << "block, row " << row;
+    }
+    auto blank = [](int c) {
+        for (uint8_t bits : font8x8[c])
+            if (bits) return false;
+        return true;
+    };
+    for (int a = 33; a < 127; ++a) {
+        EXPECT_FALSE(blank(a)) << "'" << char(a) << "' has no pixels";
+        for (int b = a + 1; b < 127; ++b)
+            EXPECT_NE(font8x8[a], font8x8[b])
+                << "'" << char(a) << "' and '" << char(b) << "' look alike";
+    }
+}
+
+TEST_F(surface, characterNotWhollyOnScreenIsSkipped) {
+    const struct {
+        const char *what;
+        int x, y, length;
+    } cases[] = {
+        {"nine characters at x = 576 show eight", 576, 100, 9},
+        {"ends on the last column", 632, 0, 1},
+        {"one pixel past the right edge", 633, 0, 1},
+        {"one pixel left of the screen, the next one shown", -1, 10, 2},
+        {"a whole cell left of the screen", -8, 20, 2},
+        {"one pixel above the screen", 100, -1, 3},
+        {"ends on the last row", 100, 342, 3},
+        {"one pixel below the screen", 100, 343, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        paper(1);
+        screenshot before = snap();
+        setcolor(13);
+        std::string blocks(static_cast<size_t>(c.length), '\xDB');
+        outtextxy(c.x, c.y, blocks.c_str());
+        EXPECT_TRUE(drawnexactly(
+            before,
+            [&](int x, int y) {
+                for (int i = 0; i < c.length; ++i) {
+                    int cx = c.x + 8 * i;
+                    bool whole = cx >= 0 && cx + 7 <= 639 && c.y >= 0 && c.y + 7 <= 349;
+                    if (whole && x >= cx && x <= cx + 7 && y >= c.y && y <= c.y + 7) return true;
+                }
+                return false;
+            },
+            13));
+    }
+}
+
+TEST_F(surface, textRedrawnInColourZeroErasesItFromBlack) {
+    paper(0);
+    screenshot black = snap();
+    const char *text = "Pixomat {~} 0123 @#$% WMgjy";
+    setcolor(15);
+    outtextxy(13, 300, text);
+    ASSERT_FALSE(unchanged(black));
+    setcolor(0);
+    outtextxy(13, 300, text);
+    EXPECT_TRUE(unchanged(black));
+}
+
+// ---- image buffers ----
+
+TEST_F(surface, imagesizeGivesTheBufferLengthAndFailsAt64K) {
+    const struct {
+        int right, bottom;
+        long length;
+    } sizes[] = {
+        {1, 1, 10},         // B = 1
+        {8, 1, 10},         // a full byte
+        {9, 2, 22},         // B = 2, the second byte holds one pixel
+        {192, 174, 16710},  // the largest icon
+        {8, 16382, 65534},  // the longest buffer below 64 KB
+        {8, 16383, -1},     // 65538
+        {640, 205, -1},     // 4 * 80 * 205 + 6 = 65606
+        {640, 350, -1},     // the whole screen
+    };
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s.right) + " x " + std::to_string(s.bottom));
+        graphresult();
+        EXPECT_EQ(imagesize(1, 1, s.right, s.bottom), s.length);
+        EXPECT_EQ(graphresult(), s.length < 0 ? grError : grOk);
+    }
+}
+
+// Top row 15, 1, 0; bottom row 4, 12, 9.
+int example(int x, int y) {
+    static const int colours[2][3] = {{15, 1, 0}, {4, 12, 9}};
+    return colours[y][x];
+}
+const std::vector<uint8_t> examplebytes = {0x02, 0x00, 0x01, 0x00, 0x80, 0x80,
+                                           0x80, 0xC0, 0x60, 0xC0, 0x00, 0x20};
+
+TEST_F(surface, getimageFillsTheWorkedExampleAndLeavesTheTrailer) {
+    paper(15);  // the pixels right of the rectangle share its bytes and must not show
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) putpixel(100 + x, 50 + y, example(x, y));
+    std::vector<uint8_t> want = examplebytes;
+    want.push_back(0xEE), want.push_back(0xEE);
+    std::vector<uint8_t> buf(14, 0xEE);
+    getimage(100, 50, 102, 51, buf.data());
+    EXPECT_EQ(buf, want);
+    std::vector<uint8_t> reversed(14, 0xEE);
+    getimage(102, 51, 100, 50, reversed.data());
+    EXPECT_EQ(reversed, want) << "corners given right-bottom first";
+    // A buffer that ends with the pixel data is enough: nothing is written after it.
+    std::vector<uint8_t> exact(12, 0xEE);
+    getimage(100, 50, 102, 51, exact.data());
+    EXPECT_EQ(exact, examplebytes);
+}
+
+TEST_F(surface, everyColourSetsExactlyItsPlaneBits) {
+    for (int colour = 0; colour < 16; ++colour) {
+        SCOPED_TRACE("colour " + std::to_string(colour));
+        paper(colour ^ 15);
+        putpixel(321, 7, colour);
+        std::vector<uint8_t> buf(10, 0x55);
+        getimage(321, 7, 321, 7, buf.data());
+        const uint8_t want[10] = {0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(colour & 8 ? 0x80 : 0),
+                                  uint8_t(colour & 4 ? 0x80 : 0),
+                                  uint8_t(colour & 2 ? 0x80 : 0),
+                                  uint8_t(colour & 1 ? 0x80 : 0),
+                                  0x55,
+                                  0x55};
+        EXPECT_EQ(buf, std::vector<uint8_t>(want, want + 10));
+    }
+}
+
+TEST_F(surface, putimageDrawsTheWorkedExampleIgnoringBitsBeyondTheWidth) {
+    std::vector<uint8_t> clean = examplebytes;  // no trailer at all: it is never read
+    std::vector<uint8_t> junk = examplebytes;
+    for (size_t i = 4; i < junk.size(); ++i) junk[i] |= 0x1F;
+    junk.push_back(0xFF), junk.push_back(0xFF);
+    for (const std::vector<uint8_t> *buf : {&clean, &junk}) {
+        SCOPED_TRACE(buf == &clean ? "clean buffer" : "low bits set beyond the width");
+        paper(6);
+        screenshot before = snap();
+        putimage(203, 60, buf->data(), COPY_PUT);
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                bool in = x >= 203 && x < 206 && y >= 60 && y < 62;
+                int want = in ? example(x - 203, y - 60) : before[static_cast<size_t>(y) * 640 + x];
+                ASSERT_EQ(screenbuf[y][x], want) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(surface, putimageThenGetimageRoundTripsAtAnyWidth) {
+    const struct {
+        int w, h, x, y;
+    } cases[] = {
+        {1, 1, 0, 0},   {8, 1, 5, 7},     {9, 2, 100, 30},      {13, 3, 626, 346},
+        {16, 2, 3, 50}, {17, 4, 333, 90}, {192, 174, 448, 144},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        std::vector<uint8_t> image = encode(c.w, c.h, pattern, 2, 0xA5);
+        paper(0);
+        screenshot before = snap();
+        putimage(c.x, c.y, image.data(), COPY_PUT);
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                bool in = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                int want =
+                    in ? pattern(x - c.x, y - c.y) : before[static_cast<size_t>(y) * 640 + x];
+                ASSERT_EQ(screenbuf[y][x], want) << x << "," << y;
+            }
+        std::vector<uint8_t> back(image.size(), 0xFF);
+        getimage(c.x, c.y, c.x + c.w - 1, c.y + c.h - 1, back.data());
+        std::vector<uint8_t> want = image;
+        want[want.size() - 2] = want[want.size() - 1] = 0xFF;
+        EXPECT_EQ(back, want);
+    }
+}
+
+TEST_F(surface, putimageClipsAtTheEdgesOfTheScreen) {
+    std::vector<uint8_t> image = examplebytes;
+    const struct {
+        const char *what;
+        int x, y;
+    } cases[] = {
+        {"ends on the last column", 637, 10},
+        {"would pass the right edge by one", 638, 10},
+        {"starts left of the screen", -1, 10},
+        {"starts above the screen", 10, -1},
+        {"ends on the last row", 10, 348},
+        {"bottom row below the screen", 10, 349},
+        {"starts below the screen", 10, 350},
+        {"bottom right corner, bottom row dropped", 637, 349},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        paper(8);
+        screenshot before = snap();
+        putimage(c.x, c.y, image.data(), COPY_PUT);
+        bool drawn = c.x >= 0 && c.y >= 0 && c.x + 2 <= 639;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                bool in = drawn && x >= c.x && x < c.x + 3 && y >= c.y && y < c.y + 2;
+                int want =
+                    in ? example(x - c.x, y - c.y) : before[static_cast<size_t>(y) * 640 + x];
+                ASSERT_EQ(screenbuf[y][x], want) << x << "," << y;
+            }
+    }
+}
+
+// ---- mouse ----
+
+TEST_F(surface, mouseresetTellsWhetherAMouseIsThereAndHidesThePointer) {
+    EXPECT_NE(mousereset(), 0);
+    EXPECT_FALSE(mousevisible());
+    mouseshow();
+    ASSERT_TRUE(mousevisible());
+    EXPECT_NE(mousereset(), 0);
+    EXPECT_FALSE(mousevisible()) << "reset leaves the pointer hidden";
+    mouseattach(false);
+    EXPECT_EQ(mousereset(), 0);
+}
+
+TEST_F(surface, pointerVisibilityIsALevelCappedAtVisible) {
+    mousereset();
+    mouseshow();
+    EXPECT_TRUE(mousevisible());
+    mousehide();
+    mousehide();
+    mouseshow();
+    EXPECT_FALSE(mousevisible()) << "two hides need two shows";
+    mouseshow();
+    EXPECT_TRUE(mousevisible());
+    mouseshow();
+    mouseshow();
+    EXPECT_TRUE(mousevisible());
+    mousehide();
+    EXPECT_FALSE(mousevisible()) << "shows beyond visible do not count: one hide hides";
+    mouseshow();
+    EXPECT_TRUE(mousevisible());
+}
+
+TEST_F(surface, mousereadReportsTheLatestEventAndSetpos) {
+    mousereset();
+    int16_t x = -1, y = -1, buttons = -1;
+    mouseevent(100, 200, 1);
+    mouseread(&x, &y, &buttons);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 200);
+    EXPECT_EQ(buttons, 1);
+    mouseevent(639, 349, 3);
+    mouseread(&x, &y, &buttons);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 349);
+    EXPECT_EQ(buttons, 3);
+    mousesetpos(50, 60);
+    mouseread(&x, &y, &buttons);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+    EXPECT_EQ(buttons, 3) << "moving the pointer leaves the buttons";
+    mouseevent(0, 0, 0);
+    mouseread(&x, &y, &buttons);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(buttons, 0);
+}
+
+// ---- keyboard ----
+
+TEST_F(surface, keysComeOutInOrderExtendedOnesAsZeroAndScanCode) {
+    // A, the up arrow, Alt+S, Enter.
+    const std::vector<int> typed = {'a', 0, 72, 0, 31, 13};
+    for (int code : typed) keyevent(code);
+    std::vector<int> got;
+    while (got.size() < typed.size() && kbhit()) got.push_back(getch());
+    EXPECT_EQ(got, typed);
+    EXPECT_EQ(kbhit(), 0);
+    keyevent(27);
+    EXPECT_NE(kbhit(), 0);
+    EXPECT_NE(kbhit(), 0) << "testing does not take the key";
+    EXPECT_EQ(getch(), 27);
+}
+
+TEST(keyboard, altscancodeGivesThePcScanCodeByKeyPosition) {
+    const struct {
+        char key;
+        int scan;
+    } keys[] = {{'S', 31},  {'s', 31},  {'L', 38},  {'l', 38}, {'X', 45}, {'x', 45}, {'C', 46},
+                {'c', 46},  {'M', 50},  {'m', 50},  {'Q', 16}, {'P', 25}, {'A', 30}, {'Z', 44},
+                {'1', 120}, {'9', 128}, {'0', 129}, {'!', 0},  {' ', 0},  {'\0', 0}};
+    for (const auto &k : keys) EXPECT_EQ(altscancode(k.key), k.scan) << "Alt+" << k.key;
+}
+
+}  // namespace
