@@ -6,6 +6,7 @@
 // initgraph chooses the host and starts it; nothing here knows about windows or scripts.
 #include "platform/graphics.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 
 uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 bool screenchanged;
+int changedtop = SCREEN_HEIGHT, changedbottom = -1;
 
 const char EGAVGA_driver[] = "EGAVGA";
 const hostprocs *activehost;
@@ -24,6 +26,17 @@ int currentcolour = 15;
 int fillcolour = 15;
 int lasterror = grOk;
 std::string hostreason;
+
+// Rows top..bottom may change.
+void touch(int top, int bottom) {
+    if (top > bottom) std::swap(top, bottom);
+    if (top < 0) top = 0;
+    if (bottom >= SCREEN_HEIGHT) bottom = SCREEN_HEIGHT - 1;
+    if (top > bottom) return;
+    screenchanged = true;
+    if (top < changedtop) changedtop = top;
+    if (bottom > changedbottom) changedbottom = bottom;
+}
 
 bool onscreen(int x, int y) { return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT; }
 
@@ -50,7 +63,7 @@ int registerbgidriver(const void *driver) { return driver == EGAVGA_driver ? 0 :
 void initgraph(int *driver, int *mode, const char *) {
     if (activehost) closegraph();
     std::memset(screenbuf, 0, sizeof screenbuf);
-    screenchanged = true;
+    touch(0, SCREEN_HEIGHT - 1);
     currentcolour = 15;
     fillcolour = 15;
     lasterror = grOk;
@@ -95,6 +108,12 @@ void closegraph() {
     host->stop();
 }
 
+void screenshown() {
+    screenchanged = false;
+    changedtop = SCREEN_HEIGHT;
+    changedbottom = -1;
+}
+
 void graphtitle(const char *name) {
     if (activehost) activehost->title(name);
 }
@@ -105,7 +124,7 @@ int getcolor() { return currentcolour; }
 void setfillstyle(int, int colour) { fillcolour = colour & 15; }
 
 void line(int x1, int y1, int x2, int y2) {
-    screenchanged = true;
+    touch(y1, y2);
     if (y1 == y2) {
         hrun(x1, x2, y1, currentcolour);
         return;
@@ -130,13 +149,13 @@ void rectangle(int left, int top, int right, int bottom) {
 }
 
 void bar(int left, int top, int right, int bottom) {
-    screenchanged = true;
+    touch(top, bottom);
     if (top > bottom) std::swap(top, bottom);
     for (int y = top; y <= bottom; ++y) hrun(left, right, y, fillcolour);
 }
 
 void outtextxy(int x, int y, const char *text) {
-    screenchanged = true;
+    touch(y, y + 7);
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p, x += 8) {
         if (x < 0 || y < 0 || x + 7 >= SCREEN_WIDTH || y + 7 >= SCREEN_HEIGHT) continue;
         for (int row = 0; row < 8; ++row) {
@@ -148,7 +167,7 @@ void outtextxy(int x, int y, const char *text) {
 }
 
 void putpixel(int x, int y, int colour) {
-    screenchanged = true;
+    touch(y, y);
     setpixel(x, y, colour);
 }
 
@@ -193,7 +212,7 @@ void putimage(int x, int y, const void *buffer, int op) {
     // Nothing is drawn when the image would start left of or above the screen or pass its
     // right edge; rows below the bottom are dropped.
     if (x < 0 || y < 0 || x + w - 1 >= SCREEN_WIDTH) return;
-    screenchanged = true;
+    touch(y, static_cast<int>(std::min<long>(y + h - 1, SCREEN_HEIGHT - 1)));
     in += 4;
     for (long row = 0; row < h && y + row < SCREEN_HEIGHT; ++row) {
         uint8_t *dst = screenbuf[y + row] + x;

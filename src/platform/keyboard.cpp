@@ -29,6 +29,8 @@ void keyevent(int code) { queue.push_back(static_cast<unsigned char>(code)); }
 
 void keyflush() { queue.clear(); }
 
+bool keywaiting() { return !queue.empty(); }
+
 int altscancode(char c) {
     static const char toprow[] = "qwertyuiop", homerow[] = "asdfghjkl", bottomrow[] = "zxcvbnm";
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -5,8 +5,10 @@
 int kbhit();
 int getch();
 
-// Host side: one code into the queue.
+// Host side: one code into the queue; whether a code waits in it (unlike kbhit, this is not
+// a read of the program's).
 void keyevent(int code);
+bool keywaiting();
 void keyflush();
 
 // PC scan codes of the keys an extended code names (Alt with a letter or digit, by key

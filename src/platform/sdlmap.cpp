@@ -1,0 +1,144 @@
+#include "platform/sdlmap.h"
+
+#include <algorithm>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+
+int pictureheight(bool square) {
+    return square ? SCREEN_HEIGHT : 480;
+}
+
+int startscale(int availw, int availh, bool square) {
+    return std::max(1, std::min(availw / SCREEN_WIDTH, availh / pictureheight(square)));
+}
+
+viewport fitpicture(int outw, int outh, bool square) {
+    const int pw = SCREEN_WIDTH, ph = pictureheight(square);
+    outw = std::max(outw, 1);
+    outh = std::max(outh, 1);
+    int w, h;
+    if (static_cast<long>(outw) * ph <= static_cast<long>(outh) * pw) {
+        w = outw;
+        h = std::max(1, static_cast<int>((static_cast<long>(outw) * ph + pw / 2) / pw));
+    } else {
+        h = outh;
+        w = std::max(1, static_cast<int>((static_cast<long>(outh) * pw + ph / 2) / ph));
+    }
+    return {(outw - w) / 2, (outh - h) / 2, w, h};
+}
+
+int columnstart(const viewport &v, int x) {
+    return v.x + static_cast<int>(static_cast<long>(x) * v.w / SCREEN_WIDTH);
+}
+
+int rowstart(const viewport &v, int y) {
+    return v.y + static_cast<int>(static_cast<long>(y) * v.h / SCREEN_HEIGHT);
+}
+
+namespace {
+
+// The screen pixel among count whose window span [start(i), start(i + 1)) holds offset d of a
+// picture length long: the largest i with i * length / count <= d.
+int spanindex(int d, int length, int count) {
+    if (d < 0) return 0;
+    int i = static_cast<int>((static_cast<long>(d + 1) * count - 1) / length);
+    return std::min(i, count - 1);
+}
+
+int spanmiddle(int start, int next) {
+    return next > start ? (start + next - 1) / 2 : start;
+}
+
+}  // namespace
+
+void windowtoscreen(const viewport &v, int px, int py, int &x, int &y) {
+    x = spanindex(px - v.x, v.w, SCREEN_WIDTH);
+    y = spanindex(py - v.y, v.h, SCREEN_HEIGHT);
+}
+
+void screentowindow(const viewport &v, int x, int y, int &px, int &py) {
+    px = spanmiddle(columnstart(v, x), columnstart(v, x + 1));
+    py = spanmiddle(rowstart(v, y), rowstart(v, y + 1));
+}
+
+keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
+    // Keys that send a control character or an extended code whatever the modifiers. The
+    // keypad's digits count only with Num Lock off; with it on they type digits as text.
+    static const struct {
+        SDL_Scancode scancode;
+        int code;
+        bool extended, keypad;
+    } fixed[] = {
+        {SDL_SCANCODE_RETURN, 13, false, false},   {SDL_SCANCODE_RETURN2, 13, false, false},
+        {SDL_SCANCODE_KP_ENTER, 13, false, false}, {SDL_SCANCODE_ESCAPE, 27, false, false},
+        {SDL_SCANCODE_BACKSPACE, 8, false, false}, {SDL_SCANCODE_TAB, 9, false, false},
+        {SDL_SCANCODE_UP, 72, true, false},        {SDL_SCANCODE_DOWN, 80, true, false},
+        {SDL_SCANCODE_LEFT, 75, true, false},      {SDL_SCANCODE_RIGHT, 77, true, false},
+        {SDL_SCANCODE_HOME, 71, true, false},      {SDL_SCANCODE_END, 79, true, false},
+        {SDL_SCANCODE_PAGEUP, 73, true, false},    {SDL_SCANCODE_PAGEDOWN, 81, true, false},
+        {SDL_SCANCODE_INSERT, 82, true, false},    {SDL_SCANCODE_DELETE, 83, true, false},
+        {SDL_SCANCODE_F1, 59, true, false},        {SDL_SCANCODE_F2, 60, true, false},
+        {SDL_SCANCODE_F3, 61, true, false},        {SDL_SCANCODE_F4, 62, true, false},
+        {SDL_SCANCODE_F5, 63, true, false},        {SDL_SCANCODE_F6, 64, true, false},
+        {SDL_SCANCODE_F7, 65, true, false},        {SDL_SCANCODE_F8, 66, true, false},
+        {SDL_SCANCODE_F9, 67, true, false},        {SDL_SCANCODE_F10, 68, true, false},
+        {SDL_SCANCODE_KP_7, 71, true, true},       {SDL_SCANCODE_KP_8, 72, true, true},
+        {SDL_SCANCODE_KP_9, 73, true, true},       {SDL_SCANCODE_KP_4, 75, true, true},
+        {SDL_SCANCODE_KP_6, 77, true, true},       {SDL_SCANCODE_KP_1, 79, true, true},
+        {SDL_SCANCODE_KP_2, 80, true, true},       {SDL_SCANCODE_KP_3, 81, true, true},
+        {SDL_SCANCODE_KP_0, 82, true, true},       {SDL_SCANCODE_KP_PERIOD, 83, true, true},
+    };
+    const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
+    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if (alt && enter) return {0, {0, 0}, true};
+    if (shift && scancode == SDL_SCANCODE_TAB) return {2, {0, 15}, false};
+    for (const auto &k : fixed) {
+        if (k.scancode != scancode || (k.keypad && (mod & KMOD_NUM))) continue;
+        if (k.extended) return {2, {0, k.code}, false};
+        return {1, {k.code, 0}, false};
+    }
+    // Alt goes by key position, so Alt+X is the same key on every layout.
+    char position = 0;
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        position = static_cast<char>('a' + (scancode - SDL_SCANCODE_A));
+    else if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        position = static_cast<char>('1' + (scancode - SDL_SCANCODE_1));
+    else if (scancode == SDL_SCANCODE_0)
+        position = '0';
+    if (alt && position) return {2, {0, altscancode(position)}, false};
+    // Ctrl goes by the letter the layout puts on the key, by position where it has none.
+    if (ctrl && !alt) {
+        if (key >= SDLK_a && key <= SDLK_z) return {1, {key - SDLK_a + 1, 0}, false};
+        if (position >= 'a' && position <= 'z') return {1, {position - 'a' + 1, 0}, false};
+    }
+    return {0, {0, 0}, false};
+}
+
+bool altecho(const char *text, SDL_Keycode key) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    // One UTF-8 character, decoded; anything longer is a composed text.
+    long c;
+    int more;
+    if (p[0] < 0x80)
+        c = p[0], more = 0;
+    else if ((p[0] & 0xE0) == 0xC0)
+        c = p[0] & 0x1F, more = 1;
+    else if ((p[0] & 0xF0) == 0xE0)
+        c = p[0] & 0x0F, more = 2;
+    else
+        c = p[0] & 0x07, more = 3;
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return false;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c == 0 || p[more + 1] != 0) return false;
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    return c == key;
+}
+
+int buttonbit(uint8_t sdlbutton) {
+    if (sdlbutton == SDL_BUTTON_LEFT) return 1;
+    if (sdlbutton == SDL_BUTTON_RIGHT) return 2;
+    return sdlbutton == SDL_BUTTON_MIDDLE ? 4 : 0;
+}

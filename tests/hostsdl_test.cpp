@@ -1,0 +1,237 @@
+// The window host's translations, without a display: the codes key presses send, which screen
+// pixel a window pixel shows through scaling and the black bars, the picture's place and
+// shape in the window, and the starting scale.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdlmap.h"
+
+namespace {
+
+struct keycase {
+    const char *what;
+    SDL_Scancode scancode;
+    SDL_Keycode key;
+    uint16_t mod;
+    std::vector<int> codes;
+};
+
+TEST(sdlmap, keypresses) {
+    const keycase cases[] = {
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, {13}},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, {13}},
+        {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, {27}},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, {8}},
+        {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE, {9}},
+        {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, {0, 15}},
+        {"Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, {0, 72}},
+        {"Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, {0, 75}},
+        {"Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_NONE, {0, 77}},
+        {"Down", SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, {0, 80}},
+        {"Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE, {0, 71}},
+        {"End", SDL_SCANCODE_END, SDLK_END, KMOD_NONE, {0, 79}},
+        {"PgUp", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_NONE, {0, 73}},
+        {"PgDn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, {0, 81}},
+        {"Ins", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_NONE, {0, 82}},
+        {"Del", SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_NONE, {0, 83}},
+        {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, {0, 59}},
+        {"F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, {0, 68}},
+        {"F11 has no code", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, {}},
+        {"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, {0, 72}},
+        {"keypad ., Num Lock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE, {0, 83}},
+        {"keypad 8, Num Lock on: text", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, {}},
+        {"letter: text", SDL_SCANCODE_C, SDLK_c, KMOD_NONE, {}},
+        {"Shift+letter: text", SDL_SCANCODE_C, SDLK_c, KMOD_LSHIFT, {}},
+        {"Alt+Q", SDL_SCANCODE_Q, SDLK_q, KMOD_LALT, {0, 16}},
+        {"Alt+P", SDL_SCANCODE_P, SDLK_p, KMOD_LALT, {0, 25}},
+        {"Alt+S", SDL_SCANCODE_S, SDLK_s, KMOD_LALT, {0, 31}},
+        {"Alt+L", SDL_SCANCODE_L, SDLK_l, KMOD_LALT, {0, 38}},
+        {"Alt+Z", SDL_SCANCODE_Z, SDLK_z, KMOD_LALT, {0, 44}},
+        {"Alt+X", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, {0, 45}},
+        {"Alt+C", SDL_SCANCODE_C, SDLK_c, KMOD_LALT, {0, 46}},
+        {"Alt+M", SDL_SCANCODE_M, SDLK_m, KMOD_LALT, {0, 50}},
+        {"right Alt+M", SDL_SCANCODE_M, SDLK_m, KMOD_RALT, {0, 50}},
+        {"Shift+Alt+M", SDL_SCANCODE_M, SDLK_m, KMOD_LALT | KMOD_LSHIFT, {0, 50}},
+        {"Alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, {0, 120}},
+        {"Alt+9", SDL_SCANCODE_9, SDLK_9, KMOD_LALT, {0, 128}},
+        {"Alt+0", SDL_SCANCODE_0, SDLK_0, KMOD_LALT, {0, 129}},
+        // On AZERTY the key in the Q position carries A, and the one in the 1 position &.
+        {"Alt by position, AZERTY", SDL_SCANCODE_Q, SDLK_a, KMOD_LALT, {0, 16}},
+        {"Alt+digit by position, AZERTY", SDL_SCANCODE_1, SDLK_AMPERSAND, KMOD_LALT, {0, 120}},
+        {"Alt+punctuation has no code", SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT, {}},
+        {"Ctrl+A", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, {1}},
+        {"Ctrl+Z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, {26}},
+        {"Ctrl by letter, AZERTY", SDL_SCANCODE_Q, SDLK_a, KMOD_LCTRL, {1}},
+        // A Cyrillic layout puts no Latin letter on the key: its position counts.
+        {"Ctrl by position, Cyrillic", SDL_SCANCODE_C, 0x0441, KMOD_LCTRL, {3}},
+        {"Ctrl+Alt is Alt", SDL_SCANCODE_X, SDLK_x, KMOD_LCTRL | KMOD_LALT, {0, 45}},
+        {"Enter with Ctrl", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, {13}},
+    };
+    for (const keycase &c : cases) {
+        keycodes got = translatekey(c.scancode, c.key, c.mod);
+        EXPECT_FALSE(got.fullscreen) << c.what;
+        EXPECT_EQ(std::vector<int>(got.code, got.code + got.count), c.codes) << c.what;
+    }
+}
+
+TEST(sdlmap, altenterisfullscreen) {
+    for (SDL_Scancode sc : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        for (uint16_t mod : {KMOD_LALT, KMOD_RALT}) {
+            keycodes got = translatekey(sc, SDLK_RETURN, mod);
+            EXPECT_TRUE(got.fullscreen) << sc << " " << mod;
+            EXPECT_EQ(got.count, 0) << sc << " " << mod;
+        }
+    }
+}
+
+TEST(sdlmap, altecho) {
+    const struct {
+        const char *text;
+        SDL_Keycode key;
+        bool echo;
+        const char *what;
+    } cases[] = {
+        {"m", SDLK_m, true, "the key's own letter"},
+        {"M", SDLK_m, true, "with Shift"},
+        {"@", SDLK_q, false, "AltGr+Q on a German layout"},
+        {"\xC2\xB5", SDLK_m, false, "AltGr+M: the micro sign"},
+        {"\xD1\x84", 0x0444, true, "a Cyrillic key's own letter"},
+        {"mm", SDLK_m, false, "two characters"},
+        {"n", SDLK_m, false, "another letter"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(altecho(c.text, c.key), c.echo) << c.what;
+}
+
+TEST(sdlmap, buttons) {
+    EXPECT_EQ(buttonbit(SDL_BUTTON_LEFT), 1);
+    EXPECT_EQ(buttonbit(SDL_BUTTON_RIGHT), 2);
+    EXPECT_EQ(buttonbit(SDL_BUTTON_MIDDLE), 4);
+    EXPECT_EQ(buttonbit(SDL_BUTTON_X1), 0);
+}
+
+TEST(sdlmap, startscale) {
+    const struct {
+        int w, h;
+        bool square;
+        int scale;
+        const char *what;
+    } cases[] = {
+        {1920, 1032, false, 2, "4:3 at 1280 x 960"},
+        {1920, 1032, true, 2, "square pixels: 1920 x 1050 is too tall"},
+        {1280, 976, false, 2, "exactly wide enough"},
+        {1279, 976, false, 1, "a column short"},
+        {1280, 959, false, 1, "a row short"},
+        {3840, 2112, false, 4, "4:3 on a large desktop"},
+        {3840, 2112, true, 6, "square pixels on a large desktop"},
+        {320, 200, false, 1, "never below 1"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(startscale(c.w, c.h, c.square), c.scale) << c.what;
+}
+
+std::string show(const viewport &v) {
+    return std::to_string(v.x) + "," + std::to_string(v.y) + " " + std::to_string(v.w) + "x" +
+           std::to_string(v.h);
+}
+
+TEST(sdlmap, fitpicture) {
+    const struct {
+        int w, h;
+        bool square;
+        const char *fit, *what;
+    } cases[] = {
+        {1280, 960, false, "0,0 1280x960", "the starting window at scale 2"},
+        {640, 350, true, "0,0 640x350", "square pixels at scale 1"},
+        {1600, 960, false, "160,0 1280x960", "too wide: bars left and right"},
+        {1280, 1200, false, "0,120 1280x960", "too tall: bars above and below"},
+        {1280, 960, true, "0,130 1280x700", "square pixels in a 4:3 window"},
+        {1920, 1080, false, "240,0 1440x1080", "a 16:9 full screen"},
+        {1000, 1000, false, "0,125 1000x750", "a fractional scale"},
+        {641, 481, false, "0,0 641x481", "rounded to the nearest row"},
+        {320, 175, true, "0,0 320x175", "smaller than the screen"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(show(fitpicture(c.w, c.h, c.square)), c.fit) << c.what;
+}
+
+// Window pictures of every kind: whole and fractional scales, the 4:3 stretch, pictures
+// smaller than the screen, and bars on either side.
+const viewport views[] = {
+    {0, 0, 640, 350},     {0, 0, 1280, 700},   {0, 0, 1280, 960},
+    {160, 0, 1280, 960},  {0, 120, 1280, 960}, {7, 3, 1000, 750},
+    {240, 0, 1440, 1080}, {0, 0, 320, 175},    {5, 9, 333, 250},
+};
+
+// The window pixel shows the screen pixel whose span holds it, so the pointer lands on what
+// the user sees there.
+TEST(sdlmap, windowtoscreenmatchesthepicture) {
+    for (const viewport &v : views) {
+        for (int py = v.y; py < v.y + v.h; ++py) {
+            for (int px = v.x; px < v.x + v.w; ++px) {
+                int x, y;
+                windowtoscreen(v, px, py, x, y);
+                ASSERT_TRUE(columnstart(v, x) <= px && px < columnstart(v, x + 1))
+                    << show(v) << " px " << px << " -> " << x;
+                ASSERT_TRUE(rowstart(v, y) <= py && py < rowstart(v, y + 1))
+                    << show(v) << " py " << py << " -> " << y;
+            }
+        }
+    }
+}
+
+TEST(sdlmap, windowtoscreenclampsattheedges) {
+    for (const viewport &v : views) {
+        const struct {
+            int px, py, x, y;
+        } cases[] = {
+            {v.x - 1, v.y - 1, 0, 0},         {-1000, -1000, 0, 0},
+            {v.x + v.w, v.y + v.h, 639, 349}, {v.x + v.w + 500, v.y + 10 * v.h, 639, 349},
+            {v.x - 1, v.y + v.h, 0, 349},     {v.x + v.w, v.y - 1, 639, 0},
+        };
+        for (const auto &c : cases) {
+            int x, y;
+            windowtoscreen(v, c.px, c.py, x, y);
+            EXPECT_EQ(x, c.x) << show(v) << " at " << c.px << "," << c.py;
+            EXPECT_EQ(y, c.y) << show(v) << " at " << c.px << "," << c.py;
+        }
+    }
+}
+
+TEST(sdlmap, spansspreadevenly) {
+    for (const viewport &v : views) {
+        EXPECT_EQ(columnstart(v, 0), v.x);
+        EXPECT_EQ(columnstart(v, 640), v.x + v.w);
+        EXPECT_EQ(rowstart(v, 0), v.y);
+        EXPECT_EQ(rowstart(v, 350), v.y + v.h);
+        const int wide = v.w / 640, high = v.h / 350;
+        for (int x = 0; x < 640; ++x) {
+            int span = columnstart(v, x + 1) - columnstart(v, x);
+            ASSERT_TRUE(span == wide || span == wide + 1) << show(v) << " column " << x;
+        }
+        for (int y = 0; y < 350; ++y) {
+            int span = rowstart(v, y + 1) - rowstart(v, y);
+            ASSERT_TRUE(span == high || span == high + 1) << show(v) << " row " << y;
+        }
+    }
+}
+
+// A warp puts the real pointer where the window shows the screen pixel, so the motion it
+// causes reports that pixel again.
+TEST(sdlmap, screentowindowroundtrip) {
+    for (const viewport &v : views) {
+        for (int y = 0; y < 350; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                bool shown = columnstart(v, x + 1) > columnstart(v, x) &&
+                             rowstart(v, y + 1) > rowstart(v, y);
+                if (!shown) continue;
+                int px, py, bx, by;
+                screentowindow(v, x, y, px, py);
+                windowtoscreen(v, px, py, bx, by);
+                ASSERT_EQ(bx, x) << show(v) << " " << x << "," << y;
+                ASSERT_EQ(by, y) << show(v) << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+}  // namespace

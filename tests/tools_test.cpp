@@ -1,0 +1,571 @@
+// The drawing tools on a headless screen: the cell line rasteriser, rectangle and bar, circle and
+// ball, and the flood fill. Shapes are read back from the preview (the icon's pixels) and from
+// the grid cells, which must agree with it.
+//
+// The order in which a line's cells are painted is not visible on the screen afterwards; what
+// is visible is that a line has exactly one cell per value of its major coordinate, so the set
+// of cells fixes the walk, and the expected sets come from the walk's closed form: the k-th
+// cell from the end with the smaller major coordinate has the minor coordinate start + step *
+// floor(k * minor difference / major difference). Likewise the flood fill paints all its spans
+// in the one fill colour, so the top-row-first order of its painting leaves no trace in the
+// final picture and is not tested here.
+#include "tools/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "screen/layout.h"
+#include "testutil.h"
+
+namespace {
+
+using cell = std::pair<int, int>;  // column, row
+using cellset = std::set<cell>;
+
+int16_t i16(int v) {
+    return static_cast<int16_t>(v);
+}
+
+std::vector<uint8_t> snapshot() {
+    return std::vector<uint8_t>(&screenbuf[0][0], &screenbuf[0][0] + sizeof screenbuf);
+}
+bool unchanged(const std::vector<uint8_t> &before) {
+    return std::memcmp(before.data(), screenbuf, sizeof screenbuf) == 0;
+}
+int differences(const std::vector<uint8_t> &want) {
+    int n = 0;
+    for (size_t i = 0; i < want.size(); ++i) n += want[i] != (&screenbuf[0][0])[i];
+    return n;
+}
+
+struct box {
+    int x0, y0, x1, y1;  // inclusive
+};
+
+class tools : public ::testing::Test {
+   protected:
+    void open(int w, int h) {
+        startheadless();
+        createimage(i16(w), i16(h));
+        drawscreen("T.ICO");
+    }
+    void close() {
+        freeimage();
+        stopheadless();
+    }
+    void TearDown() override { close(); }
+
+    static int pixel(int col, int row) { return screenbuf[144 + row][previewx() + col]; }
+    // The colour of a cell on the grid, or -1 when its rectangle is not of one colour.
+    static int cellcolour(int col, int row) {
+        cellrect r = cellrectangle(i16(col), i16(row));
+        int colour = screenbuf[r.top][r.left];
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                if (screenbuf[y][x] != colour) return -1;
+        return colour;
+    }
+    static cellset previewcells(int colour, const box &b) {
+        cellset s;
+        for (int r = b.y0; r <= b.y1; ++r)
+            for (int c = b.x0; c <= b.x1; ++c)
+                if (pixel(c, r) == colour) s.insert({c, r});
+        return s;
+    }
+    static cellset gridcells(int colour, const box &b) {
+        cellset s;
+        for (int r = b.y0; r <= b.y1; ++r)
+            for (int c = b.x0; c <= b.x1; ++c)
+                if (cellcolour(c, r) == colour) s.insert({c, r});
+        return s;
+    }
+    // Every cell in the box shows its preview pixel.
+    static bool mirrored(const box &b) {
+        for (int r = b.y0; r <= b.y1; ++r)
+            for (int c = b.x0; c <= b.x1; ++c)
+                if (cellcolour(c, r) != pixel(c, r)) return false;
+        return true;
+    }
+    static box wholeicon() { return {0, 0, iconw - 1, iconh - 1}; }
+
+    // The screen as it must be after the cells of s change to colour in grid and preview.
+    static std::vector<uint8_t> withcells(std::vector<uint8_t> screen, const cellset &s,
+                                          int colour) {
+        for (const cell &c : s) {
+            cellrect r = cellrectangle(i16(c.first), i16(c.second));
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x)
+                    screen[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(colour);
+            screen[(144 + c.second) * SCREEN_WIDTH + previewx() + c.first] =
+                static_cast<uint8_t>(colour);
+        }
+        return screen;
+    }
+};
+
+// --- Cell line rasteriser -------------------------------------------------------------------
+
+std::vector<cell> walk(int x1, int y1, int x2, int y2) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    if (dx == 0 && dy == 0) return {{x1, y1}};
+    bool xmajor = dx >= dy;
+    if ((xmajor && x1 > x2) || (!xmajor && y1 > y2)) std::swap(x1, x2), std::swap(y1, y2);
+    int major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
+    int step = (xmajor ? y2 - y1 : x2 - x1) >= 0 ? 1 : -1;
+    std::vector<cell> cells;
+    for (int k = 0; k <= major; ++k) {
+        int m = step * (k * minor / major);
+        cells.push_back(xmajor ? cell{x1 + k, y1 + m} : cell{x1 + m, y1 + k});
+    }
+    return cells;
+}
+
+struct linecase {
+    int x1, y1, x2, y2;
+    std::vector<cell> cells;  // in the order of the walk
+};
+
+const linecase linecases[] = {
+    {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}}},
+    {5, 2, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}}},
+    {0, 2, 5, 0, {{0, 2}, {1, 2}, {2, 2}, {3, 1}, {4, 1}, {5, 0}}},
+    {0, 0, 2, 5, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}}},
+    {0, 5, 1, 0, {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {0, 5}}},
+    {3, 0, 0, 3, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
+    {6, 1, 0, 3, {{0, 3}, {1, 3}, {2, 3}, {3, 2}, {4, 2}, {5, 2}, {6, 1}}},
+    {4, 7, 4, 7, {{4, 7}}},
+    {8, 3, 2, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}}},
+    {1, 6, 1, 2, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}},
+    {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+};
+
+// A preview pattern of colours 1..14, so that 15 marks what a line painted.
+int pattern(int col, int row) {
+    return 1 + (3 * col + 5 * row) % 14;
+}
+
+void fillpattern() {
+    for (int r = 0; r < iconh; ++r)
+        for (int c = 0; c < iconw; ++c) putpixel(previewx() + c, 144 + r, pattern(c, r));
+    refreshgrid();
+}
+
+TEST_F(tools, lineworked) {
+    open(9, 8);
+    const box all = wholeicon();
+    for (const linecase &c : linecases) {
+        SCOPED_TRACE("(" + std::to_string(c.x1) + "," + std::to_string(c.y1) + ") to (" +
+                     std::to_string(c.x2) + "," + std::to_string(c.y2) + ")");
+        EXPECT_EQ(walk(c.x1, c.y1, c.x2, c.y2), c.cells) << "closed form";
+        cellset want(c.cells.begin(), c.cells.end());
+        for (bool reversed : {false, true}) {
+            int16_t ax = i16(reversed ? c.x2 : c.x1), ay = i16(reversed ? c.y2 : c.y1);
+            int16_t bx = i16(reversed ? c.x1 : c.x2), by = i16(reversed ? c.y1 : c.y2);
+            fillpattern();
+            std::vector<uint8_t> before = snapshot();
+
+            gridline(ax, ay, bx, by, 15);
+            EXPECT_EQ(gridcells(15, all), want) << "gridline";
+            EXPECT_EQ(previewcells(15, all), cellset{}) << "gridline touches the preview";
+            restoreline(ax, ay, bx, by);
+            EXPECT_TRUE(unchanged(before)) << "restoreline";
+
+            plotline(ax, ay, bx, by, 15);
+            EXPECT_EQ(differences(withcells(before, want, 15)), 0) << "plotline";
+
+            // restoreline paints each cell from its own preview pixel.
+            for (const cell &p : want)
+                putpixel(previewx() + p.first, 144 + p.second, 2 + p.first % 7);
+            restoreline(ax, ay, bx, by);
+            for (const cell &p : want) EXPECT_EQ(cellcolour(p.first, p.second), 2 + p.first % 7);
+            EXPECT_TRUE(mirrored(all));
+        }
+    }
+}
+
+// Every pair of end points in an 8 x 8 box: the cells follow the closed form and do not depend
+// on which end comes first, and a band drawn with gridline and erased with restoreline, in
+// either order of the ends, leaves the screen as it was. The cells are read from a 10 x 10 box
+// of a 40 x 30 icon (small cells keep this quick); anything painted further away shows in the
+// comparison of the whole screen after each erasure.
+TEST_F(tools, lineeverypair) {
+    open(40, 30);
+    fillpattern();
+    const std::vector<uint8_t> before = snapshot();
+    const box all{0, 0, 9, 9};
+    int faults = 0;
+    auto fault = [&](int x1, int y1, int x2, int y2, const char *what) {
+        if (++faults <= 20)
+            ADD_FAILURE() << "(" << x1 << "," << y1 << ") to (" << x2 << "," << y2 << "): " << what;
+    };
+    for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 64; ++b) {
+            int x1 = a % 8, y1 = a / 8, x2 = b % 8, y2 = b / 8;
+            std::vector<cell> path = walk(x1, y1, x2, y2);
+            cellset want(path.begin(), path.end());
+            for (bool reversed : {false, true}) {
+                int16_t ax = i16(reversed ? x2 : x1), ay = i16(reversed ? y2 : y1);
+                int16_t bx = i16(reversed ? x1 : x2), by = i16(reversed ? y1 : y2);
+                gridline(ax, ay, bx, by, 15);
+                if (gridcells(15, all) != want) fault(ax, ay, bx, by, "gridline cells");
+                restoreline(bx, by, ax, ay);
+                if (!unchanged(before)) fault(ax, ay, bx, by, "band not erased");
+
+                plotline(ax, ay, bx, by, 15);
+                if (previewcells(15, all) != want) fault(ax, ay, bx, by, "plotline cells");
+                if (!mirrored(all)) fault(ax, ay, bx, by, "grid and preview differ");
+                for (const cell &p : want)
+                    plotcell(i16(p.first), i16(p.second), i16(pattern(p.first, p.second)));
+                if (!unchanged(before)) fault(ax, ay, bx, by, "plotline painted elsewhere");
+            }
+        }
+    }
+    EXPECT_EQ(faults, 0);
+}
+
+// --- Rectangle and bar ----------------------------------------------------------------------
+
+// The four ways of naming a rectangle by two opposite corners.
+struct corners {
+    int ax, ay, bx, by;
+};
+std::vector<corners> cornerorders(int x1, int y1, int x2, int y2) {
+    return {{x1, y1, x2, y2}, {x2, y2, x1, y1}, {x1, y2, x2, y1}, {x2, y1, x1, y2}};
+}
+
+// Cells are one pixel on a 192 x 174 icon, so many shapes are cheap; the rectangles have their
+// corners in 2..11 and the shapes are read back from 0..13, so a stray cell next to the
+// rectangle shows.
+constexpr int LO = 2, HI = 11;
+const box around{0, 0, 13, 13};
+
+template <typename draw>
+void everyrectangle(draw f) {
+    for (int x1 = LO; x1 <= HI; ++x1)
+        for (int x2 = x1; x2 <= HI; ++x2)
+            for (int y1 = LO; y1 <= HI; ++y1)
+                for (int y2 = y1; y2 <= HI; ++y2) f(x1, y1, x2, y2);
+}
+
+TEST_F(tools, rectangleandbar) {
+    open(192, 174);
+    int faults = 0;
+    everyrectangle([&](int x1, int y1, int x2, int y2) {
+        cellset outline, solid;
+        for (int c = x1; c <= x2; ++c) {
+            for (int r = y1; r <= y2; ++r) {
+                solid.insert({c, r});
+                if (c == x1 || c == x2 || r == y1 || r == y2) outline.insert({c, r});
+            }
+        }
+        for (const corners &k : cornerorders(x1, y1, x2, y2)) {
+            for (bool filled : {false, true}) {
+                if (filled)
+                    drawbar(i16(k.ax), i16(k.ay), i16(k.bx), i16(k.by), 9);
+                else
+                    drawrectangle(i16(k.ax), i16(k.ay), i16(k.bx), i16(k.by), 9);
+                if (previewcells(9, around) != (filled ? solid : outline) || !mirrored(around)) {
+                    if (++faults <= 20)
+                        ADD_FAILURE() << (filled ? "bar" : "rectangle") << " (" << k.ax << ","
+                                      << k.ay << ") to (" << k.bx << "," << k.by << ")";
+                }
+                for (const cell &p : solid) plotcell(i16(p.first), i16(p.second), 0);
+            }
+        }
+    });
+    EXPECT_EQ(faults, 0);
+}
+
+// --- Circle and ball ------------------------------------------------------------------------
+
+struct ellipsecase {
+    bool filled;
+    int bx, by;                      // the anchor is (0, 0)
+    std::vector<const char *> rows;  // '#' marks a cell of the shape
+};
+
+const ellipsecase ellipsecases[] = {
+    {false, 4, 2, {".###.", "#...#", ".###."}},
+    {true, 4, 2, {".###.", "#####", ".###."}},
+    {false, 6, 6, {"..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###.."}},
+    {true, 6, 6, {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."}},
+    {false, 7, 4, {"..####..", "##....##", "#......#", "##....##", "..####.."}},
+    {false, 1, 1, {".#", "##"}},
+    {true, 1, 1, {".#", "##"}},
+    {false, 2, 2, {".#.", "#.#", ".#."}},
+    // In the row walk at y = 1.5, t is 2^-66 in extended precision (0 in double), which keeps
+    // the corner cells.
+    {false, 1, 3, {"##", "##", "##", "##"}},
+    {true, 1, 3, {"##", "##", "##", "##"}},
+    {false, 5, 0, {"######"}},
+    {true, 5, 0, {"######"}},
+    {false, 0, 4, {"#", "#", "#", "#", "#"}},
+    {true, 0, 4, {"#", "#", "#", "#", "#"}},
+    {false, 0, 0, {"."}},
+    {true, 0, 0, {"."}},
+};
+
+cellset cellsof(const std::vector<const char *> &rows, char mark = '#') {
+    cellset s;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; rows[r][c]; ++c)
+            if (rows[r][c] == mark) s.insert({static_cast<int>(c), static_cast<int>(r)});
+    return s;
+}
+
+// Each worked shape with all four namings of its rectangle; nothing else on the screen changes.
+TEST_F(tools, ellipseworked) {
+    open(12, 10);
+    const std::vector<uint8_t> blank = snapshot();
+    for (const ellipsecase &c : ellipsecases) {
+        cellset want = cellsof(c.rows);
+        for (const corners &k : cornerorders(0, 0, c.bx, c.by)) {
+            SCOPED_TRACE(std::string(c.filled ? "ball" : "circle") + " (" + std::to_string(k.ax) +
+                         "," + std::to_string(k.ay) + ") to (" + std::to_string(k.bx) + "," +
+                         std::to_string(k.by) + ")");
+            drawellipse(i16(k.ax), i16(k.ay), i16(k.bx), i16(k.by), 11, c.filled);
+            EXPECT_EQ(previewcells(11, wholeicon()), want);
+            EXPECT_EQ(differences(withcells(blank, want, 11)), 0);
+            for (const cell &p : want) plotcell(i16(p.first), i16(p.second), 0);
+        }
+    }
+}
+
+// Every rectangle with corners in a 10 x 10 box: the four namings give the same cells, no cell
+// lies outside the rectangle, the ball contains the circle, and a rectangle one cell wide or
+// high gives the run of its cells in both tools (nothing for a single cell).
+TEST_F(tools, ellipseeveryrectangle) {
+    open(192, 174);
+    int faults = 0;
+    auto fault = [&](int x1, int y1, int x2, int y2, const std::string &what) {
+        if (++faults <= 20)
+            ADD_FAILURE() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << "): " << what;
+    };
+    everyrectangle([&](int x1, int y1, int x2, int y2) {
+        cellset rect;
+        for (int c = x1; c <= x2; ++c)
+            for (int r = y1; r <= y2; ++r) rect.insert({c, r});
+        cellset shape[2];
+        for (bool filled : {false, true}) {
+            bool first = true;
+            for (const corners &k : cornerorders(x1, y1, x2, y2)) {
+                drawellipse(i16(k.ax), i16(k.ay), i16(k.bx), i16(k.by), 13, filled);
+                cellset got = previewcells(13, around);
+                if (!mirrored(around)) fault(k.ax, k.ay, k.bx, k.by, "grid and preview differ");
+                if (first)
+                    shape[filled] = got;
+                else if (got != shape[filled])
+                    fault(k.ax, k.ay, k.bx, k.by, "other corners give other cells");
+                first = false;
+                for (const cell &p : rect) plotcell(i16(p.first), i16(p.second), 0);
+            }
+            if (!std::includes(rect.begin(), rect.end(), shape[filled].begin(),
+                               shape[filled].end()))
+                fault(x1, y1, x2, y2, "cell outside the rectangle");
+            if (x1 == x2 && y1 == y2) {
+                if (!shape[filled].empty()) fault(x1, y1, x2, y2, "single cell draws something");
+            } else if (x1 == x2 || y1 == y2) {
+                if (shape[filled] != rect) fault(x1, y1, x2, y2, "not the run of cells");
+            }
+        }
+        if (!std::includes(shape[1].begin(), shape[1].end(), shape[0].begin(), shape[0].end()))
+            fault(x1, y1, x2, y2, "ball misses cells of the circle");
+    });
+    EXPECT_EQ(faults, 0);
+}
+
+// Corners on the icon's border: only cells of the icon and their preview pixels change.
+TEST_F(tools, ellipseonborder) {
+    open(13, 9);
+    const std::vector<uint8_t> blank = snapshot();
+    const corners cases[] = {{0, 0, 12, 8},  {12, 0, 0, 8}, {0, 0, 12, 0},
+                             {12, 8, 12, 0}, {0, 0, 1, 8},  {11, 7, 12, 8}};
+    for (const corners &k : cases) {
+        for (bool filled : {false, true}) {
+            SCOPED_TRACE(std::string(filled ? "ball" : "circle") + " (" + std::to_string(k.ax) +
+                         "," + std::to_string(k.ay) + ") to (" + std::to_string(k.bx) + "," +
+                         std::to_string(k.by) + ")");
+            drawellipse(i16(k.ax), i16(k.ay), i16(k.bx), i16(k.by), 15, filled);
+            cellset got = previewcells(15, wholeicon());
+            EXPECT_FALSE(got.empty());
+            EXPECT_EQ(differences(withcells(blank, got, 15)), 0);
+            for (const cell &p : got) plotcell(i16(p.first), i16(p.second), 0);
+        }
+    }
+}
+
+// --- Flood fill -----------------------------------------------------------------------------
+
+// Pictures of small icons: '.' colour 0, '#' colour 4, a hexadecimal digit that colour.
+int colourof(char c) {
+    if (c == '.') return 0;
+    if (c == '#') return 4;
+    return c <= '9' ? c - '0' : c - 'a' + 10;
+}
+
+// Each row of a picture shows the icon before and after the fill, side by side.
+struct floodcase {
+    const char *name;
+    int x, y, colour;
+    std::vector<const char *> rows;
+};
+
+// clang-format off
+const floodcase floodcases[] = {
+    {"one pixel", 1, 1, 2,
+     {".#... .#...",
+      "#.#.. #2#..",
+      ".#... .#...",
+      "..... ....."}},
+    {"one pixel in the corner", 0, 0, 2,
+     {".#... 2#...",
+      "#.#.. #.#..",
+      ".#... .#...",
+      "..... ....."}},
+    {"corner contact", 1, 1, 3,
+     {"..## 33##",
+      "..## 33##",
+      "##.. ##..",
+      "##.. ##.."}},
+    {"corner contact, other side", 3, 2, 3,
+     {"..## ..##",
+      "..## ..##",
+      "##.. ##33",
+      "##.. ##33"}},
+    {"U", 0, 0, 6,
+     {".###.# 6###6#",
+      ".###.# 6###6#",
+      ".....# 66666#",
+      "###### ######"}},
+    {"U from the other arm", 4, 0, 6,
+     {".###.# 6###6#",
+      ".###.# 6###6#",
+      ".....# 66666#",
+      "###### ######"}},
+    {"inverted U", 4, 3, 9,
+     {"..... 99999",
+      ".###. 9###9",
+      ".#.#. 9#.#9",
+      ".#.#. 9#.#9"}},
+    {"serpentine", 0, 6, 1,
+     {"........ 11111111",
+      "#######. #######1",
+      "........ 11111111",
+      ".####### 1#######",
+      "........ 11111111",
+      "#######. #######1",
+      "........ 11111111"}},
+    {"runs wider than the span", 2, 1, 3,
+     {"...... 333333",
+      "##.### ##3###",
+      "...... 333333"}},
+    {"ring around a pocket", 0, 0, 2,
+     {"....... 2222222",
+      ".#####. 2#####2",
+      ".#...#. 2#...#2",
+      ".#####. 2#####2",
+      "....... 2222222"}},
+    {"pocket inside a ring", 3, 2, 2,
+     {"....... .......",
+      ".#####. .#####.",
+      ".#...#. .#222#.",
+      ".#####. .#####.",
+      "....... ......."}},
+    {"ring filled black", 1, 1, 0,
+     {"....... .......",
+      ".#####. .......",
+      ".#...#. .......",
+      ".#####. .......",
+      "....... ......."}},
+    {"own colour", 0, 0, 0,
+     {"........ ........",
+      "#######. #######.",
+      "........ ........",
+      ".####### .#######"}},
+    {"own colour, walls", 1, 1, 4,
+     {"....... .......",
+      ".#####. .#####.",
+      ".#...#. .#...#.",
+      ".#####. .#####.",
+      "....... ......."}},
+};
+// clang-format on
+
+TEST_F(tools, floodpictures) {
+    for (const floodcase &c : floodcases) {
+        SCOPED_TRACE(c.name);
+        int w = static_cast<int>(std::strchr(c.rows[0], ' ') - c.rows[0]);
+        int h = static_cast<int>(c.rows.size());
+        open(w, h);
+        for (int r = 0; r < h; ++r)
+            for (int col = 0; col < w; ++col)
+                plotcell(i16(col), i16(r), i16(colourof(c.rows[r][col])));
+        std::vector<uint8_t> want = snapshot();
+        for (int r = 0; r < h; ++r)
+            for (int col = 0; col < w; ++col)
+                want = withcells(want, {{col, r}}, colourof(c.rows[r][w + 1 + col]));
+        fillregion(i16(c.x), i16(c.y), i16(c.colour));
+        EXPECT_EQ(differences(want), 0);
+        close();
+    }
+}
+
+// A region that reaches every border of the icon stops there, although the screen around the
+// preview has the region's colour (black) too.
+TEST_F(tools, floodwholeicon) {
+    const struct { int w, h; } sizes[] = {{13, 9}, {192, 174}, {1, 1}, {192, 1}, {1, 174}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        open(s.w, s.h);
+        cellset all;
+        for (int c = 0; c < s.w; ++c)
+            for (int r = 0; r < s.h; ++r) all.insert({c, r});
+        std::vector<uint8_t> want = withcells(snapshot(), all, 10);
+        fillregion(i16(s.w / 2), i16(s.h / 2), 10);
+        EXPECT_EQ(differences(want), 0);
+        EXPECT_EQ(getcolor(), 10) << "the drawing colour is left at the fill colour";
+        close();
+    }
+}
+
+// A ladder on a 192 x 174 icon: rows 0 and 173 black, between them 96 one-pixel black teeth at
+// the even columns separated by walls of colour 4; 96 * 172 + 2 runs, far more than the 1024
+// spans the fill can list. Listing runs breadth first from the seed's span: entry 0 is the seed's
+// row, and each further row of teeth takes 96 entries in column order, so 1023 entries cover ten
+// rows of teeth and the first 63 teeth (columns 0..124) of the eleventh. A second fill, seeded
+// on the bottom rail inside the part left unfilled, fills the same pattern upward from there.
+TEST_F(tools, floodmorethanthetable) {
+    open(192, 174);
+    for (int r = 1; r <= 172; ++r)
+        for (int c = 1; c < 192; c += 2) plotcell(i16(c), i16(r), 4);
+
+    auto filledby = [](int railrow, int step) {
+        cellset s;
+        for (int c = 0; c < 192; ++c) s.insert({c, railrow});
+        for (int k = 1; k <= 11; ++k)
+            for (int c = 0; c < 192; c += 2)
+                if (k <= 10 || c <= 124) s.insert({c, railrow + step * k});
+        return s;
+    };
+    cellset first = filledby(0, 1), second = filledby(173, -1);
+
+    std::vector<uint8_t> want = withcells(snapshot(), first, 2);
+    fillregion(0, 0, 2);
+    EXPECT_EQ(differences(want), 0) << "first fill";
+
+    want = withcells(want, second, 2);
+    fillregion(191, 173, 2);
+    EXPECT_EQ(differences(want), 0) << "second fill";
+}
+
+}  // namespace
