@@ -21,7 +21,8 @@ namespace {
 
 std::filesystem::path scratch() {
     static std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("pixomat-bench-" + std::to_string(getpid()));
+        auto d =
+            std::filesystem::temp_directory_path() / ("pixomat-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();
@@ -52,7 +53,8 @@ BENCHMARK(BM_refreshgrid)->Unit(benchmark::kMillisecond);
 void drawcomb() {
     for (int16_t col = 0; col < 192; ++col)
         for (int16_t row = 0; row < 174; ++row)
-            plotcell(col, row, static_cast<int16_t>((row % 2 == 0 && col % 2 == 1 && row < 172) ? 15 : 0));
+            plotcell(col, row,
+                     static_cast<int16_t>((row % 2 == 0 && col % 2 == 1 && row < 172) ? 15 : 0));
 }
 
 void BM_floodcomb(benchmark::State &state) {

@@ -58,17 +58,19 @@ TEST(startup, dimensionsAreReadAsAtolInSixteenBits) {
     const struct {
         const char *text;
         int value;
-    } cases[] = {{"12", 12},   {"  12", 12},    {"+12", 12},    {"12abc", 12},   {"\t7", 7},
-                 {"abc", 0},   {"", 0},         {"-5", -5},     {"40000", -25536}, {"65600", 64},
+    } cases[] = {{"12", 12},   {"  12", 12},      {"+12", 12}, {"12abc", 12},     {"\t7", 7},
+                 {"abc", 0},   {"", 0},           {"-5", -5},  {"40000", -25536}, {"65600", 64},
                  {"65536", 0}, {"4294967297", 1}, {"- 5", 0},  {"0x10", 0}};
     for (const auto &c : cases) EXPECT_EQ(dimension(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(startup, acceptedDimensionsStartTheEditor) {
     // Each of these starts, quits at once and prints only the banner; nothing is written.
-    const std::vector<std::vector<std::string>> cases = {
-        {"A.ICO", " 12", "+7"}, {"A.ICO", "12abc", "3"}, {"A.ICO", "65600", "10"},
-        {"A.ICO", "192", "174"}, {"A.ICO", "1", "1"}};
+    const std::vector<std::vector<std::string>> cases = {{"A.ICO", " 12", "+7"},
+                                                         {"A.ICO", "12abc", "3"},
+                                                         {"A.ICO", "65600", "10"},
+                                                         {"A.ICO", "192", "174"},
+                                                         {"A.ICO", "1", "1"}};
     for (const auto &args : cases) {
         tempdir dir;
         runresult r = runpixomat(dir.path, args, "key alt+x\n");
@@ -90,8 +92,10 @@ TEST(startup, existingFileIsNotTouchedByTheNewIconForm) {
 TEST(startup, malformedIconFilesAreRefused) {
     auto icon = [](int wminus1, int hminus1, size_t length) {
         std::vector<uint8_t> d(length, 0);
-        if (length >= 2) d[0] = static_cast<uint8_t>(wminus1), d[1] = static_cast<uint8_t>(wminus1 >> 8);
-        if (length >= 4) d[2] = static_cast<uint8_t>(hminus1), d[3] = static_cast<uint8_t>(hminus1 >> 8);
+        if (length >= 2)
+            d[0] = static_cast<uint8_t>(wminus1), d[1] = static_cast<uint8_t>(wminus1 >> 8);
+        if (length >= 4)
+            d[2] = static_cast<uint8_t>(hminus1), d[3] = static_cast<uint8_t>(hminus1 >> 8);
         return d;
     };
     const struct {
@@ -110,7 +114,8 @@ TEST(startup, malformedIconFilesAreRefused) {
         writebytes(dir.file("BAD.ICO"), c.data);
         runresult r = runpixomat(dir.path, {"BAD.ICO"}, "key alt+x\n");
         EXPECT_EQ(r.status, 1) << c.reason;
-        EXPECT_EQ(afterbanner(r), "Invalid icon file BAD.ICO: " + std::string(c.reason) + ".\n" + SYNTAX);
+        EXPECT_EQ(afterbanner(r),
+                  "Invalid icon file BAD.ICO: " + std::string(c.reason) + ".\n" + SYNTAX);
     }
     // A file that lacks only its two trailer bytes is a good icon, and so is a header whose
     // size the editor refuses for being too large.
@@ -124,7 +129,8 @@ TEST(startup, malformedIconFilesAreRefused) {
 
 TEST(startup, normalEndPrintsOnlyTheBannerAndKeepsUnsavedWork) {
     tempdir dir;
-    runresult r = runpixomat(dir.path, {"new.ico", "8", "8"}, "move 100 100\nclick left\nkey alt+x\n");
+    runresult r =
+        runpixomat(dir.path, {"new.ico", "8", "8"}, "move 100 100\nclick left\nkey alt+x\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(afterbanner(r), "");
     EXPECT_EQ(r.err, "");

@@ -3,7 +3,6 @@
 // y = 1, and whose preview starts at (540, 144); expectations are read from the shots at cell
 // centres, from the status line and from the saved file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +15,12 @@ namespace {
 
 constexpr int PREVIEWX = 540, PREVIEWY = 144;
 
-int centrex(int col) { return static_cast<int>(47 + col * 43.5L + 21.75L); }
-int centrey(int row) { return static_cast<int>(1 + row * 43.5L + 21.75L); }
+int centrex(int col) {
+    return static_cast<int>(47 + col * 43.5L + 21.75L);
+}
+int centrey(int row) {
+    return static_cast<int>(1 + row * 43.5L + 21.75L);
+}
 std::string at(int col, int row) {
     return "move " + std::to_string(centrex(col)) + " " + std::to_string(centrey(row)) + "\n";
 }
@@ -36,12 +39,20 @@ struct session {
         if (p.width != 640) p.pixels.assign(640 * 350, 255), p.width = 640, p.height = 350;
         return p;
     }
-    std::vector<uint8_t> icon(const std::string &name = "T.ICO") const { return readbytes(dir.file(name)); }
+    std::vector<uint8_t> icon(const std::string &name = "T.ICO") const {
+        return readbytes(dir.file(name));
+    }
 };
 
-int cell(const picture &p, int col, int row) { return p.at(centrex(col), centrey(row)); }
-int preview(const picture &p, int col, int row) { return p.at(PREVIEWX + col, PREVIEWY + row); }
-int swatch(const picture &p) { return p.at(507, 99); }
+int cell(const picture &p, int col, int row) {
+    return p.at(centrex(col), centrey(row));
+}
+int preview(const picture &p, int col, int row) {
+    return p.at(PREVIEWX + col, PREVIEWY + row);
+}
+int swatch(const picture &p) {
+    return p.at(507, 99);
+}
 
 // The colour of pixel (x, y) of an 8 x 8 icon file.
 int iconpixel(const std::vector<uint8_t> &f, int x, int y) {
@@ -68,7 +79,8 @@ bool textpixel(const char *text, int x, int y, int px, int py) {
 void expectmodename(const picture &p, const char *name) {
     for (int y = 96; y < 104; ++y)
         for (int x = 576; x < 640; ++x)
-            ASSERT_EQ(p.at(x, y), textpixel(name, 576, 96, x, y) ? 15 : 0) << name << " at " << x << "," << y;
+            ASSERT_EQ(p.at(x, y), textpixel(name, 576, 96, x, y) ? 15 : 0)
+                << name << " at " << x << "," << y;
 }
 
 TEST(editor, cursorBlinksThroughEightColoursTwoTicksAStep) {
@@ -95,11 +107,13 @@ TEST(editor, pointerOffTheGridKeepsTheCursorAndEndsNoPoll) {
     const char *offgrid[] = {"move 47 100\n", "move 100 1\n", "move 395 100\n", "move 100 349\n",
                              "move 600 10\n"};
     std::string script = at(1, 1) + "wait 3\n";
-    for (int i = 0; i < 5; ++i) script += offgrid[i] + std::string("shot off") + std::to_string(i) + ".png\n";
+    for (int i = 0; i < 5; ++i)
+        script += offgrid[i] + std::string("shot off") + std::to_string(i) + ".png\n";
     script += at(1, 1) + "shot back.png\nkey alt+x\n";
     session s(script);
     ASSERT_EQ(s.result.status, 0) << s.result.err;
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(cell(s.shot("off" + std::to_string(i) + ".png"), 1, 1), 5) << offgrid[i];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cell(s.shot("off" + std::to_string(i) + ".png"), 1, 1), 5) << offgrid[i];
     EXPECT_EQ(cell(s.shot("back.png"), 1, 1), 5);
 }
 
@@ -120,9 +134,12 @@ TEST(editor, cursorKeysStopAtTheBordersAndAlwaysWarpThePointer) {
         std::string start, keys;
         int col, row;
     } cases[] = {
-        {at(0, 0), "key left\n", 0, 0},   {at(0, 0), "key up\n", 0, 0},
-        {at(7, 7), "key right\n", 7, 7},  {at(7, 7), "key down\n", 7, 7},
-        {at(3, 3), "key enter\n", 3, 3},  {at(3, 3), "key right\nkey down\n", 4, 4},
+        {at(0, 0), "key left\n", 0, 0},
+        {at(0, 0), "key up\n", 0, 0},
+        {at(7, 7), "key right\n", 7, 7},
+        {at(7, 7), "key down\n", 7, 7},
+        {at(3, 3), "key enter\n", 3, 3},
+        {at(3, 3), "key right\nkey down\n", 4, 4},
         {at(3, 3), "keys x H\n", 3, 2},  // x then H at once arrive as the Up key
         {at(3, 3), "key left\nkey up\nkey up\n", 2, 1},
     };
@@ -133,7 +150,8 @@ TEST(editor, cursorKeysStopAtTheBordersAndAlwaysWarpThePointer) {
         ASSERT_EQ(f.size(), 38u);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                EXPECT_EQ(iconpixel(f, x, y), x == c.col && y == c.row ? 15 : 0) << c.keys << x << "," << y;
+                EXPECT_EQ(iconpixel(f, x, y), x == c.col && y == c.row ? 15 : 0)
+                    << c.keys << x << "," << y;
     }
 }
 
@@ -142,16 +160,17 @@ TEST(editor, colourChoiceByButtonsAndPalette) {
         std::string script;
         int colour;
     } cases[] = {
-        {"move 520 330\nclick right\n", 3},           // right click on a swatch picks it
-        {at(2, 2) + "click right\n", 0},              // elsewhere it steps from 15 to 0
+        {"move 520 330\nclick right\n", 3},  // right click on a swatch picks it
+        {at(2, 2) + "click right\n", 0},     // elsewhere it steps from 15 to 0
         {"move 600 20\nclick right\nclick right\n", 1},
-        {"move 639 330\nclick left\n", 8},            // the last column counts as column 8
-        {"move 639 345\nclick left\n", 0},            // ... which wraps to 0 in the lower row
+        {"move 639 330\nclick left\n", 8},  // the last column counts as column 8
+        {"move 639 345\nclick left\n", 0},  // ... which wraps to 0 in the lower row
         {"move 639 345\nclick right\n", 0},
-        {"move 471 330\nclick left\n", 1},            // a gap column belongs to the right swatch
-        {"move 500 337\nclick left\n", 2},            // the gap row belongs to the upper row
+        {"move 471 330\nclick left\n", 1},  // a gap column belongs to the right swatch
+        {"move 500 337\nclick left\n", 2},  // the gap row belongs to the upper row
         {"move 500 338\nclick left\n", 10},
-        {"move 460 330\ndown left\nmove 200 200\nup left\n", 0},  // dragged off: where it was pressed
+        {"move 460 330\ndown left\nmove 200 200\nup left\n",
+         0},  // dragged off: where it was pressed
         {"move 560 340\ndown right\nmove 200 200\nup right\n", 12},
     };
     for (const auto &c : cases) {
@@ -160,7 +179,8 @@ TEST(editor, colourChoiceByButtonsAndPalette) {
         EXPECT_EQ(swatch(s.shot("s.png")), c.colour) << c.script;
         // No colour choice draws into the icon.
         std::vector<uint8_t> f = s.icon();
-        EXPECT_EQ(std::vector<uint8_t>(f.begin() + 4, f.end()), std::vector<uint8_t>(34, 0)) << c.script;
+        EXPECT_EQ(std::vector<uint8_t>(f.begin() + 4, f.end()), std::vector<uint8_t>(34, 0))
+            << c.script;
     }
 }
 
@@ -178,7 +198,7 @@ TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {
     std::string script = "key alt+m\n" + at(1, 1) + "click left\n" + at(4, 1) + "shot line.png\n";
     script += "key alt+m\nshot rect.png\n";
     script += "key alt+m\nkey alt+m\nkey alt+m\nkey alt+m\nshot flood.png\n";  // Flood
-    script += "key alt+m\nkey alt+m\nshot back.png\nkey alt+x\n";               // Paint, Line
+    script += "key alt+m\nkey alt+m\nshot back.png\nkey alt+x\n";              // Paint, Line
     session s(script);
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     picture line = s.shot("line.png"), rect = s.shot("rect.png"), flood = s.shot("flood.png");
@@ -191,7 +211,8 @@ TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {
 }
 
 TEST(editor, middleButtonEndsEveryPollWithoutAction) {
-    session s(at(2, 2) + "down middle\nwait 6\nshot held.png\nkey c\nshot key.png\nup middle\n"
+    session s(at(2, 2) +
+              "down middle\nwait 6\nshot held.png\nkey c\nshot key.png\nup middle\n"
               "key alt+s\nkey alt+x\n");
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     EXPECT_EQ(cell(s.shot("held.png"), 2, 2), 7);  // every pass restarts the blink
@@ -203,21 +224,24 @@ TEST(editor, middleButtonEndsEveryPollWithoutAction) {
 TEST(editor, keyReadWhileTheLeftButtonIsDownIsDropped) {
     // Paint does not wait for the release, so the passes go on while the button is held and
     // the key is read in one of them: the pass paints and the key is dropped.
-    session s(at(2, 2) + "down left\nkey c\n" + at(3, 2) + "up left\nshot s.png\nkey alt+s\nkey alt+x\n");
+    session s(at(2, 2) + "down left\nkey c\n" + at(3, 2) +
+              "up left\nshot s.png\nkey alt+s\nkey alt+x\n");
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     EXPECT_EQ(swatch(s.shot("s.png")), 15);
     std::vector<uint8_t> f = s.icon();
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(iconpixel(f, x, y), y == 2 && (x == 2 || x == 3) ? 15 : 0);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(iconpixel(f, x, y), y == 2 && (x == 2 || x == 3) ? 15 : 0);
 }
 
 TEST(editor, saveLoadAndClear) {
-    std::string script = at(1, 1) + "click left\nkey alt+s\n" + at(2, 2) + "click left\n" + at(6, 6) +
-                         "shot drawn.png\nkey alt+l\nshot loaded.png\n" + at(3, 3) +
+    std::string script = at(1, 1) + "click left\nkey alt+s\n" + at(2, 2) + "click left\n" +
+                         at(6, 6) + "shot drawn.png\nkey alt+l\nshot loaded.png\n" + at(3, 3) +
                          "click left\nkey alt+c\nshot cleared.png\nkey alt+x\n";
     session s(script);
     ASSERT_EQ(s.result.status, 0) << s.result.err;
-    picture drawn = s.shot("drawn.png"), loaded = s.shot("loaded.png"), cleared = s.shot("cleared.png");
+    picture drawn = s.shot("drawn.png"), loaded = s.shot("loaded.png"),
+            cleared = s.shot("cleared.png");
     EXPECT_EQ(cell(drawn, 2, 2), 15);
     EXPECT_EQ(preview(drawn, 2, 2), 15);
     EXPECT_EQ(cell(loaded, 1, 1), 15);
@@ -251,7 +275,8 @@ TEST(editor, failedSaveAndLoadKeepTheEditorAndTheDrawing) {
                          "key alt+x\n";
     session s(script, {"nodir/T.ICO", "8", "8"});
     ASSERT_EQ(s.result.status, 0) << s.result.err;
-    EXPECT_NE(s.result.err.find("Unable to open icon file nodir/T.ICO."), std::string::npos) << s.result.err;
+    EXPECT_NE(s.result.err.find("Unable to open icon file nodir/T.ICO."), std::string::npos)
+        << s.result.err;
     picture save = s.shot("save.png"), load = s.shot("load.png");
     EXPECT_GT(noticepixels(save, 12), 0);
     EXPECT_EQ(preview(save, 1, 1), 15);
@@ -274,7 +299,8 @@ TEST(editor, saveIntoAReadOnlyDirectoryFails) {
     old[0] = old[2] = 7;
     writebytes(ro + "/T.ICO", old);
     chmod(ro.c_str(), 0555);
-    runresult r = runpixomat(outer.path, {"ro/T.ICO"}, (at(1, 1) + "click left\nkey alt+s\nkey alt+x\n").c_str());
+    runresult r = runpixomat(outer.path, {"ro/T.ICO"},
+                             (at(1, 1) + "click left\nkey alt+s\nkey alt+x\n").c_str());
     chmod(ro.c_str(), 0755);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("Unable to open icon file ro/T.ICO."), std::string::npos) << r.err;
@@ -285,8 +311,9 @@ TEST(editor, reloadOfAnotherSizeIsRefused) {
     // The new-icon form does not read the existing file, which holds a 9 x 8 icon.
     std::vector<uint8_t> nine(4 + 4 * 2 * 8 + 2, 0xFF);
     nine[0] = 8, nine[1] = 0, nine[2] = 7, nine[3] = 0;
-    session s(at(1, 1) + "click left\nshot before.png\nkey alt+l\nshot load.png\nkey c\nshot after.png\n"
-              "key alt+x\n",
+    session s(at(1, 1) +
+                  "click left\nshot before.png\nkey alt+l\nshot load.png\nkey c\nshot after.png\n"
+                  "key alt+x\n",
               {"T.ICO", "8", "8"}, {{"T.ICO", nine}});
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     EXPECT_NE(s.result.err.find("T.ICO"), std::string::npos);
@@ -309,14 +336,15 @@ TEST(tools, paintDraggedWithTheButtonHeldLeavesATrail) {
     std::vector<uint8_t> f = s.icon();
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
-            bool trail = (x == 1 && y == 1) || (x == 2 && y == 1) || (x == 3 && y == 2) || (x == 3 && y == 3);
+            bool trail = (x == 1 && y == 1) || (x == 2 && y == 1) || (x == 3 && y == 2) ||
+                         (x == 3 && y == 3);
             EXPECT_EQ(iconpixel(f, x, y), trail ? 15 : 0) << x << "," << y;
         }
 }
 
 TEST(tools, shapeStartedInLineIsCompletedInRectangle) {
-    session s("key alt+m\n" + at(1, 1) + "click left\nkey alt+m\n" + at(4, 3) + "click left\n" + at(7, 7) +
-              "key alt+s\nkey alt+x\n");
+    session s("key alt+m\n" + at(1, 1) + "click left\nkey alt+m\n" + at(4, 3) + "click left\n" +
+              at(7, 7) + "key alt+s\nkey alt+x\n");
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     std::vector<uint8_t> f = s.icon();
     for (int y = 0; y < 8; ++y)
@@ -331,13 +359,13 @@ TEST(tools, everyCompletedActionIsInTheSavedImage) {
     // One action of each tool, each in another colour; after each, a save must hold exactly
     // what the preview shows.
     const std::vector<std::string> actions = {
-        at(0, 0) + "click left\n",                                                          // Paint
+        at(0, 0) + "click left\n",                                                     // Paint
         "key c\nkey alt+m\n" + at(0, 7) + "click left\n" + at(7, 1) + "click left\n",  // Line
         "key c\nkey alt+m\n" + at(1, 1) + "click left\n" + at(5, 4) + "click left\n",  // Rectangle
         "key c\nkey alt+m\n" + at(6, 5) + "click left\n" + at(4, 7) + "click left\n",  // Bar
         "key c\nkey alt+m\n" + at(0, 2) + "click left\n" + at(4, 6) + "click left\n",  // Circle
         "key c\nkey alt+m\n" + at(3, 0) + "click left\n" + at(7, 3) + "click left\n",  // Ball
-        "key c\nkey alt+m\n" + at(2, 5) + "click left\n",                                // Flood
+        "key c\nkey alt+m\n" + at(2, 5) + "click left\n",                              // Flood
     };
     std::string script;
     for (size_t k = 0; k < actions.size(); ++k) {
@@ -350,7 +378,8 @@ TEST(tools, everyCompletedActionIsInTheSavedImage) {
         int set = 0;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                EXPECT_EQ(iconpixel(f, x, y), preview(p, x, y)) << "after action " << k << " at " << x << "," << y;
+                EXPECT_EQ(iconpixel(f, x, y), preview(p, x, y))
+                    << "after action " << k << " at " << x << "," << y;
                 set += iconpixel(f, x, y) != 0;
             }
         EXPECT_GT(set, 0);

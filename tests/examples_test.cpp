@@ -34,7 +34,8 @@ std::vector<std::string> examplenames() {
     std::string dir = examplesdir();
     if (dir.empty() || !fs::is_directory(dir)) return names;
     for (const auto &e : fs::directory_iterator(dir))
-        if (e.is_directory() && fs::exists(e.path() / "script.txt")) names.push_back(e.path().filename());
+        if (e.is_directory() && fs::exists(e.path() / "script.txt"))
+            names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -68,7 +69,8 @@ TEST_P(examples, session) {
         for (const auto &e : fs::directory_iterator(dir / "in")) {
             fs::path to = fs::path(run.path) / e.path().filename();
             fs::copy_file(e.path(), to);
-            fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+            fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::add);
         }
     }
     std::vector<std::string> args = lines(dir / "args");
@@ -95,12 +97,14 @@ TEST_P(examples, session) {
         std::string shot = e.path().filename();
         if (e.path().extension() != ".png" || shot.find(".mask.") != std::string::npos) continue;
         picture expected = readpicture(e.path());
-        picture mask = readpicture((dir / "expected" / (e.path().stem().string() + ".mask.png")).string());
+        picture mask =
+            readpicture((dir / "expected" / (e.path().stem().string() + ".mask.png")).string());
         picture actual = readpicture(run.file(shot));
         ASSERT_EQ(actual.width, 640) << shot << " was not written";
         ASSERT_EQ(actual.height, 350);
         ASSERT_EQ(mask.pixels.size(), expected.pixels.size());
-        EXPECT_EQ(compareshot(name, shot, actual, expected, mask), 0) << "pixels differ in " << shot;
+        EXPECT_EQ(compareshot(name, shot, actual, expected, mask), 0)
+            << "pixels differ in " << shot;
     }
 }
 

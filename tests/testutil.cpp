@@ -92,11 +92,14 @@ std::vector<uint8_t> readbytes(const std::string &path) {
 }
 
 void writebytes(const std::string &path, const std::vector<uint8_t> &data) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(data.data()),
+               static_cast<std::streamsize>(data.size()));
 }
 
-bool fileexists(const std::string &path) { return fs::exists(path); }
+bool fileexists(const std::string &path) {
+    return fs::exists(path);
+}
 
 namespace {
 
@@ -120,7 +123,8 @@ picture decodepicture(FILE *f) {
     p.pixels.resize(static_cast<size_t>(p.width) * p.height);
     for (int y = 0; y < p.height; ++y) {
         png_read_row(png, row.data(), nullptr);
-        std::memcpy(&p.pixels[static_cast<size_t>(y) * p.width], row.data(), static_cast<size_t>(p.width));
+        std::memcpy(&p.pixels[static_cast<size_t>(y) * p.width], row.data(),
+                    static_cast<size_t>(p.width));
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return p;
@@ -147,12 +151,13 @@ void writepicture(const std::string &path, const picture &p) {
         return;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
+                 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256] = {};
     for (int i = 0; i < 16; ++i) {
-        colours[i] = {static_cast<png_byte>(egapalette[i] >> 16), static_cast<png_byte>(egapalette[i] >> 8),
+        colours[i] = {static_cast<png_byte>(egapalette[i] >> 16),
+                      static_cast<png_byte>(egapalette[i] >> 8),
                       static_cast<png_byte>(egapalette[i])};
     }
     colours[255] = {255, 0, 255};
@@ -176,4 +181,6 @@ void startheadless() {
     mousereset();
 }
 
-void stopheadless() { closegraph(); }
+void stopheadless() {
+    closegraph();
+}

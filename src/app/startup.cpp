@@ -19,7 +19,9 @@ const char SYNTAX[] =
     "Syntax:  PIXOMAT <existing icon file>\n"
     "     or  PIXOMAT <new icon file> <width> <height>\n";
 
-void banner() { std::printf("Pixomat 1.10  Icon editor for 16-colour icons, by the Pixomat authors\n"); }
+void banner() {
+    std::printf("Pixomat 1.10  Icon editor for 16-colour icons, by the Pixomat authors\n");
+}
 
 int refuse(const std::string &message) {
     closegraph();
@@ -59,11 +61,13 @@ int pixomatmain(int argc, char **argv) {
     iconname = argv[1];
     if (argc == 2) {
         switch (loadimage(argv[1])) {
-            case LOAD_OK: break;
+            case LOAD_OK:
+                break;
             case LOAD_CANNOTOPEN:
                 return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n");
             case LOAD_MALFORMED:
-                return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault + ".\n");
+                return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault +
+                              ".\n");
         }
     } else {
         int16_t width = dimension(argv[2]), height = dimension(argv[3]);

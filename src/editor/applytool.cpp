@@ -15,12 +15,23 @@ namespace {
 
 void drawshape() {
     switch (mode) {
-        case MODE_LINE: plotline(anchorx, anchory, curx, cury, drawcolor); break;
-        case MODE_RECTANGLE: drawrectangle(anchorx, anchory, curx, cury, drawcolor); break;
-        case MODE_BAR: drawbar(anchorx, anchory, curx, cury, drawcolor); break;
-        case MODE_CIRCLE: drawellipse(anchorx, anchory, curx, cury, drawcolor, false); break;
-        case MODE_BALL: drawellipse(anchorx, anchory, curx, cury, drawcolor, true); break;
-        default: break;
+        case MODE_LINE:
+            plotline(anchorx, anchory, curx, cury, drawcolor);
+            break;
+        case MODE_RECTANGLE:
+            drawrectangle(anchorx, anchory, curx, cury, drawcolor);
+            break;
+        case MODE_BAR:
+            drawbar(anchorx, anchory, curx, cury, drawcolor);
+            break;
+        case MODE_CIRCLE:
+            drawellipse(anchorx, anchory, curx, cury, drawcolor, false);
+            break;
+        case MODE_BALL:
+            drawellipse(anchorx, anchory, curx, cury, drawcolor, true);
+            break;
+        default:
+            break;
     }
 }
 

@@ -10,8 +10,8 @@
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
-const char *const modenames[MODE_COUNT] = {"Paint", "Line",
-                                           "Rectangle", "Bar", "Circle", "Ball", "Flood"};
+const char *const modenames[MODE_COUNT] = {"Paint",  "Line", "Rectangle", "Bar",
+                                           "Circle", "Ball", "Flood"};
 
 namespace {
 
@@ -41,7 +41,9 @@ void waitrelease(int16_t bit) {
 
 }  // namespace
 
-void nextcolor() { drawcolor = static_cast<int16_t>((drawcolor + 1) % 16); }
+void nextcolor() {
+    drawcolor = static_cast<int16_t>((drawcolor + 1) % 16);
+}
 
 void pickcolor(int16_t x, int16_t y) {
     drawcolor = static_cast<int16_t>((8 * ((y - 326) / 12) + (x - 447) / 24) % 16);
@@ -64,17 +66,27 @@ void keycommand(int16_t code) {
             break;
         case KEY_ALT_L:
             switch (reloadimage(iconname)) {
-                case RELOAD_OK: refreshgrid(); break;
-                case RELOAD_FAILED: shownotice("Load failed"); break;
-                case RELOAD_WRONGSIZE: shownotice("Not an icon of this size"); break;
+                case RELOAD_OK:
+                    refreshgrid();
+                    break;
+                case RELOAD_FAILED:
+                    shownotice("Load failed");
+                    break;
+                case RELOAD_WRONGSIZE:
+                    shownotice("Not an icon of this size");
+                    break;
             }
             break;
-        case KEY_ALT_X: quitflag = 1; break;
+        case KEY_ALT_X:
+            quitflag = 1;
+            break;
         case KEY_ALT_C:
             clearimage();
             refreshgrid();
             break;
-        case KEY_ALT_M: nextmode(); break;
+        case KEY_ALT_M:
+            nextmode();
+            break;
         case KEY_UP:
             if (cury > 0) --cury;
             break;
@@ -87,7 +99,8 @@ void keycommand(int16_t code) {
         case KEY_DOWN:
             if (cury < iconh - 1) ++cury;
             break;
-        default: break;
+        default:
+            break;
     }
     if (code != 0) warppointer();
 }

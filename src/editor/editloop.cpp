@@ -49,8 +49,12 @@ shown whatisshown() {
 
 void drawmarks(int16_t c) {
     switch (whatisshown()) {
-        case SHOW_CURSOR: paintcell(curx, cury, c); break;
-        case SHOW_LINE: gridline(anchorx, anchory, curx, cury, c); break;
+        case SHOW_CURSOR:
+            paintcell(curx, cury, c);
+            break;
+        case SHOW_LINE:
+            gridline(anchorx, anchory, curx, cury, c);
+            break;
         case SHOW_RECTANGLE:
             gridline(anchorx, anchory, curx, anchory, c);
             gridline(curx, anchory, curx, cury, c);
@@ -62,8 +66,12 @@ void drawmarks(int16_t c) {
 
 void erasemarks() {
     switch (whatisshown()) {
-        case SHOW_CURSOR: paintcell(curx, cury, static_cast<int16_t>(getpixel(previewx() + curx, 144 + cury))); break;
-        case SHOW_LINE: restoreline(anchorx, anchory, curx, cury); break;
+        case SHOW_CURSOR:
+            paintcell(curx, cury, static_cast<int16_t>(getpixel(previewx() + curx, 144 + cury)));
+            break;
+        case SHOW_LINE:
+            restoreline(anchorx, anchory, curx, cury);
+            break;
         case SHOW_RECTANGLE:
             restoreline(anchorx, anchory, anchorx, cury);
             restoreline(anchorx, cury, curx, cury);

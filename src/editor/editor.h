@@ -17,12 +17,12 @@ enum : int16_t {
 extern const char *const modenames[MODE_COUNT];
 
 // The editor state, kept for the whole run.
-extern int16_t curx, cury;                     // the cursor cell
-extern int16_t mousecellx, mousecelly;         // the cell last under the pointer
-extern int16_t anchorx, anchory, anchorset;    // first point of a two-point shape
+extern int16_t curx, cury;                   // the cursor cell
+extern int16_t mousecellx, mousecelly;       // the cell last under the pointer
+extern int16_t anchorx, anchory, anchorset;  // first point of a two-point shape
 extern int16_t drawcolor;
 extern int16_t mode;
-extern int16_t blinkphase;                     // bits 0..2 the phase, bit 3 drawn
+extern int16_t blinkphase;  // bits 0..2 the phase, bit 3 drawn
 extern int32_t blinkdue;
 extern int16_t keycode;
 extern int16_t mousex, mousey, buttons;

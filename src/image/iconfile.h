@@ -13,10 +13,14 @@ constexpr size_t ICON_TRAILER = 2;
 constexpr size_t ICON_FILE_LIMIT = 65536;
 
 // Bytes in one plane row of an image w pixels wide.
-inline size_t planebytes(long w) { return static_cast<size_t>((w + 7) / 8); }
+inline size_t planebytes(long w) {
+    return static_cast<size_t>((w + 7) / 8);
+}
 
 // Bytes of header and pixel data: what a buffer must hold before its trailer.
-inline size_t iconpixelend(long w, long h) { return ICON_HEADER + 4 * planebytes(w) * static_cast<size_t>(h); }
+inline size_t iconpixelend(long w, long h) {
+    return ICON_HEADER + 4 * planebytes(w) * static_cast<size_t>(h);
+}
 
 // Width and height from a buffer's header words, in the editor's signed 16-bit arithmetic.
 int16_t iconwidth(const uint8_t *data);

@@ -61,9 +61,13 @@ loadresult loadimage(const char *name) {
     return LOAD_OK;
 }
 
-void showimage() { putimage(previewx(), 144, imagebuf, COPY_PUT); }
+void showimage() {
+    putimage(previewx(), 144, imagebuf, COPY_PUT);
+}
 
-void captureimage() { getimage(previewx(), 144, previewx() + iconw - 1, 143 + iconh, imagebuf); }
+void captureimage() {
+    getimage(previewx(), 144, previewx() + iconw - 1, 143 + iconh, imagebuf);
+}
 
 bool saveimage(const char *name) {
     std::string reason;

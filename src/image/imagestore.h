@@ -10,7 +10,9 @@ extern uint16_t imagelen;
 extern int16_t iconw, iconh;
 
 // The left edge of the preview, which centres the icon across the 192-pixel panel.
-inline int16_t previewx() { return static_cast<int16_t>(448 + (192 - iconw) / 2); }
+inline int16_t previewx() {
+    return static_cast<int16_t>(448 + (192 - iconw) / 2);
+}
 
 enum loadresult { LOAD_OK, LOAD_CANNOTOPEN, LOAD_MALFORMED };
 enum reloadresult { RELOAD_OK, RELOAD_FAILED, RELOAD_WRONGSIZE };

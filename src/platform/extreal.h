@@ -23,12 +23,24 @@
 
 #if defined(PIXOMAT_SOFT_EXTENDED) && PIXOMAT_SOFT_EXTENDED
 using extreal = softreal;
-inline extreal extsqrt(extreal v) { return softsqrt(v); }
-inline double todouble(extreal v) { return softtodouble(v); }
-inline int64_t exttrunc(extreal v) { return softtrunc(v); }
+inline extreal extsqrt(extreal v) {
+    return softsqrt(v);
+}
+inline double todouble(extreal v) {
+    return softtodouble(v);
+}
+inline int64_t exttrunc(extreal v) {
+    return softtrunc(v);
+}
 #else
 using extreal = long double;
-inline extreal extsqrt(extreal v) { return sqrtl(v); }
-inline double todouble(extreal v) { return static_cast<double>(v); }
-inline int64_t exttrunc(extreal v) { return static_cast<int64_t>(v); }
+inline extreal extsqrt(extreal v) {
+    return sqrtl(v);
+}
+inline double todouble(extreal v) {
+    return static_cast<double>(v);
+}
+inline int64_t exttrunc(extreal v) {
+    return static_cast<int64_t>(v);
+}
 #endif

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason) {
+bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
+                   std::string &reason) {
     FILE *f = std::fopen(name, "rb");
     if (!f) {
         reason = std::strerror(errno);
@@ -51,7 +52,8 @@ std::string replacetarget(const char *name) {
             target = link;
         } else {
             size_t slash = target.rfind('/');
-            target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+            target =
+                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
         }
     }
     return target;

@@ -38,7 +38,9 @@ void touch(int top, int bottom) {
     if (bottom > changedbottom) changedbottom = bottom;
 }
 
-bool onscreen(int x, int y) { return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT; }
+bool onscreen(int x, int y) {
+    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
+}
 
 void setpixel(int x, int y, int colour) {
     if (onscreen(x, y)) screenbuf[y][x] = static_cast<uint8_t>(colour & 15);
@@ -54,11 +56,15 @@ void hrun(int x1, int x2, int y, int colour) {
     std::memset(&screenbuf[y][x1], colour & 15, static_cast<size_t>(x2 - x1 + 1));
 }
 
-uint16_t word(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t word(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
-int registerbgidriver(const void *driver) { return driver == EGAVGA_driver ? 0 : grError; }
+int registerbgidriver(const void *driver) {
+    return driver == EGAVGA_driver ? 0 : grError;
+}
 
 void initgraph(int *driver, int *mode, const char *) {
     if (activehost) closegraph();
@@ -92,12 +98,15 @@ int graphresult() {
 const char *grapherrormsg(int code) {
     static std::string message;
     switch (code) {
-        case grOk: return "No error";
+        case grOk:
+            return "No error";
         case grNotDetected:
             message = hostreason.empty() ? "Graphics hardware not detected" : hostreason;
             return message.c_str();
-        case grError: return "Graphics error (image too large)";
-        default: return "Graphics error";
+        case grError:
+            return "Graphics error (image too large)";
+        default:
+            return "Graphics error";
     }
 }
 
@@ -118,10 +127,16 @@ void graphtitle(const char *name) {
     if (activehost) activehost->title(name);
 }
 
-void setcolor(int colour) { currentcolour = colour & 15; }
-int getcolor() { return currentcolour; }
+void setcolor(int colour) {
+    currentcolour = colour & 15;
+}
+int getcolor() {
+    return currentcolour;
+}
 
-void setfillstyle(int, int colour) { fillcolour = colour & 15; }
+void setfillstyle(int, int colour) {
+    fillcolour = colour & 15;
+}
 
 void line(int x1, int y1, int x2, int y2) {
     touch(y1, y2);
@@ -161,7 +176,8 @@ void outtextxy(int x, int y, const char *text) {
         for (int row = 0; row < 8; ++row) {
             uint8_t bits = font8x8[*p][row];
             for (int col = 0; col < 8; ++col)
-                if (bits & (0x80 >> col)) screenbuf[y + row][x + col] = static_cast<uint8_t>(currentcolour);
+                if (bits & (0x80 >> col))
+                    screenbuf[y + row][x + col] = static_cast<uint8_t>(currentcolour);
         }
     }
 }
@@ -171,7 +187,9 @@ void putpixel(int x, int y, int colour) {
     setpixel(x, y, colour);
 }
 
-int getpixel(int x, int y) { return onscreen(x, y) ? screenbuf[y][x] : 0; }
+int getpixel(int x, int y) {
+    return onscreen(x, y) ? screenbuf[y][x] : 0;
+}
 
 long imagesize(int left, int top, int right, int bottom) {
     long w = std::labs(static_cast<long>(right) - left) + 1;
@@ -219,13 +237,24 @@ void putimage(int x, int y, const void *buffer, int op) {
         for (long col = 0; col < w; ++col) {
             int colour = 0;
             for (int plane = 3; plane >= 0; --plane)
-                if (in[(3 - plane) * bytes + (col >> 3)] & (0x80 >> (col & 7))) colour |= 1 << plane;
+                if (in[(3 - plane) * bytes + (col >> 3)] & (0x80 >> (col & 7)))
+                    colour |= 1 << plane;
             switch (op) {
-                case XOR_PUT: dst[col] ^= colour; break;
-                case OR_PUT: dst[col] |= colour; break;
-                case AND_PUT: dst[col] &= colour; break;
-                case NOT_PUT: dst[col] = static_cast<uint8_t>(~colour & 15); break;
-                default: dst[col] = static_cast<uint8_t>(colour); break;
+                case XOR_PUT:
+                    dst[col] ^= colour;
+                    break;
+                case OR_PUT:
+                    dst[col] |= colour;
+                    break;
+                case AND_PUT:
+                    dst[col] &= colour;
+                    break;
+                case NOT_PUT:
+                    dst[col] = static_cast<uint8_t>(~colour & 15);
+                    break;
+                default:
+                    dst[col] = static_cast<uint8_t>(colour);
+                    break;
             }
         }
         in += 4 * bytes;

@@ -57,11 +57,11 @@ bool parsekey(const std::string &word, std::vector<int> &codes) {
         const char *name;
         int code;
         bool extended;
-    } named[] = {{"space", 32, false}, {"enter", 13, false}, {"esc", 27, false},
+    } named[] = {{"space", 32, false}, {"enter", 13, false},    {"esc", 27, false},
                  {"tab", 9, false},    {"backspace", 8, false}, {"up", 72, true},
-                 {"down", 80, true},   {"left", 75, true},  {"right", 77, true},
-                 {"home", 71, true},   {"end", 79, true},   {"pgup", 73, true},
-                 {"pgdn", 81, true},   {"ins", 82, true},   {"del", 83, true}};
+                 {"down", 80, true},   {"left", 75, true},      {"right", 77, true},
+                 {"home", 71, true},   {"end", 79, true},       {"pgup", 73, true},
+                 {"pgdn", 81, true},   {"ins", 82, true},       {"del", 83, true}};
     if (word.size() == 1 && word[0] > ' ' && word[0] < 127) {
         codes.push_back(static_cast<unsigned char>(word[0]));
         return true;
@@ -160,7 +160,9 @@ void apply(const scriptcommand &c) {
     int x, y, b;
     mouseposition(&x, &y, &b);
     switch (c.kind) {
-        case CMD_MOVE: mouseevent(c.x, c.y, buttons); break;
+        case CMD_MOVE:
+            mouseevent(c.x, c.y, buttons);
+            break;
         case CMD_BUTTONS:
             buttons = c.y ? (buttons | c.x) : (buttons & ~c.x);
             mouseevent(x, y, buttons);
@@ -237,7 +239,9 @@ void scriptread(bool idle) {
     apply(commands[nextcommand++]);
 }
 
-int32_t scriptticks() { return now; }
+int32_t scriptticks() {
+    return now;
+}
 
 void scriptwarp(int, int) {}
 

@@ -25,11 +25,17 @@ int getch() {
     return code;
 }
 
-void keyevent(int code) { queue.push_back(static_cast<unsigned char>(code)); }
+void keyevent(int code) {
+    queue.push_back(static_cast<unsigned char>(code));
+}
 
-void keyflush() { queue.clear(); }
+void keyflush() {
+    queue.clear();
+}
 
-bool keywaiting() { return !queue.empty(); }
+bool keywaiting() {
+    return !queue.empty();
+}
 
 int altscancode(char c) {
     static const char toprow[] = "qwertyuiop", homerow[] = "asdfghjkl", bottomrow[] = "zxcvbnm";

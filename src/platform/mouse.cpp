@@ -26,7 +26,9 @@ void mouseshow() {
     if (level < 0) ++level;
 }
 
-void mousehide() { --level; }
+void mousehide() {
+    --level;
+}
 
 void mouseread(int16_t *x, int16_t *y, int16_t *buttons) {
     *x = static_cast<int16_t>(posx);
@@ -55,7 +57,9 @@ void mouseevent(int x, int y, int buttons) {
     posx = x, posy = y, buttonstate = buttons;
 }
 
-bool mousevisible() { return present && level >= 0; }
+bool mousevisible() {
+    return present && level >= 0;
+}
 
 void mouseposition(int *x, int *y, int *buttons) {
     *x = posx, *y = posy, *buttons = buttonstate;

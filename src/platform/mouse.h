@@ -11,7 +11,7 @@ void mouseread(int16_t *x, int16_t *y, int16_t *buttons);
 void mousesetpos(int16_t x, int16_t y);
 
 // Host side.
-void mouseattach(bool present);                 // whether a mouse is there at all
-void mouseevent(int x, int y, int buttons);     // the pointer moved or a button changed
-bool mousevisible();                            // the pointer is to be drawn
+void mouseattach(bool present);                    // whether a mouse is there at all
+void mouseevent(int x, int y, int buttons);        // the pointer moved or a button changed
+bool mousevisible();                               // the pointer is to be drawn
 void mouseposition(int *x, int *y, int *buttons);  // the driver's current state

@@ -2,4 +2,6 @@
 
 #include "platform/host.h"
 
-int32_t tickclock() { return activehost ? activehost->ticks() : 0; }
+int32_t tickclock() {
+    return activehost ? activehost->ticks() : 0;
+}

@@ -5,13 +5,14 @@
 //
 // Every real expression is evaluated in extended precision and truncated: the grid positions
 // depend on it (for a 7 x 7 icon the grid starts at x = 46, where double arithmetic gives 47).
+#include "screen/layout.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "image/imagestore.h"
 #include "platform/extreal.h"
 #include "platform/graphics.h"
-#include "screen/layout.h"
 
 double cellw, cellh;
 int16_t gridx, gridy;
@@ -21,10 +22,12 @@ namespace {
 const char *const helplines[] = {
     "[Arrows]/Mouse = move", "[Space]/Left   = plot", "[C]/Right      = color",
     "[ALT-S]        = save", "[ALT-L]        = load", "[ALT-C]        = clear",
-    "[ALT-M]        = mode",  "[ALT-X]        = quit",
+    "[ALT-M]        = mode", "[ALT-X]        = quit",
 };
 
-int16_t trunc16(extreal v) { return static_cast<int16_t>(exttrunc(v)); }
+int16_t trunc16(extreal v) {
+    return static_cast<int16_t>(exttrunc(v));
+}
 
 // The panel is 24 characters wide. A longer name shows its last 24 characters, the part of a
 // path that tells files apart, left-aligned.
@@ -57,9 +60,13 @@ void computegeometry() {
     }
 }
 
-int16_t gridlinex(int i) { return trunc16(extreal(gridx) + extreal(i) * extreal(cellw)); }
+int16_t gridlinex(int i) {
+    return trunc16(extreal(gridx) + extreal(i) * extreal(cellw));
+}
 
-int16_t gridliney(int j) { return trunc16(extreal(gridy) + extreal(j) * extreal(cellh)); }
+int16_t gridliney(int j) {
+    return trunc16(extreal(gridy) + extreal(j) * extreal(cellh));
+}
 
 cellrect cellrectangle(int16_t col, int16_t row) {
     extreal w = cellw, h = cellh;

@@ -15,7 +15,9 @@
 namespace {
 
 // Rounds a non-negative offset position to a cell: halves go up.
-int16_t roundcell(extreal v) { return static_cast<int16_t>(exttrunc(v + extreal(0.5))); }
+int16_t roundcell(extreal v) {
+    return static_cast<int16_t>(exttrunc(v + extreal(0.5)));
+}
 
 }  // namespace
 
@@ -40,14 +42,16 @@ void drawellipse(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t colour,
 
     if (rx != 0) {
         for (double x = rx; x >= 0; x = todouble(extreal(x) - extreal(1))) {
-            double t = todouble(extreal(ry2) - ((extreal(ry2) / extreal(rx2)) * extreal(x)) * extreal(x));
+            double t =
+                todouble(extreal(ry2) - ((extreal(ry2) / extreal(rx2)) * extreal(x)) * extreal(x));
             if (t < 0) continue;
             plotellipse4(x, todouble(extsqrt(extreal(t))), cx, cy, colour);
         }
     }
     if (ry != 0) {
         for (double y = ry; y >= 0; y = todouble(extreal(y) - extreal(1))) {
-            double t = todouble(extreal(rx2) - ((extreal(rx2) / extreal(ry2)) * extreal(y)) * extreal(y));
+            double t =
+                todouble(extreal(rx2) - ((extreal(rx2) / extreal(ry2)) * extreal(y)) * extreal(y));
             if (t < 0) continue;
             double x = todouble(extsqrt(extreal(t)));
             if (!filled) {
