@@ -381,7 +381,7 @@ screenmodel newiconscreen(int w, int h, const std::string &shownname, int namex)
     e.block(504, 96, 511, 103, 15);  // the swatch: solid, whatever the font's glyph shapes
     e.text(512, 96, "  Mode: Paint", 15);
     e.text(namex, 112, shownname, 14);
-    char label[16];
+    char label[24];
     std::snprintf(label, sizeof label, "Width:  %3d", w);
     e.text(500, 120, label, 6);
     std::snprintf(label, sizeof label, "Height: %3d", h);

@@ -112,7 +112,7 @@ void drawscreen(const char *name) {
     setcolor(14);
     drawfilename(name);
     setcolor(6);
-    char label[16];
+    char label[24];
     std::snprintf(label, sizeof label, "Width:  %3d", iconw);
     outtextxy(500, 120, label);
     std::snprintf(label, sizeof label, "Height: %3d", iconh);
