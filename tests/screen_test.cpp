@@ -395,7 +395,8 @@ screenmodel newiconscreen(int w, int h, const std::string &shownname, int namex)
 
 // Compares the screen with the model; on a difference writes the actual screen and a picture
 // of the differences (marked 255) to the test's temporary directory.
-void expectscreen(screenmodel &e, const std::string &label) {
+// Compares the model with the framebuffer, or with a shot when one is given.
+void expectscreen(screenmodel &e, const std::string &label, const picture *shot = nullptr) {
     picture actual, diff;
     actual.width = diff.width = SCREEN_WIDTH;
     actual.height = diff.height = SCREEN_HEIGHT;
@@ -405,7 +406,7 @@ void expectscreen(screenmodel &e, const std::string &label) {
     std::string first;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            int want = e.at(x, y), got = screenbuf[y][x];
+            int want = e.at(x, y), got = shot ? shot->at(x, y) : screenbuf[y][x];
             bool ok = want >= MAYBE ? (got == 0 || got == want - MAYBE) : got == want;
             size_t i = static_cast<size_t>(y) * SCREEN_WIDTH + x;
             actual.pixels[i] = static_cast<uint8_t>(got);
@@ -466,6 +467,28 @@ TEST_F(newicon, screenlayout) {
         screenmodel e = newiconscreen(c.w, c.h, "NAME.ICO", 448 + (192 - 8 * 8) / 2);
         expectscreen(e, label);
         close();
+    }
+}
+
+TEST(newiconshot, headlessShotMatchesTheLayout) {
+    // The real binary under the event-script host: the shot shows the screen the set-up drew,
+    // with the cursor blinking in colour 7 on the cell the pointer was moved to.
+    for (const sizecase &c : screensizes) {
+        std::string label = "shot-" + std::to_string(c.w) + "x" + std::to_string(c.h);
+        SCOPED_TRACE(label);
+        gridmodel g = modelof(c.w, c.h);
+        tempdir dir;
+        std::string script = "move " + std::to_string(g.linex(0) + 1) + " " +
+                             std::to_string(g.liney(0) + 1) + "\nshot s.png\nkey alt+x\n";
+        runresult r = runpixomat(dir.path, {"name.ico", std::to_string(c.w), std::to_string(c.h)},
+                                 script.c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture shot = readpicture(dir.file("s.png"));
+        ASSERT_EQ(shot.width, SCREEN_WIDTH);
+        ASSERT_EQ(shot.height, SCREEN_HEIGHT);
+        screenmodel e = newiconscreen(c.w, c.h, "NAME.ICO", 448 + (192 - 8 * 8) / 2);
+        e.block(g.linex(0) + 1, g.liney(0) + 1, g.linex(1) - 1, g.liney(1) - 1, 7);
+        expectscreen(e, label, &shot);
     }
 }
 
