@@ -128,6 +128,10 @@ void shownotice(const char *text) {
     outtextxy(448, 136, notice);
 }
 
+void forgetnotice() {
+    notice[0] = 0;
+}
+
 void clearnotice() {
     if (!notice[0]) return;
     setcolor(0);

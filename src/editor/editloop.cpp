@@ -36,6 +36,7 @@ void reseteditstate() {
     keycode = 0;
     mousex = mousey = buttons = 0;
     quitflag = 0;
+    forgetnotice();
 }
 
 namespace {

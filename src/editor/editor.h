@@ -48,3 +48,5 @@ void applytool();
 // A short notice in the panel (a failed save or load), removed at the next command or action.
 void shownotice(const char *text);
 void clearnotice();
+// A new run starts without a notice.
+void forgetnotice();

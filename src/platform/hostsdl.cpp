@@ -553,6 +553,7 @@ bool sdlstart(std::string &reason) {
     seentick = 0;
     idlereads = 0;
     outbox.clear();
+    keyflush();
     readssincebuttons = READS_PER_BUTTON_CHANGE;
     buttons = 0;
     lastwx = lastwy = INT_MIN;
