@@ -37,6 +37,14 @@ void putword(bytes &b, size_t at, unsigned value) {
     b[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
+// A file of the given length, every byte fill, with the two header words set.
+bytes headed(unsigned wordw, unsigned wordh, size_t length, uint8_t fill) {
+    bytes f(length, fill);
+    putword(f, 0, wordw);
+    putword(f, 2, wordh);
+    return f;
+}
+
 // An icon file: header, the pixels of colour(x, y), then the given tail (trailer and more).
 bytes iconbytes(int w, int h, const colourrule &colour, const bytes &tail = {0, 0}) {
     size_t b = planerow(w);
@@ -190,12 +198,6 @@ TEST_F(store, loadimageTakesAGoodFileWholeAndSaveGivesItBackByteForByte) {
 }
 
 TEST_F(store, loadimageRefusesMalformedFiles) {
-    auto headed = [](unsigned wordw, unsigned wordh, size_t length) {
-        bytes f(length, 0);
-        putword(f, 0, wordw);
-        putword(f, 2, wordh);
-        return f;
-    };
     bytes wrapped = iconbytes(1, 1, pattern);  // 65546 bytes: 10 in the low 16 bits
     wrapped.resize(65546, 0);
     const struct {
@@ -204,14 +206,14 @@ TEST_F(store, loadimageRefusesMalformedFiles) {
     } files[] = {
         {"empty", {}},
         {"three bytes", {0, 0, 0}},
-        {"width word 0x7FFF", headed(0x7FFF, 0, 600)},
-        {"width word 0x8000", headed(0x8000, 0, 600)},
-        {"width word 0xFFFF", headed(0xFFFF, 0, 600)},
-        {"height word 0x7FFF", headed(0, 0x7FFF, 600)},
-        {"height word 0xFFFF", headed(0, 0xFFFF, 600)},
-        {"header only", headed(8, 1, 4)},
-        {"pixel data one byte short", headed(8, 1, 4 + 4 * 2 * 2 - 1)},
-        {"65536 bytes", headed(8, 1, 65536)},
+        {"width word 0x7FFF", headed(0x7FFF, 0, 600, 0)},
+        {"width word 0x8000", headed(0x8000, 0, 600, 0)},
+        {"width word 0xFFFF", headed(0xFFFF, 0, 600, 0)},
+        {"height word 0x7FFF", headed(0, 0x7FFF, 600, 0)},
+        {"height word 0xFFFF", headed(0, 0xFFFF, 600, 0)},
+        {"header only", headed(8, 1, 4, 0)},
+        {"pixel data one byte short", headed(8, 1, 4 + 4 * 2 * 2 - 1, 0)},
+        {"65536 bytes", headed(8, 1, 65536, 0)},
         {"65546 bytes", wrapped},
     };
     for (const auto &f : files) {
@@ -478,12 +480,6 @@ TEST_F(store, reloadimageRestoresTheSavedStateInBufferAndPreview) {
 }
 
 TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
-    auto headed = [](unsigned wordw, unsigned wordh, size_t length) {
-        bytes f(length, 0xFF);
-        putword(f, 0, wordw);
-        putword(f, 2, wordh);
-        return f;
-    };
     // The icon is 9 x 2: B = 2, 22 bytes.
     const struct {
         const char *what;
@@ -493,10 +489,10 @@ TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
     } cases[] = {
         {"missing", false, {}, RELOAD_FAILED},
         {"three bytes", true, {8, 0, 1}, RELOAD_FAILED},
-        {"width word 0xFFFF", true, headed(0xFFFF, 1, 22), RELOAD_FAILED},
-        {"height word 0x7FFF", true, headed(8, 0x7FFF, 22), RELOAD_FAILED},
-        {"pixel data one byte short", true, headed(8, 1, 19), RELOAD_FAILED},
-        {"65536 bytes", true, headed(8, 1, 65536), RELOAD_FAILED},
+        {"width word 0xFFFF", true, headed(0xFFFF, 1, 22, 0xFF), RELOAD_FAILED},
+        {"height word 0x7FFF", true, headed(8, 0x7FFF, 22, 0xFF), RELOAD_FAILED},
+        {"pixel data one byte short", true, headed(8, 1, 19, 0xFF), RELOAD_FAILED},
+        {"65536 bytes", true, headed(8, 1, 65536, 0xFF), RELOAD_FAILED},
         {"one row more", true, iconbytes(9, 3, otherpattern), RELOAD_WRONGSIZE},
         {"one column less", true, iconbytes(8, 2, otherpattern), RELOAD_WRONGSIZE},
         {"wider, the same length", true, iconbytes(16, 2, otherpattern), RELOAD_WRONGSIZE},

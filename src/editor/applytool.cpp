@@ -7,7 +7,6 @@
 #include "editor/editor.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
-#include "platform/mouse.h"
 #include "screen/layout.h"
 #include "tools/tools.h"
 
@@ -44,9 +43,7 @@ void applytool() {
         paintcell(curx, cury, drawcolor);
         return;
     }
-    int16_t x, y, b;
-    do mouseread(&x, &y, &b);
-    while (b & 1);
+    waitrelease(1);
     if (mode == MODE_FLOOD) {
         fillregion(curx, cury, drawcolor);
         captureimage();

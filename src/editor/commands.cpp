@@ -33,13 +33,13 @@ void nextmode() {
     outtextxy(576, 96, modenames[mode]);
 }
 
+}  // namespace
+
 void waitrelease(int16_t bit) {
     int16_t x, y, b;
     do mouseread(&x, &y, &b);
     while (b & bit);
 }
-
-}  // namespace
 
 void nextcolor() {
     drawcolor = static_cast<int16_t>((drawcolor + 1) % 16);

@@ -42,6 +42,8 @@ void paletteclick();
 void nextcolor();
 void pickcolor(int16_t x, int16_t y);
 void warppointer();
+// Polls the mouse until the button bit (1 left, 2 right) reads 0; positions are discarded.
+void waitrelease(int16_t bit);
 
 void applytool();
 
