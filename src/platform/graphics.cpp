@@ -14,7 +14,6 @@
 #include "platform/host.h"
 
 uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
-bool screenchanged;
 int changedtop = SCREEN_HEIGHT, changedbottom = -1;
 
 const char EGAVGA_driver[] = "EGAVGA";
@@ -33,7 +32,6 @@ void touch(int top, int bottom) {
     if (top < 0) top = 0;
     if (bottom >= SCREEN_HEIGHT) bottom = SCREEN_HEIGHT - 1;
     if (top > bottom) return;
-    screenchanged = true;
     if (top < changedtop) changedtop = top;
     if (bottom > changedbottom) changedbottom = bottom;
 }
@@ -118,7 +116,6 @@ void closegraph() {
 }
 
 void screenshown() {
-    screenchanged = false;
     changedtop = SCREEN_HEIGHT;
     changedbottom = -1;
 }

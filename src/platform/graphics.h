@@ -23,12 +23,14 @@ constexpr int grNotDetected = -2;
 constexpr int grError = -11;
 
 // The framebuffer, row by row. Hosts read it to present and to take shots; only the drawing
-// operations below write it. Every write sets screenchanged and widens the range of rows
-// changedtop..changedbottom that it may have changed; a host that has shown the changes clears
-// them with screenshown.
+// operations below write it. Every write widens the range of rows changedtop..changedbottom
+// that it may have changed (empty while changedtop > changedbottom); a host that has shown the
+// changes clears the range with screenshown.
 extern uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
-extern bool screenchanged;
 extern int changedtop, changedbottom;
+inline bool screenchanged() {
+    return changedtop <= changedbottom;
+}
 void screenshown();
 
 // The linked display driver, registered before initgraph.

@@ -153,7 +153,7 @@ pointerstate currentpointer() {
 }
 
 bool presentwanted() {
-    return wholewindow || screenchanged || !(currentpointer() == drawn);
+    return wholewindow || screenchanged() || !(currentpointer() == drawn);
 }
 
 // Screen row y from x0 to x1 as the window shows it: the framebuffer, the pointer over it.
@@ -271,7 +271,7 @@ void sdlpresent() {
         std::memcpy(shown, screenbuf, sizeof shown);
         rects.push_back({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
     } else {
-        if (screenchanged) addchanges(rects);
+        if (screenchanged()) addchanges(rects);
         if (!(was == drawn)) {
             addpointer(rects, was);
             addpointer(rects, drawn);
