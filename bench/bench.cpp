@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "hosts/script/hostscript.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
@@ -34,6 +35,7 @@ void openeditor(int w, int h) {
     auto script = scratch() / "empty.txt";
     std::ofstream(script) << "";
     setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
+    registerhost(&scripthost);
     int driver = EGA, mode = EGAHI;
     initgraph(&driver, &mode, "");
     mousereset();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdlmap.h"
+#include "hosts/sdl/sdlmap.h"
 
 namespace {
 

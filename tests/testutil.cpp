@@ -1,9 +1,9 @@
 #include "testutil.h"
 
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/script/hostscript.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
-#include "platform/pngshot.h"
+#include "platform/palette.h"
+#include "png/pngfile.h"
 
 namespace fs = std::filesystem;
 
@@ -101,73 +103,24 @@ bool fileexists(const std::string &path) {
     return fs::exists(path);
 }
 
-namespace {
-
-// Decodes an opened PNG; the caller closes the file (libpng's error path jumps back here).
-picture decodepicture(FILE *f) {
-    picture p;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return picture{};
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    // Palette indices and grey levels both come out as one byte per pixel, unexpanded.
-    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-    png_read_update_info(png, info);
-    p.width = static_cast<int>(png_get_image_width(png, info));
-    p.height = static_cast<int>(png_get_image_height(png, info));
-    std::vector<uint8_t> row(png_get_rowbytes(png, info));
-    p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-    for (int y = 0; y < p.height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        std::memcpy(&p.pixels[static_cast<size_t>(y) * p.width], row.data(),
-                    static_cast<size_t>(p.width));
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return p;
-}
-
-}  // namespace
-
 picture readpicture(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return picture{};
-    picture p = decodepicture(f);
-    std::fclose(f);
-    return p;
+    std::vector<uint8_t> data = readbytes(path);
+    pngimage image;
+    std::string reason;
+    if (!decodepng(data.data(), data.size(), PNG_AS_STORED, image, reason)) return picture{};
+    return picture{image.width, image.height, std::move(image.pixels)};
 }
 
 void writepicture(const std::string &path, const picture &p) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
-                 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256] = {};
-    for (int i = 0; i < 16; ++i) {
-        colours[i] = {static_cast<png_byte>(egapalette[i] >> 16),
-                      static_cast<png_byte>(egapalette[i] >> 8),
-                      static_cast<png_byte>(egapalette[i])};
-    }
-    colours[255] = {255, 0, 255};
-    png_set_PLTE(png, info, colours, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < p.height; ++y)
-        png_write_row(png, &p.pixels[static_cast<size_t>(y) * p.width]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    // Palette entry 255 marks differences.
+    uint32_t colours[256] = {};
+    std::copy(std::begin(egapalette), std::end(egapalette), colours);
+    colours[255] = 0xFF00FF;
+    std::vector<uint8_t> png;
+    std::string reason;
+    if (encodeindexedpng(p.width, p.height, p.pixels.data(), static_cast<size_t>(p.width), colours,
+                         256, 8, {}, png, reason))
+        writebytes(path, png);
 }
 
 void startheadless() {
@@ -175,6 +128,7 @@ void startheadless() {
     static std::string script = dir.file("empty.txt");
     std::ofstream(script) << "";
     setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
+    registerhost(&scripthost);
     int driver = EGA, mode = EGAHI;
     initgraph(&driver, &mode, "");
     graphresult();

@@ -6,16 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/planes.h"
 
 constexpr size_t ICON_HEADER = 4;
 constexpr size_t ICON_TRAILER = 2;
 // An image buffer holds less than 64 KB; reading this much of a file tells it is too long.
 constexpr size_t ICON_FILE_LIMIT = 65536;
-
-// Bytes in one plane row of an image w pixels wide.
-inline size_t planebytes(long w) {
-    return static_cast<size_t>((w + 7) / 8);
-}
 
 // Bytes of header and pixel data: what a buffer must hold before its trailer.
 inline size_t iconpixelend(long w, long h) {
@@ -30,3 +29,24 @@ int16_t iconheight(const uint8_t *data);
 // width or height below 1, shorter than the pixel data its header calls for, or 65536 bytes or
 // more (more than an image buffer can hold). A file that lacks only the trailer is accepted.
 const char *iconfault(const uint8_t *data, size_t length);
+
+// The largest icon the editor makes and edits.
+constexpr int ICON_MAX_WIDTH = 192;
+constexpr int ICON_MAX_HEIGHT = 174;
+
+// Writes the two header words of a w x h image.
+void writeiconheader(uint8_t *out, long w, long h);
+
+// An icon as colour numbers, with the bytes after its pixel data.
+struct iconpicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // colour numbers 0..15, row by row
+    // The trailer and any extra bytes, as the file holds them: two zeros for a new icon, fewer
+    // when a file lacks (part of) its trailer.
+    std::vector<uint8_t> tail = {0, 0};
+};
+
+// The file bytes of the icon.
+std::vector<uint8_t> encodeicon(const iconpicture &icon);
+// Decodes the file bytes; refused, with iconfault's reason, when they cannot be an icon.
+bool decodeicon(const uint8_t *data, size_t length, iconpicture &icon, std::string &reason);

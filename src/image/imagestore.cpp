@@ -36,10 +36,7 @@ void createimage(int16_t w, int16_t h) {
         std::fputs("Out of memory for the icon image.\n", stderr);
         std::exit(1);
     }
-    imagebuf[0] = static_cast<uint8_t>((w - 1) & 0xFF);
-    imagebuf[1] = static_cast<uint8_t>((w - 1) >> 8);
-    imagebuf[2] = static_cast<uint8_t>((h - 1) & 0xFF);
-    imagebuf[3] = static_cast<uint8_t>((h - 1) >> 8);
+    writeiconheader(imagebuf, w, h);
 }
 
 loadresult loadimage(const char *name) {

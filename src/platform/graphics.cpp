@@ -3,15 +3,19 @@
 // low four bits of a colour, text in the 8 x 8 font with characters skipped when not wholly on
 // screen, and images in the planar EGA buffer layout of the icon files (header words width - 1
 // and height - 1, then per row the plane rows 3, 2, 1, 0, leftmost pixel in the high bit).
-// initgraph chooses the host and starts it; nothing here knows about windows or scripts.
+// initgraph starts the first registered host that wants to run; nothing here knows about
+// windows or scripts.
 #include "platform/graphics.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
+#include "platform/planes.h"
 
 uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 int changedtop = SCREEN_HEIGHT, changedbottom = -1;
@@ -25,6 +29,17 @@ int currentcolour = 15;
 int fillcolour = 15;
 int lasterror = grOk;
 std::string hostreason;
+
+// The hosts the program linked, in the order it registered them.
+const hostprocs *hosts[8];
+size_t hostcount;
+
+// The first registered host that wants to run.
+const hostprocs *choosehost() {
+    for (size_t i = 0; i < hostcount; ++i)
+        if (!hosts[i]->wanted || hosts[i]->wanted()) return hosts[i];
+    return nullptr;
+}
 
 // Rows top..bottom may change.
 void touch(int top, int bottom) {
@@ -60,6 +75,12 @@ uint16_t word(const uint8_t *p) {
 
 }  // namespace
 
+void registerhost(const hostprocs *host) {
+    for (const hostprocs *h : hosts)
+        if (h == host) return;
+    if (hostcount < std::size(hosts)) hosts[hostcount++] = host;
+}
+
 int registerbgidriver(const void *driver) {
     return driver == EGAVGA_driver ? 0 : grError;
 }
@@ -76,9 +97,15 @@ void initgraph(int *driver, int *mode, const char *) {
         lasterror = grNotDetected;
         return;
     }
-    const char *script = std::getenv("PIXOMAT_SCRIPT");
-    const hostprocs *host = (script && *script) ? &scripthost : &sdlhost;
+    const hostprocs *host = choosehost();
     std::string reason;
+    if (!host) {
+        hostreason =
+            "no host of this program can run (a build without the window runs only event scripts: "
+            "set PIXOMAT_SCRIPT)";
+        lasterror = grNotDetected;
+        return;
+    }
     if (!host->start(reason)) {
         hostreason = reason;
         lasterror = grNotDetected;
@@ -205,37 +232,45 @@ void getimage(int left, int top, int right, int bottom, void *buffer) {
     uint16_t t = static_cast<uint16_t>(top), b = static_cast<uint16_t>(bottom);
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    int w = r - l + 1, h = b - t + 1, bytes = (w + 7) / 8;
+    int w = r - l + 1, h = b - t + 1;
+    size_t rowbytes = 4 * planebytes(w);
     uint8_t *out = static_cast<uint8_t *>(buffer);
     out[0] = static_cast<uint8_t>((r - l) & 0xFF);
     out[1] = static_cast<uint8_t>((r - l) >> 8);
     out[2] = static_cast<uint8_t>((b - t) & 0xFF);
     out[3] = static_cast<uint8_t>((b - t) >> 8);
     out += 4;
-    for (int row = 0; row < h; ++row) {
-        for (int plane = 3; plane >= 0; --plane, out += bytes) {
-            std::memset(out, 0, static_cast<size_t>(bytes));
-            for (int col = 0; col < w; ++col)
-                if (getpixel(l + col, t + row) & (1 << plane)) out[col >> 3] |= 0x80 >> (col & 7);
+    // Rows wholly on screen are packed straight from the framebuffer; pixels off screen read
+    // as 0.
+    bool inside = r < SCREEN_WIDTH;
+    std::vector<uint8_t> clipped;
+    for (int row = 0; row < h; ++row, out += rowbytes) {
+        int y = t + row;
+        if (inside && y < SCREEN_HEIGHT) {
+            packplanerows(&screenbuf[y][l], w, out);
+            continue;
         }
+        clipped.resize(static_cast<size_t>(w));
+        for (int col = 0; col < w; ++col) clipped[col] = static_cast<uint8_t>(getpixel(l + col, y));
+        packplanerows(clipped.data(), w, out);
     }
 }
 
 void putimage(int x, int y, const void *buffer, int op) {
     const uint8_t *in = static_cast<const uint8_t *>(buffer);
-    long w = word(in) + 1L, h = word(in + 2) + 1L, bytes = (w + 7) / 8;
+    long w = word(in) + 1L, h = word(in + 2) + 1L;
+    size_t rowbytes = 4 * planebytes(w);
     // Nothing is drawn when the image would start left of or above the screen or pass its
     // right edge; rows below the bottom are dropped.
     if (x < 0 || y < 0 || x + w - 1 >= SCREEN_WIDTH) return;
     touch(y, static_cast<int>(std::min<long>(y + h - 1, SCREEN_HEIGHT - 1)));
     in += 4;
-    for (long row = 0; row < h && y + row < SCREEN_HEIGHT; ++row) {
+    uint8_t colours[SCREEN_WIDTH];
+    for (long row = 0; row < h && y + row < SCREEN_HEIGHT; ++row, in += rowbytes) {
         uint8_t *dst = screenbuf[y + row] + x;
+        unpackplanerows(in, static_cast<int>(w), colours);
         for (long col = 0; col < w; ++col) {
-            int colour = 0;
-            for (int plane = 3; plane >= 0; --plane)
-                if (in[(3 - plane) * bytes + (col >> 3)] & (0x80 >> (col & 7)))
-                    colour |= 1 << plane;
+            uint8_t colour = colours[col];
             switch (op) {
                 case XOR_PUT:
                     dst[col] ^= colour;
@@ -250,10 +285,9 @@ void putimage(int x, int y, const void *buffer, int op) {
                     dst[col] = static_cast<uint8_t>(~colour & 15);
                     break;
                 default:
-                    dst[col] = static_cast<uint8_t>(colour);
+                    dst[col] = colour;
                     break;
             }
         }
-        in += 4 * bytes;
     }
 }

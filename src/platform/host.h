@@ -1,8 +1,9 @@
 // The host: everything outside the framebuffer. A host shows the framebuffer (with the mouse
 // pointer drawn over it while the driver says visible), feeds input into the keyboard queue and
 // the mouse driver through their funnels (keyevent, mouseevent), keeps the time, and waits a
-// little when the program polls and nothing has changed. Which host runs is chosen once, in
-// initgraph: the event-script host when PIXOMAT_SCRIPT names a script, else the window host.
+// little when the program polls and nothing has changed. The program registers the hosts it
+// links, in order of preference; initgraph starts the first that wants to run (the event-script
+// host when PIXOMAT_SCRIPT names a script, then the window host).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 struct hostprocs {
     const char *name;
+    // Whether this host should run now (null: always).
+    bool (*wanted)();
     // Opens the host. On failure returns false with a reason for the user.
     bool (*start)(std::string &reason);
     // Closes the host (the window disappears); no further calls follow until another start.
@@ -26,8 +29,8 @@ struct hostprocs {
     void (*title)(const char *name);
 };
 
-extern const hostprocs scripthost;
-extern const hostprocs sdlhost;
+// Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
+void registerhost(const hostprocs *host);
 
 // The host selected by initgraph, or null while graphics is closed.
 extern const hostprocs *activehost;

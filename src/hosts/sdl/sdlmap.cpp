@@ -1,4 +1,4 @@
-#include "platform/sdlmap.h"
+#include "hosts/sdl/sdlmap.h"
 
 #include <algorithm>
 

@@ -14,6 +14,8 @@
 // shared-memory image) and sends just those rectangles. An idle editor changes one cell nine
 // times a second; SDL's renderers would rescale and send the whole window each time, and
 // their GL back ends load a GL driver of some 100 MB, so the host does its own scaling.
+#include "hosts/sdl/hostsdl.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -26,22 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/sdlmap.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/sdlmap.h"
+#include "platform/palette.h"
 
 namespace {
 
 using hostclock = std::chrono::steady_clock;
-
-constexpr uint8_t EGAPALETTE[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 // The pointer in screen pixels, its tip at the top left: '#' black outline, 'o' white body.
 constexpr const char *ARROW[] = {
@@ -138,8 +133,7 @@ void setupsurface(SDL_Surface *s) {
     }
     if (target)
         for (int i = 0; i < 16; ++i)
-            palette[i] =
-                SDL_MapRGB(target->format, EGAPALETTE[i][0], EGAPALETTE[i][1], EGAPALETTE[i][2]);
+            palette[i] = SDL_MapRGB(target->format, egared(i), egagreen(i), egablue(i));
     view = fitpicture(s->w, s->h, square);
     for (int x = 0; x <= SCREEN_WIDTH; ++x) colstarts[x] = columnstart(view, x);
     for (int y = 0; y <= SCREEN_HEIGHT; ++y) rowstarts[y] = rowstart(view, y);
@@ -613,4 +607,4 @@ void sdltitle(const char *name) {
 
 }  // namespace
 
-const hostprocs sdlhost = {"sdl", sdlstart, sdlstop, sdlread, sdlticks, sdlwarp, sdltitle};
+const hostprocs sdlhost = {"sdl", nullptr, sdlstart, sdlstop, sdlread, sdlticks, sdlwarp, sdltitle};

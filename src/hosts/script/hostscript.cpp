@@ -6,6 +6,8 @@
 // takes effect: a pointer move or button change, keys queued, one tick of a wait, or a shot of
 // the framebuffer. When the script is exhausted and the program is idle again, the run ends
 // with exit status 3.
+#include "hosts/script/hostscript.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/script/shot.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/pngshot.h"
 
 namespace {
 
@@ -247,7 +248,12 @@ void scriptwarp(int, int) {}
 
 void scripttitle(const char *) {}
 
+bool scriptwanted() {
+    const char *path = std::getenv("PIXOMAT_SCRIPT");
+    return path && *path;
+}
+
 }  // namespace
 
-const hostprocs scripthost = {"script",    scriptstart, scriptstop, scriptread,
-                              scriptticks, scriptwarp,  scripttitle};
+const hostprocs scripthost = {"script",   scriptwanted, scriptstart, scriptstop,
+                              scriptread, scriptticks,  scriptwarp,  scripttitle};
