@@ -163,6 +163,46 @@ TEST(eventscript, errorsFailTheGraphicsStart) {
     }
 }
 
+TEST(eventscript, longAndBinaryLinesAreRefusedWithAShortEscapedEcho) {
+    const std::string longest(4096, 'x');
+    const struct {
+        std::string script;
+        std::string needle;  // in the message; empty: the script is good
+    } cases[] = {
+        {"#" + longest.substr(1) + "\nkey alt+x\n", ""},
+        {"#" + longest.substr(1) + "\r\nkey alt+x\r\n", ""},
+        {"key alt+x\n#" + longest + "\n", "line 2: longer than 4096 bytes"},
+        {"move 1 1\n\n" + longest + longest + longest, "line 3: longer than 4096 bytes"},
+        {std::string("key a\x01\xFF\0b\n", 11), "line 1: unknown key \"a\\x01\\xFF\\x00b\""},
+        {"click \"\\\xC3\xA9\xC3\n", "unknown button \"\\\"\\\\\xC3\xA9\\xC3\""},
+        {"fly " + longest.substr(4),
+         "cannot understand \"fly xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..."},
+    };
+    for (const auto &c : cases) {
+        tempdir dir;
+        writebytes(dir.file("s.txt"), std::vector<uint8_t>(c.script.begin(), c.script.end()));
+        runresult r = runpixomatwith(dir.path, {"A.ICO", "8", "8"}, dir.file("s.txt").c_str());
+        std::string out = afterbanner(r);
+        if (c.needle.empty()) {
+            EXPECT_EQ(r.status, 0) << out << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.needle;
+        EXPECT_EQ(out.rfind("Graphics error: event script " + dir.file("s.txt") + " line ", 0), 0u)
+            << out;
+        EXPECT_NE(out.find(c.needle), std::string::npos) << out;
+        EXPECT_LT(out.size(), 200u) << out;
+    }
+}
+
+TEST(eventscript, endlessScriptIsRefusedAtItsFirstLine) {
+    tempdir dir;
+    runresult r = runpixomatwith(dir.path, {"A.ICO", "8", "8"}, "/dev/zero");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(afterbanner(r),
+              "Graphics error: event script /dev/zero line 1: longer than 4096 bytes\n");
+}
+
 TEST(eventscript, unreadableScriptFailsTheGraphicsStart) {
     tempdir dir;
     runresult r = runpixomatwith(dir.path, {"A.ICO", "8", "8"}, dir.file("absent.txt").c_str());

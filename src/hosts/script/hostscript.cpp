@@ -1,18 +1,19 @@
 // The event-script host: runs the editor without a display, from a script of input events
-// named by PIXOMAT_SCRIPT. The whole script is read and checked when graphics starts. The
-// clock is virtual and moves only in `wait`. The host watches the program's reads: a read is
-// idle when it finds nothing new (no key waiting, or the same pointer report as the previous
-// read). After four idle reads in a row the program has finished reacting, and the next command
-// takes effect: a pointer move or button change, keys queued, one tick of a wait, or a shot of
-// the framebuffer. When the script is exhausted and the program is idle again, the run ends
-// with exit status 3.
+// named by PIXOMAT_SCRIPT. When graphics starts the whole script is read once and checked, a
+// line at a time, so that a bad script is refused before the editor runs; the run then reads it
+// again from the start, one line whenever the commands of the previous one are used up, so
+// memory stays bounded however long the script is. The clock is virtual and moves only in `wait`.
+// The host watches the program's reads: a read is idle when it finds nothing new (no key waiting,
+// or the same pointer report as the previous read). After four idle reads in a row the program has
+// finished reacting, and the next command takes effect: a pointer move or button change, keys
+// queued, one tick of a wait, or a shot of the framebuffer. When the script is exhausted and the
+// program is idle again, the run ends with exit status 3.
 #include "hosts/script/hostscript.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,16 +34,62 @@ struct scriptcommand {
     int line = 0;
 };
 
+// The longest line a script may hold, without its line end.
+constexpr size_t LINE_LIMIT = 4096;
+// Bytes of a bad line or word shown in a message.
+constexpr size_t ECHO_LIMIT = 40;
+
 // Idle reads in a row after which the next command takes effect. After a one-byte key the
 // program's second kbhit already finds nothing, so a smaller count could act too early.
 constexpr int IDLE_READS = 4;
 
+// The commands of the line being run (a click is two).
 std::vector<scriptcommand> commands;
 size_t nextcommand;
+// Whether an earlier line held an event, which "mouse none" must precede.
+bool eventseen;
+std::FILE *script;
+std::string scriptpath;
+int scriptline;
 int idlereads;
 int32_t now;
 int waitleft;
 int buttons;
+
+// The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
+// are, every other byte as \xHH, and no more than ECHO_LIMIT bytes of it.
+std::string quoted(const std::string &text) {
+    std::string out = "\"";
+    size_t i = 0;
+    while (i < text.size() && i < ECHO_LIMIT) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80             ? 1
+                        : (c & 0xE0) == 0xC0 ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 0;
+        bool whole = length > 1 && i + length <= text.size() && i + length <= ECHO_LIMIT;
+        for (size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (whole) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        if (c >= ' ' && c < 127) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+        ++i;
+    }
+    out += '"';
+    if (i < text.size()) out += "...";
+    return out;
+}
 
 bool parsenumber(const std::string &word, int low, int high, int &value) {
     if (word.empty() || word.size() > 6) return false;
@@ -106,7 +153,7 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     c.line = lineno;
     size_t args = words.size() - 1;
     if (verb == "mouse" && args == 1 && words[1] == "none") {
-        if (!commands.empty()) return "\"mouse none\" must come before the first event";
+        if (eventseen) return "\"mouse none\" must come before the first event";
         nomouse = true;
         return "";
     }
@@ -120,7 +167,7 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     if ((verb == "down" || verb == "up" || verb == "click") && args == 1) {
         c.kind = CMD_BUTTONS;
         c.x = buttonbit(words[1]);
-        if (!c.x) return "unknown button \"" + words[1] + "\"";
+        if (!c.x) return "unknown button " + quoted(words[1]);
         c.y = verb != "up";
         commands.push_back(c);
         if (verb == "click") {
@@ -132,7 +179,7 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     if ((verb == "key" && args == 1) || (verb == "keys" && args >= 1)) {
         c.kind = CMD_KEYS;
         for (size_t i = 1; i < words.size(); ++i)
-            if (!parsekey(words[i], c.codes)) return "unknown key \"" + words[i] + "\"";
+            if (!parsekey(words[i], c.codes)) return "unknown key " + quoted(words[i]);
         commands.push_back(c);
         return "";
     }
@@ -148,13 +195,77 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
-    return "cannot understand \"" + text + "\"";
+    return "cannot understand " + quoted(text);
 }
 
-void endrun() {
+// Ends the run when the script is used up, or, with a reason, when a line read during the run
+// cannot be used (the file changed after it was checked).
+[[noreturn]] void endrun(const std::string &why) {
     std::fflush(stdout);
-    std::fputs("event script ended before quit\n", stderr);
+    std::fprintf(stderr, "%s\n", why.empty() ? "event script ended before quit" : why.c_str());
     std::exit(3);
+}
+
+enum lineresult { LINE_READ, LINE_END, LINE_TOOLONG, LINE_FAILED };
+
+// Reads the script's next line into text, without its line end (LF or CR LF), and counts it.
+// Stops reading a line as soon as it is known to be too long.
+lineresult readline(std::string &text) {
+    text.clear();
+    ++scriptline;
+    int c;
+    while ((c = std::getc(script)) != EOF && c != '\n') {
+        text += static_cast<char>(c);
+        if (text.size() > LINE_LIMIT + 1) return LINE_TOOLONG;
+    }
+    if (c == EOF && std::ferror(script)) return LINE_FAILED;
+    if (c == EOF && text.empty()) return LINE_END;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text.size() > LINE_LIMIT ? LINE_TOOLONG : LINE_READ;
+}
+
+// Reads lines until one holds commands, which replace the previous ones; at the end of the
+// script none are left. A line that cannot be read or used gives false and the reason.
+bool readcommands(bool &nomouse, std::string &reason) {
+    commands.clear();
+    nextcommand = 0;
+    std::string text;
+    while (commands.empty()) {
+        std::string where =
+            "event script " + scriptpath + " line " + std::to_string(scriptline + 1);
+        switch (readline(text)) {
+            case LINE_END:
+                return true;
+            case LINE_FAILED:
+                reason = "cannot read event script " + scriptpath + ": " + std::strerror(errno);
+                return false;
+            case LINE_TOOLONG:
+                reason = where + ": longer than " + std::to_string(LINE_LIMIT) + " bytes";
+                return false;
+            case LINE_READ:
+                break;
+        }
+        std::string error = parseline(text, scriptline, nomouse);
+        if (!error.empty()) {
+            reason = where + ": " + error;
+            return false;
+        }
+    }
+    eventseen = true;
+    return true;
+}
+
+void closescript() {
+    if (script) std::fclose(script);
+    script = nullptr;
+}
+
+// Goes back to the start of the script for the run.
+void rewindscript() {
+    commands.clear();
+    nextcommand = 0;
+    eventseen = false;
+    scriptline = 0;
 }
 
 void apply(const scriptcommand &c) {
@@ -189,40 +300,39 @@ void apply(const scriptcommand &c) {
 
 bool scriptstart(std::string &reason) {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
-    commands.clear();
-    nextcommand = 0;
+    scriptpath = path ? path : "";
+    rewindscript();
     idlereads = 0;
     now = 0;
     waitleft = 0;
     buttons = 0;
-    std::ifstream in(path ? path : "");
-    if (!in) {
-        reason = std::string("cannot read event script ") + (path ? path : "") + ": " +
-                 std::strerror(errno);
+    closescript();
+    script = std::fopen(scriptpath.c_str(), "rb");
+    if (!script) {
+        reason = "cannot read event script " + scriptpath + ": " + std::strerror(errno);
         return false;
     }
     bool nomouse = false;
-    int lineno = 0;
-    for (std::string text; std::getline(in, text);) {
-        ++lineno;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        std::string error = parseline(text, lineno, nomouse);
-        if (!error.empty()) {
-            reason = std::string("event script ") + path + " line " + std::to_string(lineno) +
-                     ": " + error;
+    do {
+        if (!readcommands(nomouse, reason)) {
+            closescript();
             return false;
         }
-    }
-    if (in.bad()) {
-        reason = std::string("cannot read event script ") + path;
+    } while (!commands.empty());
+    if (std::fseek(script, 0, SEEK_SET) != 0) {
+        reason = "cannot read event script " + scriptpath + " again: " + std::strerror(errno);
+        closescript();
         return false;
     }
+    rewindscript();
     mouseattach(!nomouse);
     keyflush();
     return true;
 }
 
-void scriptstop() {}
+void scriptstop() {
+    closescript();
+}
 
 void scriptread(bool idle) {
     if (!idle) {
@@ -236,7 +346,12 @@ void scriptread(bool idle) {
         --waitleft;
         return;
     }
-    if (nextcommand >= commands.size()) endrun();
+    if (nextcommand >= commands.size()) {
+        bool nomouse = false;
+        std::string reason;
+        if (!readcommands(nomouse, reason)) endrun(reason);
+        if (commands.empty()) endrun("");
+    }
     apply(commands[nextcommand++]);
 }
 
