@@ -108,6 +108,12 @@ TEST_P(examples, session) {
     }
 }
 
+// Without the recorded sessions the suite would silently run fewer tests.
+TEST(examplesfolder, holdsRecordedSessions) {
+    EXPECT_TRUE(fs::is_directory(examplesdir())) << "no examples folder at " << examplesdir();
+    EXPECT_FALSE(examplenames().empty()) << "no recorded sessions in " << examplesdir();
+}
+
 INSTANTIATE_TEST_SUITE_P(recorded, examples, ::testing::ValuesIn(examplenames()),
                          [](const auto &info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(examples);
