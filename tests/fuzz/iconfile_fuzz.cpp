@@ -1,7 +1,7 @@
 // Fuzzes the icon file check and load: any bytes either are refused with a reason or make an
-// icon whose encoding decodes to the same pixels and tail, and the image store loads a file exactly
-// when the check accepts it, keeps its bytes, and shows an icon of an editable size in the
-// preview and captures it back without changing a pixel.
+// icon that encodes back to the same bytes (but for bits that belong to no pixel), and the image
+// store loads a file exactly when the check accepts it, keeps its bytes, and shows an icon of an
+// editable size in the preview and captures it back without changing a pixel.
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,6 +42,21 @@ void startonce() {
     });
 }
 
+// Whether two icon files of the same length hold the same bytes but for the bits of a plane
+// row past the row's last pixel, which belong to no pixel.
+bool sameicon(const uint8_t *a, const uint8_t *b, size_t length) {
+    int16_t w = iconwidth(b), h = iconheight(b);
+    size_t bytes = planebytes(w), end = iconpixelend(w, h);
+    uint8_t lastmask = static_cast<uint8_t>(0xFF << (8 * bytes - static_cast<size_t>(w)));
+    if (std::memcmp(a, b, ICON_HEADER) != 0 || std::memcmp(a + end, b + end, length - end) != 0)
+        return false;
+    for (size_t row = ICON_HEADER; row < end; row += bytes)
+        if (std::memcmp(a + row, b + row, bytes - 1) != 0 ||
+            ((a[row + bytes - 1] ^ b[row + bytes - 1]) & lastmask) != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -51,17 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string reason;
     bool decoded = decodeicon(data, size, icon, reason);
     if (decoded != !fault) std::abort();
-    if (decoded) {
-        for (uint8_t p : icon.pixels)
-            if (p > 15) std::abort();
-        // Encoding gives the same bytes but for the bits past a plane row's last pixel.
-        std::vector<uint8_t> again = encodeicon(icon);
-        iconpicture back;
-        if (again.size() != size || std::memcmp(again.data(), data, ICON_HEADER) != 0 ||
-            !decodeicon(again.data(), again.size(), back, reason) || back.pixels != icon.pixels ||
-            back.tail != icon.tail)
-            std::abort();
-    }
+    if (decoded && !sameicon(encodeicon(icon).data(), data, size)) std::abort();
 
     FILE *f = std::fopen(iconpath.c_str(), "wb");
     if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
@@ -72,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
         showimage();
         captureimage();
-        // The bits of a plane row past the last pixel belong to no pixel.
-        iconpicture shown;
-        if (!decodeicon(imagebuf, imagelen, shown, reason) || shown.pixels != icon.pixels)
-            std::abort();
+        if (!sameicon(imagebuf, data, size)) std::abort();
         if (reloadimage(iconpath.c_str()) != RELOAD_OK) std::abort();
     }
     freeimage();
