@@ -75,9 +75,14 @@ void checkingread(bool idle) {
     scripthost.read(idle);
 }
 
-const hostprocs checkinghost = {"checking script", scripthost.wanted, scripthost.start,
-                                scripthost.stop,   checkingread,      scripthost.ticks,
-                                scripthost.warp,   scripthost.title};
+// The script host with the check before each of its reads.
+hostprocs checkingprocs() {
+    hostprocs procs = scripthost;
+    procs.name = "checking script";
+    procs.read = checkingread;
+    return procs;
+}
+const hostprocs checkinghost = checkingprocs();
 
 long numberfromenvironment(const char *name, long fallback) {
     const char *text = std::getenv(name);
