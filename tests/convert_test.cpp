@@ -510,6 +510,11 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
               0);
     std::ofstream(dir.file("bad.txt")) << "012\n01x\n";
     std::ofstream(dir.file("ragged.txt")) << "012\n01\n";
+    std::ofstream(dir.file("wide.txt"))
+        << std::string(193, '7') + "\n" + std::string(193, '8') + "\n";
+    std::string longtail = "5\ntail";
+    for (int i = 0; i < 65530; ++i) longtail += " 00";
+    std::ofstream(dir.file("long.txt")) << longtail << "\n";
     writebytes(dir.file("taken.png"), {1, 2, 3});
     writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));
     const std::string SIZE = "Size too large. Width <= 192, Height <= 174.";
@@ -535,6 +540,10 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
         {{"ragged.txt", "OUT.ICO"},
          "ragged.txt: line 2: a row of 2 pixels in an icon 3 pixels "
          "wide"},
+        {{"wide.txt", "OUT.ICO"}, "wide.txt: the picture is 193 x 2: " + SIZE},
+        {{"long.txt", "OUT.ICO"},
+         "long.txt: its icon file would hold 65538 bytes, 65536 or more (the trailer and extra "
+         "bytes are too long)"},
         {{"missing.ICO", "out.png"}, "missing.ICO: cannot read: No such file or directory"},
         {{"A.ICO", "taken.png"}, "taken.png: exists already (--force replaces it)"},
         {{"A.ICO", "nofolder/out.png"},

@@ -82,10 +82,11 @@ std::string sizefault(int width, int height) {
            ": Size too large. Width <= 192, Height <= 174.";
 }
 
-bool readicon(convertformat format, const uint8_t *data, size_t length,
-              const convertoptions &options, iconpicture &icon, std::string &note,
-              std::string &reason) {
-    note.clear();
+namespace {
+
+bool readpicture(convertformat format, const uint8_t *data, size_t length,
+                 const convertoptions &options, iconpicture &icon, std::string &note,
+                 std::string &reason) {
     if (format == FORMAT_PNG) {
         long changed = 0;
         if (!pngtoicon(data, length, options.nearest, options.background, icon, changed, reason))
@@ -100,9 +101,22 @@ bool readicon(convertformat format, const uint8_t *data, size_t length,
         reason = "not a PNG, and not a valid icon file: " + reason;
         return false;
     }
-    std::string toolarge = sizefault(icon.width, icon.height);
-    if (!toolarge.empty()) {
-        reason = toolarge;
+    reason = sizefault(icon.width, icon.height);
+    return reason.empty();
+}
+
+}  // namespace
+
+bool readicon(convertformat format, const uint8_t *data, size_t length,
+              const convertoptions &options, iconpicture &icon, std::string &note,
+              std::string &reason) {
+    note.clear();
+    if (!readpicture(format, data, length, options, icon, note, reason)) return false;
+    // A tail brought in from a PNG chunk or a text must leave a file the editor opens.
+    size_t filelength = iconpixelend(icon.width, icon.height) + icon.tail.size();
+    if (filelength >= ICON_FILE_LIMIT) {
+        reason = "its icon file would hold " + std::to_string(filelength) +
+                 " bytes, 65536 or more (the trailer and extra bytes are too long)";
         return false;
     }
     return true;

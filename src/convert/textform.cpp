@@ -103,14 +103,11 @@ bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
             icon.pixels.push_back(static_cast<uint8_t>(v));
         }
         ++icon.height;
-        if (icon.height > ICON_MAX_HEIGHT || icon.width > ICON_MAX_WIDTH) {
-            reason = sizefault(icon.width, icon.height);
-            return false;
-        }
     }
     if (icon.height == 0) {
         reason = "no rows of pixels";
         return false;
     }
-    return true;
+    reason = sizefault(icon.width, icon.height);
+    return reason.empty();
 }
