@@ -503,6 +503,7 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
     writebytes(dir.file("short.ICO"), shortfile);
     ASSERT_EQ(shell(dir.path,
                     "convert -size 200x10 xc:black big.png && "
+                    "convert -size 4000x3 xc:black huge.png && "
                     "convert -size 3x2 xc:'#123456' odd.png && "
                     "convert -size 40x40 xc:'#AA0000' -fill '#0000AA' "
                     "-draw 'rectangle 5,5 30,30' whole.png && head -c 60 whole.png > "
@@ -529,6 +530,7 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
          "header describes"},
         {{"wide.ICO", "out.png"}, "wide.ICO: the picture is 193 x 2: " + SIZE},
         {{"big.png", "OUT.ICO"}, "big.png: the picture is 200 x 10: " + SIZE},
+        {{"huge.png", "OUT.ICO"}, "huge.png: the picture is 4000 x 3: " + SIZE},
         {{"odd.png", "OUT.ICO"},
          "odd.png: pixel (0, 0) is #123456, not one of the 16 EGA colours (--nearest maps it "
          "to "
