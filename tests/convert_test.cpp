@@ -2,13 +2,18 @@
 // ImageMagick makes in every colour type and depth read pixel by pixel, the text form and the C
 // array (compiled by the system's compiler), the refusals with their messages and statuses, and
 // batches. Icons are built with the icon codec, whose own layout the image tests check.
+#include "convert/convert.h"
+
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -733,6 +738,65 @@ TEST(convert, batchWritesEveryFormatAndRefusesTwoInputsOfOneName) {
         EXPECT_TRUE(fileexists(dir.file(std::string("out/X.") + f.extension))) << f.format;
     }
     EXPECT_EQ(readbytes(dir.file("out/X.ICO")), file);
+}
+
+TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
+    // Wherever the interrupt lands, each output is either absent or a whole PNG of its icon,
+    // and no file written beside an output is left.
+    tempdir dir;
+    mkdir(dir.file("in").c_str(), 0777);
+    std::vector<std::string> args = {convertbinary(), "--to", "png", "-j", "2", "-o", "out"};
+    const int count = 400;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "in/I" + std::to_string(i) + ".ICO";
+        writebytes(dir.file(name), iconfilebytes(192, 174, [i](int x, int y) {
+                       return (x * (i % 5 + 1) + y) & 15;
+                   }));
+        args.push_back(name);
+    }
+    for (int delayms : {5, 40, 120}) {
+        SCOPED_TRACE(std::to_string(delayms) + " ms");
+        std::string out = dir.file("out");
+        std::filesystem::remove_all(out);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0 || !std::freopen("/dev/null", "wb", stderr))
+                _exit(127);
+            std::vector<char *> argv;
+            for (std::string &a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(delayms) * 1000);
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << status;
+        int whole = 0;
+        if (DIR *d = opendir(out.c_str())) {
+            while (dirent *e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name == "." || name == "..") continue;
+                EXPECT_NE(name[0], '.') << name << " was left behind";
+                int i = std::atoi(name.c_str() + 1);
+                bytes png = readbytes(out + "/" + name);
+                iconpicture icon;
+                long changed = 0;
+                std::string reason;
+                ASSERT_TRUE(pngtoicon(png.data(), png.size(), false, 0, icon, changed, reason))
+                    << name << ": " << reason;
+                EXPECT_TRUE(iconshows(icon, 192, 174, [i](int x, int y) {
+                    return (x * (i % 5 + 1) + y) & 15;
+                })) << name;
+                ++whole;
+            }
+            closedir(d);
+        }
+        std::printf("interrupt after %d ms: %d of %d outputs written\n", delayms, whole, count);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -121,6 +122,14 @@ std::string batchoutput(const std::string &input, const std::string &dir, conver
 
 namespace {
 
+// Set by an interrupt or a termination request during a batch: the threads stop taking
+// inputs and remove the files they wrote but did not finish, so nothing is left behind.
+volatile std::sig_atomic_t stopping = 0;
+
+void onstop(int signal) {
+    stopping = signal;
+}
+
 struct batchentry {
     std::string output;
     convertresult result;
@@ -185,8 +194,14 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
         std::vector<pendingfile> pending;
         std::vector<convertresult> results;
         auto publish = [&] {
-            for (size_t k = 0; k < mine.size(); ++k)
-                finishconvert(entries[mine[k]].output, pending[k], results[k]);
+            for (size_t k = 0; k < mine.size(); ++k) {
+                if (stopping && pending[k].fd >= 0) {
+                    discardbeside(pending[k]);
+                    results[k] = failed(entries[mine[k]].output, "not written: interrupted");
+                } else {
+                    finishconvert(entries[mine[k]].output, pending[k], results[k]);
+                }
+            }
             std::lock_guard<std::mutex> guard(lock);
             for (size_t k = 0; k < mine.size(); ++k) {
                 entries[mine[k]].result = std::move(results[k]);
@@ -196,7 +211,7 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
             finished.notify_one();
             mine.clear(), pending.clear(), results.clear();
         };
-        for (size_t i; (i = next++) < entries.size();) {
+        for (size_t i; !stopping && (i = next++) < entries.size();) {
             bool skip;
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -212,37 +227,63 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
         publish();
     };
 
+    struct sigaction stop {
+    }, oldint{}, oldterm{};
+    stop.sa_handler = onstop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, &oldint);
+    sigaction(SIGTERM, &stop, &oldterm);
+
     progressline progress;
     progress.active = isatty(STDERR_FILENO) && inputs.size() > 1;
     int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), inputs.size()));
     std::vector<std::thread> threads;
     for (int t = 0; t < workers; ++t) threads.emplace_back(work);
 
-    size_t printed = 0, failures = 0, seen = 0;
+    size_t printed = 0, failures = 0, dropped = 0, seen = 0;
+    bool joined = false;
     {
         std::unique_lock<std::mutex> guard(lock);
         while (printed < entries.size()) {
-            finished.wait(guard, [&] { return entries[printed].done || completed != seen; });
+            finished.wait_for(guard, std::chrono::milliseconds(100), [&] {
+                return entries[printed].done || completed != seen || stopping;
+            });
+            if (stopping && !joined) {
+                // The threads remove what they hold unfinished; inputs not yet taken are dropped.
+                guard.unlock();
+                for (std::thread &t : threads) t.join();
+                guard.lock();
+                joined = true;
+            }
             seen = completed;
-            while (printed < entries.size() && entries[printed].done) {
+            for (; printed < entries.size() && (entries[printed].done || joined); ++printed) {
                 const convertresult &r = entries[printed].result;
+                if (!entries[printed].done) {
+                    ++dropped;
+                    continue;
+                }
                 failures += !r.ok;
                 if (!r.messages.empty()) {
                     progress.clear();
                     std::fputs(r.messages.c_str(), stderr);
                 }
-                ++printed;
             }
             progress.update(completed, entries.size());
         }
     }
-    for (std::thread &t : threads) t.join();
+    if (!joined)
+        for (std::thread &t : threads) t.join();
     progress.clear();
-    size_t converted = entries.size() - failures;
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGTERM, &oldterm, nullptr);
+    size_t converted = entries.size() - failures - dropped;
     std::fprintf(stderr, "pixomat-convert: %zu %s converted", converted,
                  converted == 1 ? "file" : "files");
     if (failures) std::fprintf(stderr, ", %zu failed", failures);
+    if (dropped) std::fprintf(stderr, ", %zu not started", dropped);
     std::fputs("\n", stderr);
+    // Ended as the signal would have ended it, now that nothing is left half done.
+    if (stopping) std::raise(stopping);
     return failures ? 1 : 0;
 }
 

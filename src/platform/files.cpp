@@ -131,6 +131,13 @@ bool finishbeside(pendingfile &file, std::string &reason) {
     return true;
 }
 
+void discardbeside(pendingfile &file) {
+    if (file.fd < 0) return;
+    close(file.fd);
+    unlink(file.temp.c_str());
+    file.fd = -1;
+}
+
 bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
     pendingfile file;
     return writebeside(name, data, length, file, reason) && finishbeside(file, reason);

@@ -26,3 +26,5 @@ struct pendingfile {
 bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfile &file,
                  std::string &reason);
 bool finishbeside(pendingfile &file, std::string &reason);
+// Removes a file written beside its target and not finished; the target stays as it was.
+void discardbeside(pendingfile &file);
