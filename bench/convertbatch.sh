@@ -3,6 +3,8 @@
 # against ImageMagick's mogrify on the same pictures as PPM files, and on 8 threads against
 # one. The runs alternate, ROUNDS times, in one go, so that the shared machine's noise falls
 # on all of them alike; every figure is printed, then the best of each.
+# Outputs are flushed to disk before they replace anything, so the disk takes part; with
+# TMPDIR=/dev/shm the same runs show the work without it.
 #   bench/convertbatch.sh [BUILD_DIR] [COUNT] [ROUNDS]
 set -euo pipefail
 build=${1:-build}
