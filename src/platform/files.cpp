@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -66,6 +67,17 @@ bool failwith(std::string &reason, int error, int fd, const std::string &temp) {
     return false;
 }
 
+// Creates a new file of a name no other file has, in dir.
+int createbeside(const std::string &dir, mode_t mode, std::string &temp) {
+    static std::atomic<unsigned long> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = dir + ".pixomat-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
@@ -74,29 +86,23 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     std::string target = replacetarget(name);
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string temp = dir + ".pixomat-XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back(0);
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return failwith(reason, errno, -1, "");
-    temp = pattern.data();
 
-    // A new file gets the permissions a plain creation would give; an old one keeps its own
-    // permissions and, where the system allows, its owner. A file the user may not write is
-    // not replaced.
+    // A new file gets the permissions a plain creation would give: the system applies the
+    // creation mask (reading the mask would mean setting it, which other threads could see).
+    // An old one keeps its own permissions and, where the system allows, its owner; the new
+    // file stays private to the saver until it has them. A file the user may not write is not
+    // replaced.
     struct stat st;
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        if (access(target.c_str(), W_OK) != 0) return failwith(reason, errno, fd, temp);
-        mode = st.st_mode & 07777;
+    bool old = stat(target.c_str(), &st) == 0;
+    if (old && access(target.c_str(), W_OK) != 0) return failwith(reason, errno, -1, "");
+    std::string temp;
+    int fd = createbeside(dir, old ? 0600 : 0666, temp);
+    if (fd < 0) return failwith(reason, errno, -1, "");
+    if (old) {
         // Without the right to give files away, the file becomes the saver's, as a copy would.
         if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        if (fchmod(fd, st.st_mode & 07777) != 0) return failwith(reason, errno, fd, temp);
     }
-    if (fchmod(fd, mode) != 0) return failwith(reason, errno, fd, temp);
 
     size_t done = 0;
     while (done < length) {

@@ -141,6 +141,17 @@ bool ispng(const uint8_t *data, size_t length) {
     return length >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+bool pngheader(const uint8_t *data, size_t length, long &width, long &height) {
+    if (!ispng(data, length) || length < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto word = [&](size_t at) {
+        return static_cast<long>(static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 |
+                                 data[at + 2] << 8 | data[at + 3]);
+    };
+    width = word(16);
+    height = word(20);
+    return true;
+}
+
 namespace {
 
 // Everything that a decode keeps across libpng's longjmp, owned by decodepng's frame.
@@ -172,7 +183,7 @@ void readpicture(decodestate &d, pngdecodemode mode, pngimage &out, size_t maxpi
     }
     if (mode == PNG_AS_RGBA) {
         png_set_expand(png);
-        png_set_strip_16(png);
+        png_set_scale_16(png);
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     } else {
