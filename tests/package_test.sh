@@ -40,7 +40,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == pixomat && $(field Version) == "$version" ]] ||
     fail "package $(field Package) $(field Version), expected pixomat $version"
 [[ $(field Section) == graphics ]] || fail "section: $(field Section)"
-for library in libc6 libstdc++6 libpng16-16 libsdl2-2.0-0; do
+libraries=(libc6 libstdc++6 libpng16-16)
+ldd "$build/pixomat" | grep -q libSDL2 && libraries+=(libsdl2-2.0-0)
+for library in "${libraries[@]}"; do
     [[ $(field Depends) == *"$library ("* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 [[ $(field Description | wc -l) -ge 3 ]] || fail "no extended description: $(field Description)"
