@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(PIXOMAT_MAINTAINER "The Pixomat authors <pixomat@example.org>"
   CACHE STRING "The maintainer named in the Debian package and its changelog")
 set(PIXOMAT_ICON ${PROJECT_SOURCE_DIR}/data/pixomat.ico)
-set(PIXOMAT_ICON_SIZES 48 128)
+set(PIXOMAT_ICON_SIZES 16 32 48 64 128)
 set(PIXOMAT_GENERATED ${PROJECT_BINARY_DIR}/share)
 
 set(PIXOMAT_PROGRAMS pixomat)

@@ -32,9 +32,10 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 
 programs=(pixomat)
 [[ -x $build/pixomat-convert ]] && programs+=(pixomat-convert)
+sizes=(16 32 48 64 128)
 expected=(share/applications/pixomat.desktop share/metainfo/org.pixomat.pixomat.metainfo.xml
-          share/icons/hicolor/48x48/apps/pixomat.png share/icons/hicolor/128x128/apps/pixomat.png
           share/doc/pixomat/copyright share/doc/pixomat/changelog.gz)
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/pixomat.png"); done
 for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1.gz"); done
 for f in "${expected[@]}"; do
     [[ -s $prefix/$f ]] || fail "not installed: $f"
@@ -109,7 +110,7 @@ cmp -s "$work/dot.expected" "$work/run/dot.ico" || fail "installed pixomat: the 
 # The application icons against the icon file, decoded here from its planes: every icon pixel
 # is a square of size / width pixels of its EGA colour.
 od -An -v -tu1 "$source/data/pixomat.ico" | tr -s ' \n' '\n\n' | sed '/^$/d' >"$work/icon.bytes"
-for size in 48 128; do
+for size in "${sizes[@]}"; do
     png=$prefix/share/icons/hicolor/${size}x${size}/apps/pixomat.png
     [[ $(identify -format '%w %h' "$png" 2>/dev/null) == "$size $size" ]] ||
         fail "icon ${size}: not $size x $size"
