@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "image/iconfile.h"
 #include "platform/graphics.h"
 #include "testutil.h"
 
@@ -54,12 +55,12 @@ int swatch(const picture &p) {
     return p.at(507, 99);
 }
 
-// The colour of pixel (x, y) of an 8 x 8 icon file.
+// The colour of pixel (x, y) of an icon file.
 int iconpixel(const std::vector<uint8_t> &f, int x, int y) {
-    int colour = 0;
-    for (int plane = 3; plane >= 0; --plane)
-        if (f[4 + (4 * y + 3 - plane) + x / 8] & (0x80 >> (x % 8))) colour |= 1 << plane;
-    return colour;
+    iconpicture icon;
+    std::string reason;
+    if (!decodeicon(f.data(), f.size(), icon, reason)) return -1;
+    return icon.pixels[static_cast<size_t>(y) * icon.width + x];
 }
 
 // The pixels of text drawn in colour 15 at (x, y) on black, clipped to the screen as the

@@ -28,10 +28,6 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using colourrule = std::function<int(int, int)>;
 
-size_t planerow(int w) {
-    return static_cast<size_t>((w + 7) / 8);
-}
-
 void putword(bytes &b, size_t at, unsigned value) {
     b[at] = static_cast<uint8_t>(value & 0xFF);
     b[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
@@ -47,16 +43,13 @@ bytes headed(unsigned wordw, unsigned wordh, size_t length, uint8_t fill) {
 
 // An icon file: header, the pixels of colour(x, y), then the given tail (trailer and more).
 bytes iconbytes(int w, int h, const colourrule &colour, const bytes &tail = {0, 0}) {
-    size_t b = planerow(w);
-    bytes f(4 + 4 * b * static_cast<size_t>(h), 0);
-    putword(f, 0, static_cast<unsigned>(w - 1));
-    putword(f, 2, static_cast<unsigned>(h - 1));
+    iconpicture icon;
+    icon.width = w;
+    icon.height = h;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int p = 0; p < 4; ++p)
-                if (colour(x, y) & (1 << p)) f[4 + b * (4 * y + 3 - p) + x / 8] |= 0x80 >> (x % 8);
-    f.insert(f.end(), tail.begin(), tail.end());
-    return f;
+        for (int x = 0; x < w; ++x) icon.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
+    icon.tail = tail;
+    return encodeicon(icon);
 }
 
 int pattern(int x, int y) {
@@ -135,6 +128,56 @@ class store : public ::testing::Test {
         captureimage();
     }
 };
+
+// ---- the icon codec ----
+
+TEST(iconcodec, encodesAndDecodesTheWorkedExamplesOfTheLayout) {
+    const struct {
+        const char *what;
+        int w, h;
+        bytes pixels, tail, file;
+    } cases[] = {
+        // Top row 15, 1, 0; bottom row 4, 12, 9.
+        {"3 x 2",
+         3,
+         2,
+         {15, 1, 0, 4, 12, 9},
+         {0, 0},
+         {0x02, 0x00, 0x01, 0x00, 0x80, 0x80, 0x80, 0xC0, 0x60, 0xC0, 0x00, 0x20, 0x00, 0x00}},
+        // Width 9: two bytes a plane row, of which the second uses bit 7 alone; colour 7 sets
+        // planes 2, 1, 0 and colour 8 plane 3 only.
+        {"9 x 1",
+         9,
+         1,
+         {7, 0, 0, 0, 0, 0, 0, 0, 8},
+         {0xAB, 0xCD, 0xEF},
+         {0x08, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0xAB, 0xCD,
+          0xEF}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        iconpicture icon;
+        icon.width = c.w;
+        icon.height = c.h;
+        icon.pixels = c.pixels;
+        icon.tail = c.tail;
+        EXPECT_EQ(encodeicon(icon), c.file);
+        iconpicture back;
+        std::string reason;
+        ASSERT_TRUE(decodeicon(c.file.data(), c.file.size(), back, reason)) << reason;
+        EXPECT_EQ(back.width, c.w);
+        EXPECT_EQ(back.height, c.h);
+        EXPECT_EQ(back.pixels, c.pixels);
+        EXPECT_EQ(back.tail, c.tail);
+        // Set bits beyond the width are ignored.
+        bytes dirty = c.file;
+        for (size_t at = 4 + planebytes(c.w) - 1; at < iconpixelend(c.w, c.h);
+             at += planebytes(c.w))
+            dirty[at] |= static_cast<uint8_t>(0xFF >> (c.w % 8));
+        ASSERT_TRUE(decodeicon(dirty.data(), dirty.size(), back, reason)) << reason;
+        EXPECT_EQ(back.pixels, c.pixels);
+    }
+}
 
 // ---- creating ----
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -39,8 +40,11 @@ bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string 
     return true;
 }
 
-bool writeoutput(const std::string &name, const std::vector<uint8_t> &data, std::string &reason) {
-    if (name != STANDARD_STREAM) return replacefile(name.c_str(), data.data(), data.size(), reason);
+// Writes the output, or for a file only its new copy beside the old one, left to finish.
+bool writeoutput(const std::string &name, const std::vector<uint8_t> &data, pendingfile &pending,
+                 std::string &reason) {
+    if (name != STANDARD_STREAM)
+        return writebeside(name.c_str(), data.data(), data.size(), pending, reason);
     if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout)) {
         reason = std::strerror(errno);
         return false;
@@ -61,10 +65,10 @@ bool exists(const std::string &name) {
     return lstat(name.c_str(), &st) == 0;
 }
 
-}  // namespace
-
-convertresult convertfile(const std::string &input, const std::string &output,
-                          const convertoptions &options) {
+// Converts input to output up to the file written beside the old output; pending.fd is the
+// new file's when it is left to finish.
+convertresult startconvert(const std::string &input, const std::string &output,
+                           const convertoptions &options, pendingfile &pending) {
     std::vector<uint8_t> data, out;
     std::string reason, note;
     if (!readinput(input, data, reason)) return failed(shown(input), "cannot read: " + reason);
@@ -82,10 +86,26 @@ convertresult convertfile(const std::string &input, const std::string &output,
         return failed(shown(input), "cannot convert: " + reason);
     if (!tostdout && !options.force && exists(output))
         return failed(output, "exists already (--force replaces it)");
-    if (!writeoutput(output, out, reason))
+    if (!writeoutput(output, out, pending, reason))
         return failed(tostdout ? "standard output" : output, "cannot write: " + reason);
     convertresult result{true, ""};
     if (!note.empty()) result.messages = "pixomat-convert: " + shown(input) + ": " + note + "\n";
+    return result;
+}
+
+void finishconvert(const std::string &output, pendingfile &pending, convertresult &result) {
+    std::string reason;
+    if (pending.fd >= 0 && !finishbeside(pending, reason))
+        result = failed(output, "cannot write: " + reason);
+}
+
+}  // namespace
+
+convertresult convertfile(const std::string &input, const std::string &output,
+                          const convertoptions &options) {
+    pendingfile pending;
+    convertresult result = startconvert(input, output, options, pending);
+    finishconvert(output, pending, result);
     return result;
 }
 
@@ -158,21 +178,38 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
     std::condition_variable finished;
     std::atomic<size_t> next{0};
     size_t completed = 0;
+    // Each thread finishes its files in groups, so that they wait for the disk together.
+    const size_t group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 4, 32);
     auto work = [&] {
+        std::vector<size_t> mine;
+        std::vector<pendingfile> pending;
+        std::vector<convertresult> results;
+        auto publish = [&] {
+            for (size_t k = 0; k < mine.size(); ++k)
+                finishconvert(entries[mine[k]].output, pending[k], results[k]);
+            std::lock_guard<std::mutex> guard(lock);
+            for (size_t k = 0; k < mine.size(); ++k) {
+                entries[mine[k]].result = std::move(results[k]);
+                entries[mine[k]].done = true;
+            }
+            completed += mine.size();
+            finished.notify_one();
+            mine.clear(), pending.clear(), results.clear();
+        };
         for (size_t i; (i = next++) < entries.size();) {
-            convertresult r;
             bool skip;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 skip = entries[i].done;
+                completed += skip;
             }
-            if (!skip) r = convertfile(inputs[i], entries[i].output, options);
-            std::lock_guard<std::mutex> guard(lock);
-            if (!skip) entries[i].result = std::move(r);
-            entries[i].done = true;
-            ++completed;
-            finished.notify_one();
+            if (skip) continue;
+            mine.push_back(i);
+            pending.emplace_back();
+            results.push_back(startconvert(inputs[i], entries[i].output, options, pending.back()));
+            if (mine.size() == group) publish();
         }
+        publish();
     };
 
     progressline progress;

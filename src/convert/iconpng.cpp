@@ -27,10 +27,26 @@ std::string hexcolour(uint32_t rgb) {
     return s;
 }
 
-int exactcolour(uint32_t rgb) {
-    for (int c = 0; c < EGA_COLOURS; ++c)
-        if (egapalette[c] == rgb) return c;
-    return -1;
+// The EGA colour numbers by their channel levels: every EGA channel is 0x00, 0x55, 0xAA or 0xFF,
+// so a colour is looked up by its three levels instead of searched for.
+struct exacttable {
+    uint8_t level[256];
+    int8_t colour[64];
+    exacttable() {
+        std::memset(level, 4, sizeof level);
+        level[0x00] = 0, level[0x55] = 1, level[0xAA] = 2, level[0xFF] = 3;
+        std::memset(colour, -1, sizeof colour);
+        for (int c = 0; c < EGA_COLOURS; ++c)
+            colour[level[egared(c)] * 16 + level[egagreen(c)] * 4 + level[egablue(c)]] =
+                static_cast<int8_t>(c);
+    }
+};
+const exacttable exact;
+
+int exactcolour(const uint8_t *rgba) {
+    int r = exact.level[rgba[0]], g = exact.level[rgba[1]], b = exact.level[rgba[2]];
+    if ((r | g | b) > 3) return -1;
+    return exact.colour[r * 16 + g * 4 + b];
 }
 
 // The EGA colour closest to rgb by the sum of squared differences; the lower number on a tie.
@@ -147,7 +163,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
                 continue;
             }
             uint32_t rgb = static_cast<uint32_t>(rgba[0] << 16 | rgba[1] << 8 | rgba[2]);
-            int c = rgba[3] == 255 ? exactcolour(rgb) : -1;
+            int c = rgba[3] == 255 ? exactcolour(rgba) : -1;
             if (c < 0 && !nearest) {
                 reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                          hexcolour(rgb);

@@ -80,12 +80,13 @@ int createbeside(const std::string &dir, mode_t mode, std::string &temp) {
 
 }  // namespace
 
-bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
+bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfile &file,
+                 std::string &reason) {
     // A write past a file-size limit must fail like any other write, not end the editor.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::string target = replacetarget(name);
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    file.target = replacetarget(name);
+    size_t slash = file.target.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : file.target.substr(0, slash + 1);
 
     // A new file gets the permissions a plain creation would give: the system applies the
     // creation mask (reading the mask would mean setting it, which other threads could see).
@@ -93,15 +94,14 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     // file stays private to the saver until it has them. A file the user may not write is not
     // replaced.
     struct stat st;
-    bool old = stat(target.c_str(), &st) == 0;
-    if (old && access(target.c_str(), W_OK) != 0) return failwith(reason, errno, -1, "");
-    std::string temp;
-    int fd = createbeside(dir, old ? 0600 : 0666, temp);
+    bool old = stat(file.target.c_str(), &st) == 0;
+    if (old && access(file.target.c_str(), W_OK) != 0) return failwith(reason, errno, -1, "");
+    int fd = createbeside(dir, old ? 0600 : 0666, file.temp);
     if (fd < 0) return failwith(reason, errno, -1, "");
     if (old) {
         // Without the right to give files away, the file becomes the saver's, as a copy would.
         if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-        if (fchmod(fd, st.st_mode & 07777) != 0) return failwith(reason, errno, fd, temp);
+        if (fchmod(fd, st.st_mode & 07777) != 0) return failwith(reason, errno, fd, file.temp);
     }
 
     size_t done = 0;
@@ -109,12 +109,29 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
         ssize_t n = write(fd, data + done, length - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return failwith(reason, errno, fd, temp);
+            return failwith(reason, errno, fd, file.temp);
         }
         done += static_cast<size_t>(n);
     }
-    if (fsync(fd) != 0) return failwith(reason, errno, fd, temp);
-    if (close(fd) != 0) return failwith(reason, errno, -1, temp);
-    if (rename(temp.c_str(), target.c_str()) != 0) return failwith(reason, errno, -1, temp);
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Start the data on its way to the disk, so that files finished together share the wait.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    file.fd = fd;
     return true;
+}
+
+bool finishbeside(pendingfile &file, std::string &reason) {
+    int fd = file.fd;
+    file.fd = -1;
+    if (fsync(fd) != 0) return failwith(reason, errno, fd, file.temp);
+    if (close(fd) != 0) return failwith(reason, errno, -1, file.temp);
+    if (rename(file.temp.c_str(), file.target.c_str()) != 0)
+        return failwith(reason, errno, -1, file.temp);
+    return true;
+}
+
+bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
+    pendingfile file;
+    return writebeside(name, data, length, file, reason) && finishbeside(file, reason);
 }

@@ -44,6 +44,12 @@ void packrow(const uint8_t *pixels, int width, int bitdepth, uint8_t *out) {
         std::memcpy(out, pixels, static_cast<size_t>(width));
         return;
     }
+    if (bitdepth == 4) {
+        for (int x = 0; x + 1 < width; x += 2)
+            out[x / 2] = static_cast<uint8_t>(pixels[x] << 4 | pixels[x + 1]);
+        if (width & 1) out[width / 2] = static_cast<uint8_t>(pixels[width - 1] << 4);
+        return;
+    }
     int perbyte = 8 / bitdepth;
     std::memset(out, 0, static_cast<size_t>((width + perbyte - 1) / perbyte));
     for (int x = 0; x < width; ++x) {
