@@ -2,6 +2,7 @@
 // with its exact output and exit status, their order, the reading of the dimensions, malformed
 // icon files, the event script's own errors and its end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/startup.h"
 #include "testutil.h"
@@ -51,6 +52,100 @@ TEST(startup, refusalsPrintTheirMessageAndTheSyntax) {
         EXPECT_EQ(afterbanner(r), c.message + SYNTAX) << shown;
         EXPECT_EQ(r.err, "") << shown;
         EXPECT_FALSE(fileexists(dir.file("A.ICO"))) << shown;
+    }
+}
+
+// --help and --version answer only as the only argument and when nothing of that name exists;
+// every other command line keeps its meaning, refusals and their order included.
+TEST(startup, helpAndVersionLeaveEveryOtherCommandLineAsItWas) {
+    enum present { NOTHING, ICON, GARBAGE, DANGLING };
+    enum output { USAGE, EXACT, AFTERBANNER };
+    const std::string USAGESTART =
+        "Usage: pixomat ICONFILE\n"
+        "       pixomat NEWICONFILE WIDTH HEIGHT\n";
+    const struct {
+        std::vector<std::string> args;
+        present file;  // what stands under the name of the first argument
+        const char *script;
+        int status;
+        output check;
+        std::string out;
+    } cases[] = {
+        // No script and no display: these answer without opening graphics.
+        {{"--help"}, NOTHING, nullptr, 0, USAGE, USAGESTART},
+        {{"--version"}, NOTHING, nullptr, 0, EXACT, "pixomat 1.10\n"},
+        // A file of that name is edited, or refused, as any other.
+        {{"--help"}, ICON, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--version"}, ICON, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--version"},
+         GARBAGE,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Invalid icon file --version: it is too short to hold a header.\n" + SYNTAX},
+        {{"--help"},
+         DANGLING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Unable to open icon file --help.\n" + SYNTAX},
+        // Not the only argument: the new-icon form, or a wrong count.
+        {{"--help", "8", "8"}, NOTHING, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--version", "8", "8"}, ICON, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--help", "0", "8"},
+         NOTHING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Invalid icon dimensions.\n" + SYNTAX},
+        {{"--help", "x"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, SYNTAX},
+        {{"--version", "--help"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, SYNTAX},
+        {{"A.ICO", "--version"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, SYNTAX},
+        {{"--version", "8", "8"},
+         NOTHING,
+         "mouse none\n",
+         1,
+         AFTERBANNER,
+         "Mouse required.\n" + SYNTAX},
+        // Only the exact spelling.
+        {{"-h"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, "Unable to open icon file -h.\n" + SYNTAX},
+        {{"--HELP"},
+         NOTHING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Unable to open icon file --HELP.\n" + SYNTAX},
+        {{"--version="},
+         NOTHING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Unable to open icon file --version=.\n" + SYNTAX},
+    };
+    for (const auto &c : cases) {
+        tempdir dir;
+        std::string name = dir.file(c.args[0]);
+        if (c.file == ICON) {
+            std::vector<uint8_t> icon(4 + 4 * 8 + 2, 0);  // 8 x 8, black
+            icon[0] = icon[2] = 7;
+            writebytes(name, icon);
+        }
+        if (c.file == GARBAGE) writebytes(name, {1, 2, 3});
+        if (c.file == DANGLING) {
+            ASSERT_EQ(symlink("absent", name.c_str()), 0);
+        }
+        runresult r = runpixomat(dir.path, c.args, c.script);
+        std::string shown = c.args[0] + " (" + std::to_string(c.args.size()) + " arguments)";
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+        if (c.check == USAGE) {
+            EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << shown << r.out;
+            EXPECT_NE(r.out.find("man pixomat"), std::string::npos) << r.out;
+        } else if (c.check == EXACT) {
+            EXPECT_EQ(r.out, c.out) << shown;
+        } else {
+            EXPECT_EQ(afterbanner(r), c.out) << shown;
+        }
     }
 }
 

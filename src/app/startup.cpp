@@ -2,9 +2,14 @@
 // loaded or created, its size and the mouse checked; the first test that fails ends the run
 // with the banner, one message and the syntax text, exit status 1. Otherwise the screen is set
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
+// Before all this, --help and --version as the only argument answer at once, without graphics.
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "editor/editor.h"
@@ -19,8 +24,33 @@ const char SYNTAX[] =
     "Syntax:  PIXOMAT <existing icon file>\n"
     "     or  PIXOMAT <new icon file> <width> <height>\n";
 
+const char USAGE[] =
+    "Usage: pixomat ICONFILE\n"
+    "       pixomat NEWICONFILE WIDTH HEIGHT\n"
+    "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
+    "one of the given size, which is written on the first save.\n"
+    "\n"
+    "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
+    "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
+    "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit (nothing is saved),\n"
+    "       Alt+Enter full screen.\n"
+    "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
+    "\n"
+    "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
+    "pixomat --version prints the version. More in the manual: man pixomat\n";
+
 void banner() {
-    std::printf("Pixomat 1.10  Icon editor for 16-colour icons, by the Pixomat authors\n");
+    std::printf("Pixomat " PIXOMAT_VERSION
+                "  Icon editor for 16-colour icons, by the Pixomat authors\n");
+}
+
+// --help or --version as the only argument, when nothing of that name exists (a dangling
+// symbolic link counts as something, and so does a name that cannot be looked up): a file of
+// that name is still edited, or refused, as before.
+bool infooption(int argc, char **argv, const char *option) {
+    struct stat st;
+    return argc == 2 && std::strcmp(argv[1], option) == 0 && lstat(argv[1], &st) != 0 &&
+           errno == ENOENT;
 }
 
 int refuse(const std::string &message) {
@@ -47,6 +77,14 @@ int16_t dimension(const char *text) {
 }
 
 int pixomatmain(int argc, char **argv) {
+    if (infooption(argc, argv, "--help")) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (infooption(argc, argv, "--version")) {
+        std::fputs("pixomat " PIXOMAT_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
