@@ -43,6 +43,11 @@ std::string examplesdir() {
     return p ? p : PIXOMAT_EXAMPLES_DEFAULT;
 }
 
+std::string undoexamplesdir() {
+    const char *p = std::getenv("PIXOMAT_EXAMPLES_UNDO");
+    return p ? p : PIXOMAT_EXAMPLES_UNDO_DEFAULT;
+}
+
 std::string slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -30,6 +30,8 @@ runresult runpixomatwith(const std::string &dir, const std::vector<std::string> 
 
 std::string pixomatbinary();
 std::string examplesdir();
+// The recorded sessions with undo and redo.
+std::string undoexamplesdir();
 
 std::vector<uint8_t> readbytes(const std::string &path);
 void writebytes(const std::string &path, const std::vector<uint8_t> &data);

@@ -2,14 +2,24 @@
 // loaded or created, its size and the mouse checked; the first test that fails ends the run
 // with the banner, one message and the syntax text, exit status 1. Otherwise the screen is set
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
+//
+// Every end of an editor session goes through endsession: the quit command, a SIGTERM, SIGHUP
+// or SIGINT (noted by its handler and acted on at the editor's next read, status 128 + the
+// signal's number), and an exit from inside the window system when the display is lost. A
+// session that ends with unsaved changes first leaves them as a recovery copy, when it is a
+// desktop session or a signal ends it, and names the copy on standard error after the banner.
 #include "app/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
@@ -33,6 +43,40 @@ int refuse(const std::string &message) {
     return 1;
 }
 
+// The editor runs: whatever ends the program must see to the unsaved drawing.
+bool editing;
+
+// Ends the editor session: the recovery copy, closed graphics (unless the window system has
+// gone), the banner, then the copy's line on standard error. Returns the exit status.
+int endsession(int status, bool leavecopy, bool graphicsopen) {
+    editing = false;
+    onendsignal = nullptr;
+    bool keep = leavecopy && unsaved();
+    std::string path, reason;
+    bool wrote = keep && writerecovery(path, reason);
+    if (!keep) droprecovery();
+    if (graphicsopen) closegraph();
+    freeimage();
+    banner();
+    std::fflush(stdout);
+    if (wrote)
+        std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
+    else if (keep)
+        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
+                     reason.c_str());
+    return status;
+}
+
+[[noreturn]] void endonsignal(int signal) {
+    std::exit(endsession(128 + signal, true, true));
+}
+
+// An exit from elsewhere while a desktop session runs: the window system ends the program when
+// its display connection is lost. (An event script's own end is no end of a session.)
+void endonexit() {
+    if (editing && activehost && activehost->desktop) endsession(1, true, false);
+}
+
 }  // namespace
 
 int16_t dimension(const char *text) {
@@ -47,6 +91,10 @@ int16_t dimension(const char *text) {
 }
 
 int pixomatmain(int argc, char **argv) {
+    static bool exitwatched = false;
+    if (!exitwatched) std::atexit(endonexit);
+    exitwatched = true;
+    watchsignals();
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
@@ -77,13 +125,11 @@ int pixomatmain(int argc, char **argv) {
     if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
+    announcerecovery(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
+    editing = true;
+    onendsignal = endonsignal;
     editloop();
-
-    closegraph();
-    freeimage();
-    banner();
-    std::fflush(stdout);
-    return 0;
+    return endsession(0, activehost && activehost->desktop, true);
 }
