@@ -10,6 +10,7 @@
 struct runresult {
     int status = -1;
     std::string out, err;
+    long maxrsskb = 0;  // the run's peak resident memory, when measured
 };
 
 // A fresh empty directory, removed when the object goes.
@@ -21,12 +22,13 @@ struct tempdir {
 };
 
 // Runs pixomat with the arguments in dir, the script's text written to dir/script.txt and
-// named by PIXOMAT_SCRIPT (no script at all when script is null).
+// named by PIXOMAT_SCRIPT (no script at all when script is null). With measure, the run's peak
+// memory is measured too.
 runresult runpixomat(const std::string &dir, const std::vector<std::string> &args,
-                     const char *script);
+                     const char *script, bool measure = false);
 // The same with PIXOMAT_SCRIPT naming scriptpath as it stands (unset when null).
 runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
-                         const char *scriptpath);
+                         const char *scriptpath, bool measure = false);
 
 std::string pixomatbinary();
 std::string examplesdir();

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-// The history never holds more than this; the oldest changes go first. The largest icon's
-// biggest change fits a thousand times.
+// The history never takes more memory than this; the oldest changes go first. The largest
+// icon's biggest change fits a thousand times.
 constexpr size_t HISTORY_LIMIT = 16 * 1024 * 1024;
 
 // Forgets every change and takes the image buffer as it is now as the start.
@@ -19,8 +19,8 @@ bool commitchange();
 bool undochange();
 bool redochange();
 
-// The bytes the history holds, counting the copy of the image it compares with, and the
-// changes that can be undone and redone.
+// The bytes the history holds (its changes and the copy of the image it compares with), and
+// the changes that can be undone and redone.
 size_t historybytes();
 size_t undosteps();
 size_t redosteps();
