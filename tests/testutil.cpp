@@ -62,8 +62,8 @@ runresult runpixomat(const std::string &dir, const std::vector<std::string> &arg
     return runpixomatwith(dir, args, script ? scriptpath.c_str() : nullptr, measure);
 }
 
-runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
-                         const char *scriptpath, bool measure) {
+pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
+                   const char *scriptpath, bool measure) {
     std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr", peakpath = dir + "/.peak";
     std::string helper = PIXOMAT_PEAKMEMORY_DEFAULT;
     std::string binary = pixomatbinary();
@@ -87,9 +87,15 @@ runresult runpixomatwith(const std::string &dir, const std::vector<std::string> 
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+runresult finishpixomat(pid_t pid, const std::string &dir, bool measure) {
+    std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr", peakpath = dir + "/.peak";
     runresult r;
     int status = 0;
     waitpid(pid, &status, 0);
+    r.signalled = WIFSIGNALED(status);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = slurp(outpath);
     r.err = slurp(errpath);
@@ -100,6 +106,11 @@ runresult runpixomatwith(const std::string &dir, const std::vector<std::string> 
         std::remove(peakpath.c_str());
     }
     return r;
+}
+
+runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
+                         const char *scriptpath, bool measure) {
+    return finishpixomat(startpixomat(dir, args, scriptpath, measure), dir, measure);
 }
 
 std::vector<uint8_t> readbytes(const std::string &path) {

@@ -3,6 +3,8 @@
 // process for unit tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +12,8 @@
 struct runresult {
     int status = -1;
     std::string out, err;
-    long maxrsskb = 0;  // the run's peak resident memory, when measured
+    long maxrsskb = 0;       // the run's peak resident memory, when measured
+    bool signalled = false;  // a signal ended it (status is then 128 + the signal)
 };
 
 // A fresh empty directory, removed when the object goes.
@@ -29,6 +32,11 @@ runresult runpixomat(const std::string &dir, const std::vector<std::string> &arg
 // The same with PIXOMAT_SCRIPT naming scriptpath as it stands (unset when null).
 runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
                          const char *scriptpath, bool measure = false);
+
+// The same in two halves, for a test that acts on the running editor between them.
+pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
+                   const char *scriptpath, bool measure = false);
+runresult finishpixomat(pid_t pid, const std::string &dir, bool measure = false);
 
 std::string pixomatbinary();
 std::string examplesdir();
