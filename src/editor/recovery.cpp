@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 #include "editor/editor.h"
@@ -75,9 +75,28 @@ std::string pathhash(const char *name) {
     return text;
 }
 
+bool digits(const std::string &text, size_t from, size_t count) {
+    if (from + count > text.size()) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Whether a file name has the form of a copy's: NAME-YYYYMMDD-HHMMSS[.N]-HASH[.EXT]. (No
+// static pattern object: this runs in the shutdown at exit, after such objects are gone.)
 bool iscopyname(const std::string &name) {
-    static const std::regex pattern(R"(.+-[0-9]{8}-[0-9]{6}(\.[0-9]+)?-[0-9a-f]{8}(\.[^.]*)?)");
-    return std::regex_match(name, pattern);
+    size_t hash = name.rfind('-');
+    if (hash == std::string::npos || hash + 9 > name.size()) return false;
+    for (size_t i = hash + 1; i < hash + 9; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(name[i]))
+            return false;
+    if (hash + 9 < name.size() && name[hash + 9] != '.') return false;
+    size_t time = name.rfind('-', hash - 1);
+    if (time == std::string::npos || !digits(name, time + 1, 6)) return false;
+    if (time + 7 < hash &&
+        (name[time + 7] != '.' || hash == time + 8 || !digits(name, time + 8, hash - time - 8)))
+        return false;
+    return time >= 10 && name[time - 9] == '-' && digits(name, time - 8, 8);
 }
 
 struct copyfile {
