@@ -473,6 +473,10 @@ TEST(undo, stepsAreChangesOfTheImage) {
          at(1, 1) + "click left\nkey ctrl+z\nkey alt+s\nkey ctrl+y\n" + at(2, 2) +
              "click left\nkey ctrl+z\nkey ctrl+z\nkey ctrl+y\nkey ctrl+y\n",
          {{1, 1}, {2, 2}}},
+        {"an anchor goes on from the restored picture",
+         at(3, 3) + "click left\nkey alt+m\n" + at(0, 0) + "click left\nkey ctrl+z\n" + at(2, 0) +
+             "click left\n",
+         {{0, 0}, {1, 0}, {2, 0}}},
         {"nothing to undo", "key ctrl+z\n" + at(1, 1) + "click left\nkey ctrl+z\nkey ctrl+z\n", {}},
         {"nothing to redo", at(1, 1) + "click left\nkey ctrl+y\nkey ctrl+y\n", {{1, 1}}},
         // Actions that leave the image as it was add no step, and drop no redo step.
