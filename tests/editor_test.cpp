@@ -649,10 +649,14 @@ TEST(history, longSessionUndoesTheLastThousandChanges) {
     // After the last undo the icon is clear again, as a new icon saved at once.
     session blank("key alt+s\nkey alt+x\n", {"BIG.ICO", "192", "174"});
     EXPECT_EQ(longrun.icon("BIG.ICO"), blank.icon("BIG.ICO"));
-    long growthkb = longrun.result.maxrsskb - shortrun.result.maxrsskb;
+    [[maybe_unused]] long growthkb = longrun.result.maxrsskb - shortrun.result.maxrsskb;
     std::printf("peak memory: %ld KB after 2,000 changes, %ld KB after 10\n",
                 longrun.result.maxrsskb, shortrun.result.maxrsskb);
+#ifndef __SANITIZE_ADDRESS__
+    // (Under AddressSanitizer every allocation carries shadow memory and freed ones wait in
+    // quarantine, so the peak says nothing about the history there.)
     EXPECT_LT(growthkb, static_cast<long>(HISTORY_LIMIT / 1024 + 2048));
+#endif
 }
 
 }  // namespace
