@@ -49,11 +49,13 @@ bool desktopsession() {
     return activehost && activehost->desktop;
 }
 
-// The icon file's name split into the part before its extension and the extension.
+// The icon file's name split into the part before its extension and the extension (none when
+// it would hold a '-', which separates the parts of a copy's name).
 void splitname(const fs::path &file, std::string &stem, std::string &ext) {
     std::string name = file.filename().string();
     size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) dot = name.size();
+    if (dot == std::string::npos || dot == 0 || name.find('-', dot) != std::string::npos)
+        dot = name.size();
     stem = name.substr(0, dot);
     ext = name.substr(dot);
 }
