@@ -299,6 +299,16 @@ checkbanner C.ICO
 checkcopy C.ICO
 [[ -e $work/C.ICO ]] && fail "C.ICO: Don't save wrote the icon file"
 
+# Alt+X quits without a question and leaves the recovery copy.
+startsession X.ICO
+clickcell 0 0
+waittitle "*X.ICO - Pixomat"
+xdotool key alt+x
+waitexit
+[[ $status -eq 0 ]] || fail "X.ICO: Alt+X: status $status, expected 0"
+checkbanner X.ICO
+checkcopy X.ICO
+
 # Undo and redo in the window move the mark; Save writes the file and leaves no copy.
 startsession S.ICO
 clickcell 0 0
