@@ -3,18 +3,28 @@
 // with the banner, one message and the syntax text, exit status 1. Otherwise the screen is set
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
 // Before all this, --help and --version as the only argument answer at once, without graphics.
+//
+// Every end of an editor session goes through endsession: the quit command, a SIGTERM, SIGHUP
+// or SIGINT (noted by its handler and acted on at the editor's next read, status 128 + the
+// signal's number), and an exit from inside the window system when the display is lost. A
+// session that ends with unsaved changes first leaves them as a recovery copy, when it is a
+// desktop session or a signal ends it, and names the copy on standard error after the banner.
 #include "app/startup.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
@@ -33,10 +43,14 @@ const char USAGE[] =
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
     "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
     "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit (nothing is saved),\n"
-    "       Alt+Enter full screen.\n"
+    "       Ctrl+Z undo, Ctrl+Y redo, Alt+Enter full screen.\n"
     "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
     "\n"
     "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
+    "\n"
+    "Unsaved drawings are kept as recovery copies in $XDG_STATE_HOME/pixomat/ (by default\n"
+    "~/.local/state/pixomat/) when a session ends without saving; open one with\n"
+    "pixomat PATH, and save it under the icon's name to restore it.\n"
     "pixomat --version prints the version. More in the manual: man pixomat\n";
 
 void banner() {
@@ -63,6 +77,40 @@ int refuse(const std::string &message) {
     return 1;
 }
 
+// The editor runs: whatever ends the program must see to the unsaved drawing.
+bool editing;
+
+// Ends the editor session: the recovery copy, closed graphics (unless the window system has
+// gone), the banner, then the copy's line on standard error. Returns the exit status.
+int endsession(int status, bool leavecopy, bool graphicsopen) {
+    editing = false;
+    onendsignal = nullptr;
+    bool keep = leavecopy && unsaved();
+    std::string path, reason;
+    bool wrote = keep && writerecovery(path, reason);
+    if (!keep) droprecovery();
+    if (graphicsopen) closegraph();
+    freeimage();
+    banner();
+    std::fflush(stdout);
+    if (wrote)
+        std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
+    else if (keep)
+        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
+                     reason.c_str());
+    return status;
+}
+
+[[noreturn]] void endonsignal(int signal) {
+    std::exit(endsession(128 + signal, true, true));
+}
+
+// An exit from elsewhere while a desktop session runs: the window system ends the program when
+// its display connection is lost. (An event script's own end is no end of a session.)
+void endonexit() {
+    if (editing && activehost && activehost->desktop) endsession(1, true, false);
+}
+
 }  // namespace
 
 int16_t dimension(const char *text) {
@@ -85,6 +133,10 @@ int pixomatmain(int argc, char **argv) {
         std::fputs("pixomat " PIXOMAT_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    static bool exitwatched = false;
+    if (!exitwatched) std::atexit(endonexit);
+    exitwatched = true;
+    watchsignals();
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
@@ -115,13 +167,11 @@ int pixomatmain(int argc, char **argv) {
     if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
+    announcerecovery(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
+    editing = true;
+    onendsignal = endonsignal;
     editloop();
-
-    closegraph();
-    freeimage();
-    banner();
-    std::fflush(stdout);
-    return 0;
+    return endsession(0, activehost && activehost->desktop, true);
 }

@@ -8,6 +8,8 @@
 // with exit status 3.
 #include "hosts/script/hostscript.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +20,18 @@
 #include <vector>
 
 #include "hosts/script/shot.h"
+#include "platform/endrequest.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
 namespace {
 
-enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT };
+enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE };
 
 struct scriptcommand {
     commandkind kind;
-    int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down
+    int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
+                             // CMD_CLOSE: x = the answer when the editor asks
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
     std::string file;        // CMD_SHOT
     int line = 0;
@@ -43,6 +47,7 @@ int idlereads;
 int32_t now;
 int waitleft;
 int buttons;
+int closeanswer;
 
 bool parsenumber(const std::string &word, int low, int high, int &value) {
     if (word.empty() || word.size() > 6) return false;
@@ -83,6 +88,10 @@ bool parsekey(const std::string &word, std::vector<int> &codes) {
     if (word.size() == 5 && word.compare(0, 4, "alt+") == 0 && altscancode(word[4])) {
         codes.push_back(0);
         codes.push_back(altscancode(word[4]));
+        return true;
+    }
+    if (word.size() == 6 && word.compare(0, 5, "ctrl+") == 0 && std::isalpha(word[5] & 0xFF)) {
+        codes.push_back(std::tolower(word[5]) - 'a' + 1);
         return true;
     }
     return false;
@@ -142,6 +151,20 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
+    if (verb == "close" && args <= 1) {
+        static const char *const answers[] = {"save", "dontsave", "cancel"};
+        static_assert(CLOSE_SAVE == 0 && CLOSE_DISCARD == 1 && CLOSE_CANCEL == 2);
+        c.kind = CMD_CLOSE;
+        c.x = CLOSE_CANCEL;
+        if (args == 1) {
+            auto a = std::find(std::begin(answers), std::end(answers), words[1]);
+            if (a == std::end(answers))
+                return "the answer to close must be save, dontsave or cancel";
+            c.x = static_cast<int>(a - std::begin(answers));
+        }
+        commands.push_back(c);
+        return "";
+    }
     if (verb == "shot" && args == 1) {
         c.kind = CMD_SHOT;
         c.file = words[1];
@@ -177,6 +200,10 @@ void apply(const scriptcommand &c) {
                 waitleft = c.x - 1;
             }
             break;
+        case CMD_CLOSE:
+            closeanswer = c.x;
+            closeevent();
+            break;
         case CMD_SHOT: {
             std::string reason;
             if (!writeshot(c.file.c_str(), reason))
@@ -195,6 +222,7 @@ bool scriptstart(std::string &reason) {
     now = 0;
     waitleft = 0;
     buttons = 0;
+    closeanswer = CLOSE_CANCEL;
     std::ifstream in(path ? path : "");
     if (!in) {
         reason = std::string("cannot read event script ") + (path ? path : "") + ": " +
@@ -246,7 +274,11 @@ int32_t scriptticks() {
 
 void scriptwarp(int, int) {}
 
-void scripttitle(const char *) {}
+void scripttitle(const char *, bool) {}
+
+int scriptaskclose(const char *) {
+    return closeanswer;
+}
 
 bool scriptwanted() {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
@@ -255,5 +287,5 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",   scriptwanted, scriptstart, scriptstop,
-                              scriptread, scriptticks,  scriptwarp,  scripttitle};
+const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop,     scriptread,
+                              scriptticks, scriptwarp,   scripttitle, scriptaskclose, false};
