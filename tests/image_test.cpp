@@ -5,8 +5,10 @@
 // B = (width + 7) div 8 bytes, leftmost pixel in bit 7, then the trailer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -463,27 +466,54 @@ TEST_F(store, saveIntoAMissingDirectoryFails) {
     EXPECT_FALSE(fileexists(dir.file("nodir")));
 }
 
+// Runs body as an account that permission bits stop: when the tests run as root, as nobody in
+// a child process, with dir handed to nobody first; otherwise right here.
+void asunprivileged(const std::string &dir, const std::function<void()> &body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const passwd *p = getpwnam("nobody");
+    uid_t uid = p ? p->pw_uid : 65534;
+    gid_t gid = p ? p->pw_gid : 65534;
+    ASSERT_EQ(chown(dir.c_str(), uid, gid), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            _exit(126);
+        body();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed as nobody";
+}
+
 TEST_F(store, saveIntoADirectoryWithoutWritePermissionFails) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root; the file-size test covers it";
-    std::string ro = dir.file("ro");
-    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
-    writebytes(ro + "/T.ICO", iconbytes(9, 2, pattern));
-    ASSERT_EQ(loadimage((ro + "/T.ICO").c_str()), LOAD_OK);
-    redraw(otherpattern);
-    chmod(ro.c_str(), 0555);
-    expectfailedsave(ro + "/T.ICO", ro);
-    chmod(ro.c_str(), 0755);
+    asunprivileged(dir.path, [&] {
+        std::string ro = dir.file("ro");
+        ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+        writebytes(ro + "/T.ICO", iconbytes(9, 2, pattern));
+        ASSERT_EQ(loadimage((ro + "/T.ICO").c_str()), LOAD_OK);
+        redraw(otherpattern);
+        chmod(ro.c_str(), 0555);
+        expectfailedsave(ro + "/T.ICO", ro);
+        chmod(ro.c_str(), 0755);
+    });
 }
 
 TEST_F(store, saveOverAReadOnlyIconFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    writebytes(dir.file("T.ICO"), iconbytes(9, 2, pattern));
-    ASSERT_EQ(loadimage(dir.file("T.ICO").c_str()), LOAD_OK);
-    redraw(otherpattern);
-    chmod(dir.file("T.ICO").c_str(), 0444);
-    expectfailedsave(dir.file("T.ICO"), dir.path);
-    chmod(dir.file("T.ICO").c_str(), 0644);
+    asunprivileged(dir.path, [&] {
+        writebytes(dir.file("T.ICO"), iconbytes(9, 2, pattern));
+        ASSERT_EQ(loadimage(dir.file("T.ICO").c_str()), LOAD_OK);
+        redraw(otherpattern);
+        chmod(dir.file("T.ICO").c_str(), 0444);
+        expectfailedsave(dir.file("T.ICO"), dir.path);
+        chmod(dir.file("T.ICO").c_str(), 0644);
+    });
 }
 
 TEST_F(store, saveThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink) {
