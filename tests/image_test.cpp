@@ -25,12 +25,15 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "image/iconfile.h"
 #include "image/imagestore.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "testutil.h"
 
@@ -645,34 +648,51 @@ std::string commandoutput(const std::string &command) {
 }
 
 TEST_F(store, saveKeepsOwnerAccessControlListAndExtendedAttributes) {
-    std::string name = dir.file("T.ICO");
-    loadfrom("T.ICO", iconbytes(9, 2, pattern));
-    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+    const struct {
+        const char *what;
+        std::vector<std::string> commands;  // run on the icon's directory D and the icon F
+    } cases[] = {
+        {"an ACL and a user attribute",
+         {"setfacl -m u:nobody:rw- F", "setfattr -n user.note -v kept F"}},
+        {"no ACL, in a directory whose default ACL would give one",
+         {"setfacl -d -m u:nobody:rwx D", "setfattr -n user.other -v 1 F"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tempdir d;
+        std::string name = d.file("T.ICO");
+        freeimage();
+        writebytes(name, iconbytes(9, 2, pattern));
+        ASSERT_EQ(loadimage(name.c_str()), LOAD_OK);
+        ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+        }
+        for (std::string command : c.commands) {
+            command = std::regex_replace(command, std::regex(" D$"), " '" + d.path + "'");
+            command = std::regex_replace(command, std::regex(" F$"), " '" + name + "'");
+            if (std::system((command + " 2>/dev/null").c_str()) != 0)
+                GTEST_SKIP() << "setfacl and setfattr (packages acl, attr) and a file system "
+                                "with ACLs and user attributes are needed";
+        }
+        std::string acl = "getfacl -cn '" + name + "'",
+                    attrs = "getfattr -d -m . -e hex --absolute-names '" + name + "'";
+        std::string aclbefore = commandoutput(acl), attrsbefore = commandoutput(attrs);
+        ASSERT_NE(attrsbefore, "");
+        struct stat before {};
+        ASSERT_EQ(stat(name.c_str(), &before), 0);
+        redraw(otherpattern);
+        ASSERT_TRUE(saveimage(name.c_str()));
+        EXPECT_EQ(readbytes(name), iconbytes(9, 2, otherpattern));
+        EXPECT_EQ(commandoutput(acl), aclbefore);
+        EXPECT_EQ(commandoutput(attrs), attrsbefore);
+        struct stat after {};
+        ASSERT_EQ(stat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
     }
-    if (std::system(("setfacl -m u:nobody:rw- '" + name + "' 2>/dev/null").c_str()) != 0 ||
-        std::system(("setfattr -n user.note -v kept '" + name + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "setfacl and setfattr (packages acl, attr) and a file system with ACLs "
-                        "and user attributes are needed";
-    std::string acl = "getfacl -cn '" + name + "'",
-                attrs = "getfattr -d -m . -e hex --absolute-names '" + name + "'";
-    std::string aclbefore = commandoutput(acl), attrsbefore = commandoutput(attrs);
-    ASSERT_NE(aclbefore.find("user:65534:rw-"), std::string::npos) << aclbefore;
-    ASSERT_NE(attrsbefore.find("user.note"), std::string::npos) << attrsbefore;
-    struct stat before {};
-    ASSERT_EQ(stat(name.c_str(), &before), 0);
-    redraw(otherpattern);
-    ASSERT_TRUE(saveimage(name.c_str()));
-    EXPECT_EQ(readbytes(name), iconbytes(9, 2, otherpattern));
-    EXPECT_EQ(commandoutput(acl), aclbefore);
-    EXPECT_EQ(commandoutput(attrs), attrsbefore);
-    struct stat after {};
-    ASSERT_EQ(stat(name.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
 }
 
 TEST_F(store, saveRemovesTemporaryFilesThatKilledSavesLeft) {
@@ -706,6 +726,39 @@ TEST_F(store, saveRemovesTemporaryFilesThatKilledSavesLeft) {
                                      ".pixomat-bak", ".pixomat-Mn7_Op", "pixomat-Mn78Op", "other",
                                      ".pixomat-Qr90St", ".pixomat-Yz34Ab", "T.ICO"}));
     EXPECT_EQ(listing(dir.file("other")), std::set<std::string>{".pixomat-Uv12Wx"});
+}
+
+TEST_F(store, abandonreplaceFromASignalHandlerLeavesNoTemporaryFile) {
+    // A shutdown on a signal calls abandonreplace: whenever the signal comes, the old file or
+    // the new one is there whole, and nothing else.
+    std::string name = dir.file("T.ICO");
+    bytes old(1000, 0x11), large(4 << 20, 0x33);
+    writebytes(name, old);
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> moment(0, 30000);
+    int interrupted = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGUSR1, [](int) {
+                abandonreplace();
+                _exit(2);
+            });
+            std::string reason;
+            _exit(replacefile(name.c_str(), large.data(), large.size(), reason) ? 0 : 1);
+        }
+        usleep(static_cast<useconds_t>(moment(random)));
+        kill(child, SIGUSR1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        interrupted += WIFEXITED(status) && WEXITSTATUS(status) == 2;
+        EXPECT_EQ(listing(dir.path), std::set<std::string>{"T.ICO"}) << "trial " << trial;
+        bytes now = readbytes(name);
+        EXPECT_TRUE(now == old || now == large) << "trial " << trial << ": " << now.size();
+        writebytes(name, old);
+    }
+    std::printf("%d of 20 saves interrupted by the signal\n", interrupted);
 }
 
 TEST_F(store, newFileModeIsAPlainCreationsUnderASaneUmask) {

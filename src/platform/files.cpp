@@ -43,6 +43,9 @@ volatile sig_atomic_t pending;
 
 const char NOT_REGULAR[] = "Not a regular file";
 
+// The extended attribute that holds a file's access control list.
+const char ACCESS_ACL[] = "system.posix_acl_access";
+
 // The reason a file of this type is not read or replaced, or null for a regular file.
 const char *typefault(mode_t mode) {
     if (S_ISREG(mode)) return nullptr;
@@ -142,8 +145,8 @@ mode_t creationmode() {
     return 0666 & ~mask;
 }
 
-// Gives the new file the old one's owner and group, permissions, and extended attributes (the
-// access control list among them). Whatever cannot be carried over fails the save rather than
+// Gives the new file the old one's owner and group, extended attributes (the access control
+// list among them) and permissions. Whatever cannot be carried over fails the save rather than
 // leave a file that looks the same but is not.
 bool keepattributes(int fd, const std::string &old, const struct stat &st, std::string &reason) {
     struct stat now;
@@ -156,11 +159,6 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
         reason = std::string("Cannot keep its owner and group: ") + std::strerror(errno);
         return false;
     }
-    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
-    if (fchmod(fd, st.st_mode & 07777) != 0) {
-        reason = std::string("Cannot keep its permissions: ") + std::strerror(errno);
-        return false;
-    }
     std::vector<char> names;
     ssize_t size;
     do {
@@ -169,15 +167,16 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
         names.resize(static_cast<size_t>(size));
         size = llistxattr(old.c_str(), names.data(), names.size());
     } while (size < 0 && errno == ERANGE);
-    if (size < 0) {
-        if (errno == ENOTSUP) return true;
+    if (size < 0 && errno != ENOTSUP) {
         reason = std::string("Cannot read its extended attributes: ") + std::strerror(errno);
         return false;
     }
-    names.resize(static_cast<size_t>(size));
+    names.resize(static_cast<size_t>(std::max<ssize_t>(size, 0)));
     std::vector<char> value;
+    bool acl = false;
     for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
         const char *attr = &names[at];
+        acl = acl || std::strcmp(attr, ACCESS_ACL) == 0;
         ssize_t length;
         do {
             length = lgetxattr(old.c_str(), attr, nullptr, 0);
@@ -190,6 +189,17 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
                      std::strerror(errno);
             return false;
         }
+    }
+    // A default ACL of the directory gave the new file an ACL that the old one did not have.
+    if (!acl && fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        reason = std::string("Cannot keep its access control list: ") + std::strerror(errno);
+        return false;
+    }
+    // Last: a change of owner clears the set-user-ID and set-group-ID bits, and an ACL sets the
+    // group bits to its mask.
+    if (fchmod(fd, st.st_mode & 07777) != 0) {
+        reason = std::string("Cannot keep its permissions: ") + std::strerror(errno);
+        return false;
     }
     return true;
 }
