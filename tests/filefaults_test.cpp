@@ -103,6 +103,11 @@ pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
         if (!std::freopen(".stdout", "wb", stdout) || !std::freopen(".stderr", "wb", stderr))
             _exit(126);
         setenv("PIXOMAT_SCRIPT", o.script.c_str(), 1);
+        if (!o.wrapper.empty()) {
+            // The leak checker of a sanitized build cannot run under a tracer.
+            const char *asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        }
         rlimit r{o.filesize, o.filesize};
         if (o.filesize != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
         if (o.unprivileged && a.other &&

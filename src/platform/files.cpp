@@ -286,13 +286,20 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     removestaletemps(dir);
 
+    // Signals wait while the new file is made and recorded, so that a shutdown on a signal
+    // always knows the file it must remove.
     std::string temp = dir + TEMP_PREFIX + "XXXXXX";
+    sigset_t all, was;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &was);
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return failwith(reason, errno, -1, "");
-    if (temp.size() < sizeof pendingtemp) {
+    error = errno;
+    if (fd >= 0 && temp.size() < sizeof pendingtemp) {
         std::memcpy(pendingtemp, temp.c_str(), temp.size() + 1);
         pending = 1;
     }
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    if (fd < 0) return failwith(reason, error, -1, "");
     *opened = true;
     // Held until the file is closed: while it is, no other save takes the file for stale.
     flock(fd, LOCK_EX | LOCK_NB);
