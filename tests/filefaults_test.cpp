@@ -450,7 +450,8 @@ TEST(savefaults, fileSizeLimitNeverEndsTheRun) {
 }
 
 TEST(savefaults, saveFlushesTheDirectoryAfterTheRename) {
-    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed";
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed, and the right to trace";
     workplace w;
     runoptions o;
     o.wrapper = {"strace",
@@ -496,27 +497,32 @@ TEST(savefaults, killDuringSavesLeavesTheOldIconOrTheNewOneWhole) {
     script += "key alt+x\n";
     std::ofstream(w.dir.file("script.txt")) << script;
 
-    // One run without a kill gives the time a run takes.
-    auto t0 = std::chrono::steady_clock::now();
-    runresult whole =
-        finishpixomat(startpixomat(w.dir.path, {"icons/T.ICO"}, {}), w.dir.path, 20000);
-    double runms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    ASSERT_EQ(readbytes(w.icon("T.ICO")), white);
+    // The quickest of three runs without a kill gives the time a run takes; the kills come
+    // before it is over.
+    double runms = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        runresult whole =
+            finishpixomat(startpixomat(w.dir.path, {"icons/T.ICO"}, {}), w.dir.path, 20000);
+        runms = std::min(
+            runms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                       .count());
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_EQ(readbytes(w.icon("T.ICO")), white);
+    }
 
     // PIXOMAT_KILL_TRIALS asks for a longer run.
     const char *asked = std::getenv("PIXOMAT_KILL_TRIALS");
     const int TRIALS = asked ? std::atoi(asked) : 240;
     std::mt19937 random(20261222);
-    std::uniform_real_distribution<double> moment(0, runms);
+    std::uniform_real_distribution<double> moment(0, 0.9 * runms);
     int killed = 0, leftovers = 0, blacks = 0;
     for (int trial = 0; trial < TRIALS; ++trial) {
         pid_t pid = startpixomat(w.dir.path, {"icons/T.ICO"}, {});
         std::this_thread::sleep_for(
             std::chrono::microseconds(static_cast<long>(moment(random) * 1000)));
-        killed += kill(pid, SIGKILL) == 0;
-        finishpixomat(pid, w.dir.path, 20000);
+        kill(pid, SIGKILL);
+        killed += finishpixomat(pid, w.dir.path, 20000).status == 128 + SIGKILL;
         bytes now = readbytes(w.icon("T.ICO"));
         ASSERT_TRUE(now == white || now == black)
             << "trial " << trial << ": a torn icon of " << now.size() << " bytes";
@@ -525,9 +531,10 @@ TEST(savefaults, killDuringSavesLeavesTheOldIconOrTheNewOneWhole) {
     for (const auto &e : fs::directory_iterator(w.icons))
         leftovers += e.path().filename() != "T.ICO";
     std::printf(
-        "%d trials, %d killed, %d left a black icon, %d temporary files left (run %.0f ms)\n",
+        "%d trials, %d killed before their end, %d left a black icon, %d temporary files "
+        "left (a run takes %.0f ms)\n",
         TRIALS, killed, blacks, leftovers, runms);
-    EXPECT_EQ(killed, TRIALS);
+    EXPECT_GE(killed, TRIALS * 5 / 6) << "too few runs were killed before they ended";
 
     // The next save removes what the killed saves left, once it is a minute old.
     timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
