@@ -109,27 +109,27 @@ bool istempname(const char *name) {
 // the age is a second guard, for file systems without locks. Best effort: nothing here fails a
 // save.
 void removestaletemps(const std::string &dir) {
-    int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0) return;
-    DIR *d = fdopendir(dirfd);
+    int dirdesc = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirdesc < 0) return;
+    DIR *d = fdopendir(dirdesc);
     if (!d) {
-        close(dirfd);
+        close(dirdesc);
         return;
     }
     time_t now = std::time(nullptr);
     while (dirent *e = readdir(d)) {
         if (!istempname(e->d_name)) continue;
         struct stat st;
-        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        if (fstatat(dirdesc, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != geteuid() || st.st_nlink != 1 || st.st_mtime > now - STALE_SECONDS)
             continue;
         int fd =
-            openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            openat(dirdesc, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
             held.st_dev == st.st_dev && held.st_ino == st.st_ino)
-            unlinkat(dirfd, e->d_name, 0);
+            unlinkat(dirdesc, e->d_name, 0);
         close(fd);
     }
     closedir(d);
@@ -238,8 +238,9 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || typefault(st.st_mode)) {
-        reason = typefault(st.st_mode) ? typefault(st.st_mode) : std::strerror(errno);
+    const char *fault = fstat(fd, &st) != 0 ? std::strerror(errno) : typefault(st.st_mode);
+    if (fault) {
+        reason = fault;
         close(fd);
         return false;
     }
@@ -325,11 +326,11 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     pending = 0;
 
     // A directory that cannot be opened for reading cannot be flushed; the file is in place.
-    int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        bool synced = fsync(dirfd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    int dirdesc = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirdesc >= 0) {
+        bool synced = fsync(dirdesc) == 0 || errno == EINVAL || errno == ENOTSUP;
         error = errno;
-        close(dirfd);
+        close(dirdesc);
         if (!synced) return failwith(reason, error, -1, "");
     }
     return true;
