@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -43,8 +45,10 @@ volatile sig_atomic_t pending;
 
 const char NOT_REGULAR[] = "Not a regular file";
 
+#if !defined(__EMSCRIPTEN__)
 // The extended attribute that holds a file's access control list.
 const char ACCESS_ACL[] = "system.posix_acl_access";
+#endif
 
 // The reason a file of this type is not read or replaced, or null for a regular file.
 const char *typefault(mode_t mode) {
@@ -145,20 +149,19 @@ mode_t creationmode() {
     return 0666 & ~mask;
 }
 
-// Gives the new file the old one's owner and group, extended attributes (the access control
-// list among them) and permissions. Whatever cannot be carried over fails the save rather than
-// leave a file that looks the same but is not.
-bool keepattributes(int fd, const std::string &old, const struct stat &st, std::string &reason) {
-    struct stat now;
-    if (fstat(fd, &now) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
-        fchown(fd, st.st_uid, st.st_gid) != 0) {
-        reason = std::string("Cannot keep its owner and group: ") + std::strerror(errno);
-        return false;
-    }
+#if defined(__EMSCRIPTEN__)
+
+// The browser's file system has no extended attributes, and its C library no calls for them.
+bool keepxattrs(int, const std::string &, std::string &) {
+    return true;
+}
+
+#else
+
+// Copies the old file's extended attributes, the access control list among them, to the new
+// one, and takes away an ACL that the directory's default gave the new file when the old one had
+// none.
+bool keepxattrs(int fd, const std::string &old, std::string &reason) {
     std::vector<char> names;
     ssize_t size;
     do {
@@ -167,6 +170,7 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
         names.resize(static_cast<size_t>(size));
         size = llistxattr(old.c_str(), names.data(), names.size());
     } while (size < 0 && errno == ERANGE);
+    // Without support for the attributes in the file system, there are none.
     if (size < 0 && errno != ENOTSUP) {
         reason = std::string("Cannot read its extended attributes: ") + std::strerror(errno);
         return false;
@@ -190,11 +194,30 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
             return false;
         }
     }
-    // A default ACL of the directory gave the new file an ACL that the old one did not have.
     if (!acl && fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
         reason = std::string("Cannot keep its access control list: ") + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+#endif
+
+// Gives the new file the old one's owner and group, extended attributes and permissions.
+// Whatever cannot be carried over fails the save rather than leave a file that looks the same
+// but is not.
+bool keepattributes(int fd, const std::string &old, const struct stat &st, std::string &reason) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        fchown(fd, st.st_uid, st.st_gid) != 0) {
+        reason = std::string("Cannot keep its owner and group: ") + std::strerror(errno);
+        return false;
+    }
+    if (!keepxattrs(fd, old, reason)) return false;
     // Last: a change of owner clears the set-user-ID and set-group-ID bits, and an ACL sets the
     // group bits to its mask.
     if (fchmod(fd, st.st_mode & 07777) != 0) {
@@ -328,7 +351,7 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     // A directory that cannot be opened for reading cannot be flushed; the file is in place.
     int dirdesc = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirdesc >= 0) {
-        bool synced = fsync(dirdesc) == 0 || errno == EINVAL || errno == ENOTSUP;
+        bool synced = fsync(dirdesc) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
         error = errno;
         close(dirdesc);
         if (!synced) return failwith(reason, error, -1, "");
