@@ -439,14 +439,36 @@ TEST(loadfaults, eventScriptThatIsNoRegularFileFailsTheStartWithoutWaiting) {
 
 // ---- signals, durability ----
 
-TEST(savefaults, fileSizeLimitNeverEndsTheRun) {
-    // The banner alone is past the limit; the run still ends as usual.
-    workplace w;
-    runoptions o;
-    o.filesize = 16;
-    runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+x\n", o);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string("Pixomat 1.10  Icon editor for 16-colour icons").substr(0, 16));
+TEST(savefaults, fileSizeLimitFailsTheWriteNeverTheRun) {
+    const struct {
+        const char *what;
+        rlim_t limit;
+        std::string script, err;
+        bool cut;  // the banner is cut at the limit
+    } cases[] = {
+        {"the banner is past the limit", 16, "key alt+x\n", "", true},
+        {"a shot is past the limit", 2000, "shot s.png\nkey alt+x\n",
+         "event script line 1: cannot write s.png: " + std::string(std::strerror(EFBIG)) + "\n",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        workplace w;
+        runoptions o;
+        o.filesize = c.limit;
+        runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"}, c.script, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Pixomat 1.10", 0), 0u) << r.out;
+        if (c.cut) {
+            EXPECT_EQ(r.out.size(), c.limit) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "the whole banner: " << r.out;
+        }
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(describedir(w.dir.path).find(".pixomat-"), std::string::npos)
+            << describedir(w.dir.path);
+        EXPECT_FALSE(fileexists(w.dir.file("s.png")));
+    }
 }
 
 TEST(savefaults, saveFlushesTheDirectoryAfterTheRename) {
