@@ -29,7 +29,6 @@
 #include <functional>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "platform/graphics.h"
@@ -157,8 +156,8 @@ runresult run(const std::string &dir, const std::vector<std::string> &args,
 struct workplace {
     tempdir dir;
     std::string icons = dir.file("icons");
-    bool unprivileged;
-    explicit workplace(bool unprivileged = false) : unprivileged(unprivileged) {
+    bool handover;
+    explicit workplace(bool unprivileged = false) : handover(unprivileged) {
         mkdir(icons.c_str(), 0755);
         chmod(dir.path.c_str(), 0755);
         giveaway(dir.path);
@@ -167,7 +166,7 @@ struct workplace {
     std::string icon(const std::string &name) const { return icons + "/" + name; }
     // Hands the file to the account that runs the editor.
     void giveaway(const std::string &path) const {
-        account a = unprivileged ? ::unprivileged() : account{geteuid(), getegid(), false};
+        account a = handover ? unprivileged() : account{geteuid(), getegid(), false};
         if (a.other) lchown(path.c_str(), a.uid, a.gid);
     }
     void write(const std::string &name, const bytes &content, mode_t mode = 0644) const {
