@@ -18,7 +18,8 @@ fi
 packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-dev)
 if [[ $tests == ON ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-apps x11-utils
-             imagemagick lintian desktop-file-utils appstream mandoc man-db)
+             imagemagick lintian desktop-file-utils appstream mandoc man-db
+             acl attr strace)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -58,7 +58,11 @@ TEST(startup, refusalsPrintTheirMessageAndTheSyntax) {
         std::string shown = c.args.empty() ? "(none)" : c.args[0] + " ...";
         EXPECT_EQ(r.status, 1) << shown;
         EXPECT_EQ(afterbanner(r), c.message + SYNTAX) << shown;
-        EXPECT_EQ(r.err, "") << shown;
+        // Only the open error has a reason to give, on standard error.
+        EXPECT_EQ(r.err, c.args.size() == 1 ? "Unable to open icon file missing.ico. No such "
+                                              "file or directory\n"
+                                            : "")
+            << shown;
         EXPECT_FALSE(fileexists(dir.file("A.ICO"))) << shown;
     }
 }
@@ -145,7 +149,12 @@ TEST(startup, helpAndVersionLeaveEveryOtherCommandLineAsItWas) {
         runresult r = runpixomat(dir.path, c.args, c.script);
         std::string shown = c.args[0] + " (" + std::to_string(c.args.size()) + " arguments)";
         EXPECT_EQ(r.status, c.status) << shown;
-        EXPECT_EQ(r.err, "") << shown;
+        // A file that cannot be opened has its reason on standard error, nothing else does.
+        bool unopened = c.out.rfind("Unable to open icon file ", 0) == 0;
+        EXPECT_EQ(r.err, unopened ? "Unable to open icon file " + c.args[0] +
+                                        ". No such file or directory\n"
+                                  : "")
+            << shown;
         if (c.check == USAGE) {
             EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << shown << r.out;
             EXPECT_NE(r.out.find("man pixomat"), std::string::npos) << r.out;

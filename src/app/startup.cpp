@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,13 +68,15 @@ bool infooption(int argc, char **argv, const char *option) {
            errno == ENOENT;
 }
 
-int refuse(const std::string &message) {
+// The console shows the message alone; detail, when given, goes to standard error after it.
+int refuse(const std::string &message, const std::string &detail = "") {
     closegraph();
     freeimage();
     banner();
     std::fputs(message.c_str(), stdout);
     std::fputs(SYNTAX, stdout);
     std::fflush(stdout);
+    if (!detail.empty()) std::fputs(detail.c_str(), stderr);
     return 1;
 }
 
@@ -125,6 +128,9 @@ int16_t dimension(const char *text) {
 }
 
 int pixomatmain(int argc, char **argv) {
+    // A file-size limit makes a write fail (a save or a shot then reports it) instead of ending
+    // the program, from the first write on, console output included.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
         std::fputs(USAGE, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -154,7 +160,9 @@ int pixomatmain(int argc, char **argv) {
             case LOAD_OK:
                 break;
             case LOAD_CANNOTOPEN:
-                return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n");
+                return refuse(
+                    "Unable to open icon file " + std::string(argv[1]) + ".\n",
+                    "Unable to open icon file " + std::string(argv[1]) + ". " + imagefault + "\n");
             case LOAD_MALFORMED:
                 return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault +
                               ".\n");

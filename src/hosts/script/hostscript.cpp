@@ -21,6 +21,7 @@
 
 #include "hosts/script/shot.h"
 #include "platform/endrequest.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -223,6 +224,12 @@ bool scriptstart(std::string &reason) {
     waitleft = 0;
     buttons = 0;
     closeanswer = CLOSE_CANCEL;
+    // A FIFO or a device would block the start or never end.
+    std::string fault;
+    if (path && !regularfile(path, fault)) {
+        reason = std::string("cannot read event script ") + path + ": " + fault;
+        return false;
+    }
     std::ifstream in(path ? path : "");
     if (!in) {
         reason = std::string("cannot read event script ") + (path ? path : "") + ": " +
