@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and
-# builds it in build/. Extra arguments go to CMake's configure step.
+# builds it in build/ (PIXOMAT_BUILD_DIR names another folder).
+#   scripts/setup.sh [--tests] [CMAKE_ARGS...]
+# A plain run installs what building, packaging and running the programs need and builds them;
+# --tests also installs the test tools and builds the tests and benchmarks. CMAKE_ARGS go to
+# CMake's configure step for this run only: when they differ from the last run's, the build
+# folder is configured afresh, so an option given once does not stay behind in a later run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils imagemagick)
+tests=OFF
+if [[ ${1:-} == --tests ]]; then
+  tests=ON
+  shift
+fi
+
+packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-dev)
+if [[ $tests == ON ]]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-apps x11-utils
+             imagemagick lintian desktop-file-utils appstream mandoc man-db
+             acl attr strace)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+builddir=${PIXOMAT_BUILD_DIR:-build}
+options=$(printf '%q ' "$@")
+stamp=$builddir/setup-options
+# Without its cache CMake starts from the defaults; the objects stay, and only those whose
+# command changed are built again.
+if [[ -f $builddir/CMakeCache.txt ]] && [[ ! -f $stamp || $(cat "$stamp") != "$options" ]]; then
+  rm "$builddir/CMakeCache.txt"
+  (($#)) || echo "setup: $builddir/ back to the default options" >&2
+fi
+(($#)) && echo "setup: $builddir/ with the options $*" >&2
+
 if ((${#missing[@]})); then
   sudo=""
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
@@ -18,6 +45,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-builddir=${PIXOMAT_BUILD_DIR:-build}
-cmake -S . -B "$builddir" -G Ninja "$@" >/dev/null
+cmake -S . -B "$builddir" -G Ninja -DPIXOMAT_TESTS=$tests -DPIXOMAT_BENCH=$tests "$@" >/dev/null
+printf '%s' "$options" >"$stamp"
 cmake --build "$builddir" >&2

@@ -1,7 +1,16 @@
 // Start-up and shutdown through the real binary under the event-script host: every refusal
 // with its exact output and exit status, their order, the reading of the dimensions, malformed
-// icon files, the event script's own errors and its end.
+// icon files, the event script's own errors and its end, the end by a signal with its recovery
+// copy, and the notice of a recovery copy at the next start.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "app/startup.h"
 #include "testutil.h"
@@ -49,8 +58,111 @@ TEST(startup, refusalsPrintTheirMessageAndTheSyntax) {
         std::string shown = c.args.empty() ? "(none)" : c.args[0] + " ...";
         EXPECT_EQ(r.status, 1) << shown;
         EXPECT_EQ(afterbanner(r), c.message + SYNTAX) << shown;
-        EXPECT_EQ(r.err, "") << shown;
+        // Only the open error has a reason to give, on standard error.
+        EXPECT_EQ(r.err, c.args.size() == 1 ? "Unable to open icon file missing.ico. No such "
+                                              "file or directory\n"
+                                            : "")
+            << shown;
         EXPECT_FALSE(fileexists(dir.file("A.ICO"))) << shown;
+    }
+}
+
+// --help and --version answer only as the only argument and when nothing of that name exists;
+// every other command line keeps its meaning, refusals and their order included.
+TEST(startup, helpAndVersionLeaveEveryOtherCommandLineAsItWas) {
+    enum present { NOTHING, ICON, GARBAGE, DANGLING };
+    enum output { USAGE, EXACT, AFTERBANNER };
+    const std::string USAGESTART =
+        "Usage: pixomat ICONFILE\n"
+        "       pixomat NEWICONFILE WIDTH HEIGHT\n";
+    const struct {
+        std::vector<std::string> args;
+        present file;  // what stands under the name of the first argument
+        const char *script;
+        int status;
+        output check;
+        std::string out;
+    } cases[] = {
+        // No script and no display: these answer without opening graphics.
+        {{"--help"}, NOTHING, nullptr, 0, USAGE, USAGESTART},
+        {{"--version"}, NOTHING, nullptr, 0, EXACT, "pixomat 1.10\n"},
+        // A file of that name is edited, or refused, as any other.
+        {{"--help"}, ICON, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--version"}, ICON, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--version"},
+         GARBAGE,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Invalid icon file --version: it is too short to hold a header.\n" + SYNTAX},
+        {{"--help"},
+         DANGLING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Unable to open icon file --help.\n" + SYNTAX},
+        // Not the only argument: the new-icon form, or a wrong count.
+        {{"--help", "8", "8"}, NOTHING, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--version", "8", "8"}, ICON, "key alt+x\n", 0, AFTERBANNER, ""},
+        {{"--help", "0", "8"},
+         NOTHING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Invalid icon dimensions.\n" + SYNTAX},
+        {{"--help", "x"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, SYNTAX},
+        {{"--version", "--help"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, SYNTAX},
+        {{"A.ICO", "--version"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, SYNTAX},
+        {{"--version", "8", "8"},
+         NOTHING,
+         "mouse none\n",
+         1,
+         AFTERBANNER,
+         "Mouse required.\n" + SYNTAX},
+        // Only the exact spelling.
+        {{"-h"}, NOTHING, "key alt+x\n", 1, AFTERBANNER, "Unable to open icon file -h.\n" + SYNTAX},
+        {{"--HELP"},
+         NOTHING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Unable to open icon file --HELP.\n" + SYNTAX},
+        {{"--version="},
+         NOTHING,
+         "key alt+x\n",
+         1,
+         AFTERBANNER,
+         "Unable to open icon file --version=.\n" + SYNTAX},
+    };
+    for (const auto &c : cases) {
+        tempdir dir;
+        std::string name = dir.file(c.args[0]);
+        if (c.file == ICON) {
+            std::vector<uint8_t> icon(4 + 4 * 8 + 2, 0);  // 8 x 8, black
+            icon[0] = icon[2] = 7;
+            writebytes(name, icon);
+        }
+        if (c.file == GARBAGE) writebytes(name, {1, 2, 3});
+        if (c.file == DANGLING) {
+            ASSERT_EQ(symlink("absent", name.c_str()), 0);
+        }
+        runresult r = runpixomat(dir.path, c.args, c.script);
+        std::string shown = c.args[0] + " (" + std::to_string(c.args.size()) + " arguments)";
+        EXPECT_EQ(r.status, c.status) << shown;
+        // A file that cannot be opened has its reason on standard error, nothing else does.
+        bool unopened = c.out.rfind("Unable to open icon file ", 0) == 0;
+        EXPECT_EQ(r.err, unopened ? "Unable to open icon file " + c.args[0] +
+                                        ". No such file or directory\n"
+                                  : "")
+            << shown;
+        if (c.check == USAGE) {
+            EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << shown << r.out;
+            EXPECT_NE(r.out.find("man pixomat"), std::string::npos) << r.out;
+        } else if (c.check == EXACT) {
+            EXPECT_EQ(r.out, c.out) << shown;
+        } else {
+            EXPECT_EQ(afterbanner(r), c.out) << shown;
+        }
     }
 }
 
@@ -195,12 +307,15 @@ TEST(eventscript, longAndBinaryLinesAreRefusedWithAShortEscapedEcho) {
     }
 }
 
-TEST(eventscript, endlessScriptIsRefusedAtItsFirstLine) {
+TEST(eventscript, gigabyteWithoutALineEndIsRefusedAtItsFirstLine) {
     tempdir dir;
-    runresult r = runpixomatwith(dir.path, {"A.ICO", "8", "8"}, "/dev/zero");
+    std::filesystem::path script = dir.file("huge.txt");
+    std::ofstream(script).put('#');
+    std::filesystem::resize_file(script, 1u << 30);  // sparse: no disk is used
+    runresult r = runpixomatwith(dir.path, {"A.ICO", "8", "8"}, script.c_str());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(afterbanner(r),
-              "Graphics error: event script /dev/zero line 1: longer than 4096 bytes\n");
+    EXPECT_EQ(afterbanner(r), "Graphics error: event script " + script.string() +
+                                  " line 1: longer than 4096 bytes\n");
 }
 
 TEST(eventscript, unreadableScriptFailsTheGraphicsStart) {
@@ -219,6 +334,162 @@ TEST(eventscript, exhaustedScriptEndsWithStatusThree) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "event script ended before quit\n");
+}
+
+// The user's state directory of each test, through XDG_STATE_HOME, which the editors it starts
+// inherit.
+struct statehome {
+    tempdir dir;
+    statehome() { setenv("XDG_STATE_HOME", dir.path.c_str(), 1); }
+    ~statehome() { unsetenv("XDG_STATE_HOME"); }
+    std::string copies() const { return dir.file("pixomat"); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(copies(), ec))
+            n.push_back(e.path().filename());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+};
+
+// A white cell in the middle of an 8 x 8 icon, then the shot that says it is drawn.
+const std::string DRAW = "move 200 200\nclick left\n";
+
+std::string waitforever() {
+    std::string s;
+    for (int i = 0; i < 50; ++i) s += "wait 999999\n";
+    return s;
+}
+
+// Runs the script (which ends by waiting) until it has written ready.png, then sends the signal.
+runresult signalled(const tempdir &dir, const std::string &script, int signal,
+                    std::vector<std::string> args = {"T.ICO", "8", "8"}) {
+    std::ofstream(dir.file("script.txt")) << script << "shot ready.png\n" << waitforever();
+    pid_t pid = startpixomat(dir.path, args, dir.file("script.txt").c_str());
+    for (int i = 0; i < 1000 && !fileexists(dir.file("ready.png")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, signal);
+    return finishpixomat(pid, dir.path);
+}
+
+// The path named on standard error by the line after the banner, empty when there is none.
+std::string copynamed(const runresult &r) {
+    const std::string lead = "The unsaved drawing is kept in ";
+    size_t at = r.err.find(lead);
+    if (at == std::string::npos) return "";
+    size_t end = r.err.find('\n', at);
+    return r.err.substr(at + lead.size(), end - at - lead.size());
+}
+
+TEST(shutdown, signalsEndThroughTheShutdownAndLeaveTheDrawing) {
+    tempdir reference;
+    runresult drawn =
+        runpixomat(reference.path, {"T.ICO", "8", "8"}, (DRAW + "key alt+s\nkey alt+x\n").c_str());
+    ASSERT_EQ(drawn.status, 0);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        statehome state;
+        tempdir dir;
+        runresult r = signalled(dir, DRAW, signal);
+        EXPECT_FALSE(r.signalled);
+        EXPECT_EQ(r.status, 128 + signal);
+        EXPECT_EQ(afterbanner(r), "");
+        std::string copy = copynamed(r);
+        ASSERT_NE(copy, "") << r.err;
+        EXPECT_EQ(copy.rfind(state.copies() + "/T-", 0), 0u) << copy;
+        EXPECT_EQ(copy.substr(copy.size() - 4), ".ICO");
+        EXPECT_EQ(readbytes(copy), readbytes(reference.file("T.ICO")));
+        EXPECT_EQ(state.names().size(), 1u);
+        EXPECT_FALSE(fileexists(dir.file("T.ICO"))) << "the icon file itself is not written";
+    }
+}
+
+TEST(shutdown, onlyUnsavedChangesLeaveACopy) {
+    const struct {
+        const char *name;
+        std::string script;
+        bool signal;
+    } cases[] = {
+        {"saved, then a signal", DRAW + "key alt+s\n", true},
+        {"unchanged, then a signal", "", true},
+        {"a script's own Alt+X", DRAW + "key alt+x\n", false},
+        {"a script's own Don't save", DRAW + "close dontsave\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        statehome state;
+        tempdir dir;
+        runresult r = c.signal ? signalled(dir, c.script, SIGTERM)
+                               : runpixomat(dir.path, {"T.ICO", "8", "8"}, c.script.c_str());
+        EXPECT_EQ(r.status, c.signal ? 143 : 0);
+        EXPECT_EQ(afterbanner(r), "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(state.names(), std::vector<std::string>{});
+    }
+}
+
+TEST(shutdown, aFailedRecoveryWriteIsReportedAndTheEditorEnds) {
+    statehome state;
+    // The state directory cannot be made: a file stands where it would go.
+    std::ofstream(state.copies()) << "";
+    tempdir dir;
+    runresult r = signalled(dir, DRAW, SIGTERM);
+    EXPECT_EQ(r.status, 143);
+    EXPECT_EQ(afterbanner(r), "");
+    EXPECT_NE(r.err.find("Unable to write the recovery copy " + state.copies()), std::string::npos)
+        << r.err;
+}
+
+TEST(shutdown, theNewestFiftyCopiesAreKept) {
+    statehome state;
+    std::filesystem::create_directories(state.copies());
+    // Sixty older copies of other icons, the oldest last, and a file that is no copy.
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::vector<std::string> olds;
+    for (int i = 0; i < 60; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "OLD%02d-20200101-0000%02d-0000abcd.ICO", i, i % 60);
+        olds.push_back(name);
+        std::string path = state.copies() + "/" + name;
+        std::ofstream(path) << "x";
+        std::filesystem::last_write_time(path, old - std::chrono::minutes(i));
+    }
+    std::ofstream(state.copies() + "/notes.txt") << "mine";
+    tempdir dir;
+    runresult r = signalled(dir, DRAW, SIGTERM);
+    ASSERT_EQ(r.status, 143);
+    std::string copy = copynamed(r);
+    std::vector<std::string> left = state.names();
+    ASSERT_EQ(left.size(), 51u);
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "notes.txt") != left.end());
+    EXPECT_TRUE(fileexists(copy));
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(std::find(left.begin(), left.end(), olds[i]) != left.end(), i < 49) << olds[i];
+}
+
+TEST(startup, aNewerRecoveryCopyIsNamed) {
+    statehome state;
+    tempdir dir;
+    runresult ended = signalled(dir, DRAW, SIGTERM);
+    std::string copy = copynamed(ended);
+    ASSERT_NE(copy, "") << ended.err;
+    // The next start on the same icon names it and how to open it; the editor is unchanged.
+    runresult next = runpixomat(dir.path, {"T.ICO", "8", "8"}, "key alt+x\n");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(afterbanner(next), "");
+    EXPECT_NE(next.err.find(copy), std::string::npos) << next.err;
+    EXPECT_NE(next.err.find("pixomat " + copy), std::string::npos) << next.err;
+    // An icon of the same name elsewhere has no copy.
+    std::filesystem::create_directories(dir.file("other"));
+    runresult other = runpixomat(dir.path, {"other/T.ICO", "8", "8"}, "key alt+x\n");
+    EXPECT_EQ(other.err, "");
+    // Once the icon file is saved after the copy, the copy is older and not named.
+    runresult saved = runpixomat(dir.path, {"T.ICO", "8", "8"}, "key alt+s\nkey alt+x\n");
+    EXPECT_EQ(saved.status, 0);
+    runresult after = runpixomat(dir.path, {"T.ICO"}, "key alt+x\n");
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err, "");
 }
 
 }  // namespace

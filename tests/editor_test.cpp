@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <sstream>
 
+#include "editor/history.h"
+#include "image/iconfile.h"
+#include "image/imagestore.h"
 #include "platform/graphics.h"
+#include "screen/layout.h"
 #include "testutil.h"
 
 namespace {
@@ -29,9 +34,10 @@ struct session {
     tempdir dir;
     runresult result;
     explicit session(const std::string &script, std::vector<std::string> args = {"T.ICO", "8", "8"},
-                     const std::vector<std::pair<std::string, std::vector<uint8_t>>> &files = {}) {
+                     const std::vector<std::pair<std::string, std::vector<uint8_t>>> &files = {},
+                     bool measure = false) {
         for (const auto &[name, data] : files) writebytes(dir.file(name), data);
-        result = runpixomat(dir.path, args, script.c_str());
+        result = runpixomat(dir.path, args, script.c_str(), measure);
     }
     picture shot(const std::string &name) const {
         picture p = readpicture(dir.file(name));
@@ -54,12 +60,12 @@ int swatch(const picture &p) {
     return p.at(507, 99);
 }
 
-// The colour of pixel (x, y) of an 8 x 8 icon file.
+// The colour of pixel (x, y) of an icon file.
 int iconpixel(const std::vector<uint8_t> &f, int x, int y) {
-    int colour = 0;
-    for (int plane = 3; plane >= 0; --plane)
-        if (f[4 + (4 * y + 3 - plane) + x / 8] & (0x80 >> (x % 8))) colour |= 1 << plane;
-    return colour;
+    iconpicture icon;
+    std::string reason;
+    if (!decodeicon(f.data(), f.size(), icon, reason)) return -1;
+    return icon.pixels[static_cast<size_t>(y) * icon.width + x];
 }
 
 // The pixels of text drawn in colour 15 at (x, y) on black, clipped to the screen as the
@@ -384,6 +390,274 @@ TEST(tools, everyCompletedActionIsInTheSavedImage) {
             }
         EXPECT_GT(set, 0);
     }
+}
+
+// Undo and redo after one action of each tool and command: the saved file after the undo is
+// the one saved before the action, after the redo the one saved after it, and the screen after
+// the undo is the screen before the action.
+TEST(undo, everyToolAndCommandIsUndoneAndRedone) {
+    // A white cell, then colour 2.
+    const std::string base = at(3, 3) + "click left\nkey c\nkey c\nkey c\n";
+    auto modes = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "key alt+m\n";
+        return s;
+    };
+    struct {
+        const char *name;
+        std::string prelude, action;
+        int endcol, endrow;
+    } cases[] = {
+        {"Paint", base, at(0, 0) + "click left\n", 0, 0},
+        {"Line", base + modes(1), at(0, 7) + "click left\n" + at(7, 1) + "click left\n", 7, 1},
+        {"Rectangle", base + modes(2), at(1, 1) + "click left\n" + at(5, 4) + "click left\n", 5, 4},
+        {"Bar", base + modes(3), at(6, 5) + "click left\n" + at(4, 7) + "click left\n", 4, 7},
+        {"Circle", base + modes(4), at(0, 2) + "click left\n" + at(4, 6) + "click left\n", 4, 6},
+        {"Ball", base + modes(5), at(3, 0) + "click left\n" + at(7, 3) + "click left\n", 7, 3},
+        {"Flood", base + modes(6), at(2, 5) + "click left\n", 2, 5},
+        {"Alt+C", base, "key alt+c\n", 3, 3},
+        {"Alt+L", base + "key alt+s\n" + at(5, 5) + "click left\n", "key alt+l\n", 5, 5},
+    };
+    const std::string end = "key alt+s\nkey alt+x\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        session before(c.prelude + at(c.endcol, c.endrow) + "shot before.png\n" + end);
+        session after(c.prelude + c.action + end);
+        session undone(c.prelude + c.action + "key ctrl+z\nshot undone.png\n" + end);
+        session redone(c.prelude + c.action + "key ctrl+z\nkey ctrl+y\n" + end);
+        for (const session *s : {&before, &after, &undone, &redone})
+            ASSERT_EQ(s->result.status, 0) << s->result.err;
+        ASSERT_NE(after.icon(), before.icon()) << "the action must change the image";
+        EXPECT_EQ(undone.icon(), before.icon());
+        EXPECT_EQ(redone.icon(), after.icon());
+        picture b = before.shot("before.png"), u = undone.shot("undone.png");
+        int differing = 0;
+        for (size_t i = 0; i < b.pixels.size(); ++i) differing += b.pixels[i] != u.pixels[i];
+        EXPECT_EQ(differing, 0) << "screen pixels differ after the undo";
+    }
+}
+
+// The pixels of an 8 x 8 icon file that are not black.
+std::vector<std::pair<int, int>> setpixels(const std::vector<uint8_t> &f) {
+    std::vector<std::pair<int, int>> set;
+    if (f.size() != 38) return {{-1, -1}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (iconpixel(f, x, y)) set.push_back({x, y});
+    return set;
+}
+
+TEST(undo, stepsAreChangesOfTheImage) {
+    using cells = std::vector<std::pair<int, int>>;
+    const std::string drag = "down left\n" + at(2, 1) + at(2, 2) + "up left\n";
+    const std::string flood = "key alt+m\nkey alt+m\nkey alt+m\nkey alt+m\nkey alt+m\nkey alt+m\n";
+    struct {
+        const char *name;
+        std::string script;
+        cells expected;  // set pixels (x, y) in the saved file
+    } cases[] = {
+        {"a drag is one step",
+         at(3, 3) + "click left\n" + at(1, 1) + drag + "key ctrl+z\n",
+         {{3, 3}}},
+        {"the step before the drag",
+         at(3, 3) + "click left\n" + at(1, 1) + drag + "key ctrl+z\nkey ctrl+z\n",
+         {}},
+        {"the drag redone", at(1, 1) + drag + "key ctrl+z\nkey ctrl+y\n", {{1, 1}, {2, 1}, {2, 2}}},
+        {"a new change drops the redo steps",
+         at(1, 1) + "click left\n" + at(2, 2) + "click left\nkey ctrl+z\n" + at(3, 3) +
+             "click left\nkey ctrl+y\n",
+         {{1, 1}, {3, 3}}},
+        {"undo across a save",
+         at(1, 1) + "click left\nkey alt+s\n" + at(2, 2) + "click left\nkey ctrl+z\nkey ctrl+z\n",
+         {}},
+        {"redo across a save",
+         at(1, 1) + "click left\nkey ctrl+z\nkey alt+s\nkey ctrl+y\n" + at(2, 2) +
+             "click left\nkey ctrl+z\nkey ctrl+z\nkey ctrl+y\nkey ctrl+y\n",
+         {{1, 1}, {2, 2}}},
+        {"an anchor goes on from the restored picture",
+         at(3, 3) + "click left\nkey alt+m\n" + at(0, 0) + "click left\nkey ctrl+z\n" + at(2, 0) +
+             "click left\n",
+         {{0, 0}, {1, 0}, {2, 0}}},
+        {"nothing to undo", "key ctrl+z\n" + at(1, 1) + "click left\nkey ctrl+z\nkey ctrl+z\n", {}},
+        {"nothing to redo", at(1, 1) + "click left\nkey ctrl+y\nkey ctrl+y\n", {{1, 1}}},
+        // Actions that leave the image as it was add no step, and drop no redo step.
+        {"Paint on a cell of its own colour",
+         at(1, 1) + "click left\nclick left\nkey ctrl+z\n",
+         {}},
+        {"Flood onto the same colour",
+         at(1, 1) + "click left\n" + flood + "click left\nkey ctrl+z\n",
+         {}},
+        {"Alt+C of a clear icon",
+         at(1, 1) + "click left\nkey ctrl+z\nkey alt+c\nkey ctrl+y\n",
+         {{1, 1}}},
+        {"Alt+L of an unchanged icon",
+         at(1, 1) + "click left\nkey alt+s\nkey alt+l\nkey ctrl+z\n",
+         {}},
+    };
+    for (const auto &c : cases) {
+        session s(c.script + "key alt+s\nkey alt+x\n");
+        ASSERT_EQ(s.result.status, 0) << c.name << ": " << s.result.err;
+        EXPECT_EQ(setpixels(s.icon()), c.expected) << c.name;
+    }
+}
+
+// The close request and the unsaved state it asks about: with unsaved changes the answer
+// decides; without, the editor quits at once. An editor that goes on runs out of script
+// (status 3).
+TEST(undo, closeRequestAsksOnlyAboutUnsavedChanges) {
+    const std::string paint = at(1, 1) + "click left\n";
+    struct {
+        const char *name;
+        std::string script;
+        std::string icon;  // the file name
+        int status;
+        bool saved;  // the icon file holds the white cell
+    } cases[] = {
+        {"new icon, unchanged", "close\n", "T.ICO", 0, false},
+        {"drawn", paint + "close\n", "T.ICO", 3, false},
+        {"drawn, cancel", paint + "close cancel\n", "T.ICO", 3, false},
+        {"drawn, save", paint + "close save\n", "T.ICO", 0, true},
+        {"drawn, don't save", paint + "close dontsave\n", "T.ICO", 0, false},
+        {"saved", paint + "key alt+s\nclose\n", "T.ICO", 0, true},
+        {"saved, drawn, undone",
+         paint + "key alt+s\n" + at(2, 2) + "click left\nkey ctrl+z\nclose\n", "T.ICO", 0, true},
+        {"saved, undone", paint + "key alt+s\nkey ctrl+z\nclose\n", "T.ICO", 3, true},
+        {"saved, drawn, reloaded",
+         paint + "key alt+s\n" + at(2, 2) + "click left\nkey alt+l\nclose\n", "T.ICO", 0, true},
+        {"drawn, undone to the new icon", paint + "key ctrl+z\nclose\n", "T.ICO", 0, false},
+        {"a failed save goes on", paint + "close save\nshot s.png\n", "nodir/T.ICO", 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        session s(c.script, {c.icon, "8", "8"});
+        EXPECT_EQ(s.result.status, c.status) << s.result.err;
+        if (c.saved)
+            EXPECT_EQ(setpixels(s.icon(c.icon)), (std::vector<std::pair<int, int>>{{1, 1}}));
+        else
+            EXPECT_FALSE(fileexists(s.dir.file(c.icon)));
+        if (c.icon != "T.ICO") {
+            EXPECT_NE(s.result.err.find("Unable to open icon file nodir/T.ICO."),
+                      std::string::npos);
+            EXPECT_GT(noticepixels(s.shot("s.png"), 12), 0);
+        }
+    }
+}
+
+TEST(undo, scriptCommandsAreChecked) {
+    for (const char *bad : {"key ctrl+1\n", "key ctrl+\n", "close now\n", "close save cancel\n"}) {
+        session s(bad);
+        EXPECT_EQ(s.result.status, 1) << bad;
+        EXPECT_NE(s.result.out.find("line 1"), std::string::npos) << bad << s.result.out;
+    }
+}
+
+// A history of 2,000 full-image changes of the largest icon: it never holds more than its
+// bound, keeps at least the last 1,000, and each of their undos and redos gives the image as
+// it was, byte for byte.
+TEST(history, keepsTheLastThousandChangesWithinItsBound) {
+    createimage(192, 174);
+    ASSERT_EQ(imagelen, 16710u);
+    resethistory();
+    std::mt19937 random(7);
+    std::vector<std::vector<uint8_t>> states;  // after change k, for k from 1000
+    for (int k = 1; k <= 2000; ++k) {
+        for (size_t i = 4; i + 2 < imagelen; ++i) imagebuf[i] = static_cast<uint8_t>(random());
+        ASSERT_TRUE(commitchange());
+        ASSERT_LE(historybytes(), HISTORY_LIMIT) << "after change " << k;
+        if (k >= 1000) states.emplace_back(imagebuf, imagebuf + imagelen);
+    }
+    EXPECT_GE(undosteps(), 1000u);
+    for (int u = 1; u <= 1000; ++u) {
+        ASSERT_TRUE(undochange());
+        ASSERT_TRUE(std::equal(imagebuf, imagebuf + imagelen, states[1000 - u].begin()))
+            << "after undo " << u;
+    }
+    for (int r = 1; r <= 1000; ++r) ASSERT_TRUE(redochange());
+    EXPECT_TRUE(std::equal(imagebuf, imagebuf + imagelen, states.back().begin()));
+    EXPECT_FALSE(redochange());
+    freeimage();
+}
+
+TEST(history, aChangeCostsWhatItAlters) {
+    createimage(192, 174);
+    resethistory();
+    EXPECT_FALSE(commitchange()) << "an unchanged image is no change";
+    size_t empty = historybytes();
+    // One pixel in colour 15: a bit in each of its four plane rows.
+    for (int plane = 0; plane < 4; ++plane) imagebuf[4 + 24 * (4 * 100 + plane) + 10] ^= 0x10;
+    ASSERT_TRUE(commitchange());
+    const size_t one = historybytes();
+    EXPECT_LT(one - empty, 100u);
+    EXPECT_FALSE(commitchange());
+    EXPECT_EQ(undosteps(), 1u);
+    ASSERT_TRUE(undochange());
+    EXPECT_EQ(historybytes(), one) << "an undo keeps the step for the redo";
+    EXPECT_EQ(redosteps(), 1u);
+    imagebuf[5] ^= 1;
+    ASSERT_TRUE(commitchange());
+    EXPECT_EQ(redosteps(), 0u) << "a new change drops the redo steps";
+    EXPECT_EQ(undosteps(), 1u);
+    freeimage();
+}
+
+// The same through the binary on the largest icon: 1,000 bars of differing widths, each
+// cleared again. Shots of the preview after some changes must match the preview after as many
+// undos, and the run's peak memory stays within the history's bound of a short run's.
+TEST(history, longSessionUndoesTheLastThousandChanges) {
+    iconw = 192;
+    iconh = 174;
+    computegeometry();
+    auto move = [](int col, int row) {
+        screenpos p = cellcentre(static_cast<int16_t>(col), static_cast<int16_t>(row));
+        return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    };
+    auto script = [&](int bars, int undos) {
+        std::string s = "key alt+m\nkey alt+m\nkey alt+m\n";  // Bar
+        for (int k = 0; k < bars; ++k) {
+            s += move(0, 0) + "key space\n" + move(96 + k * 37 % 96, 173) + "key space\n";
+            if (k == 500 || k == 750 || k == 999) s += "shot bar" + std::to_string(k) + ".png\n";
+            s += "key alt+c\n";
+            if (k == 499) s += "shot cleared.png\n";
+        }
+        for (int u = 1; u <= undos; ++u) {
+            s += "key ctrl+z\n";
+            if (u == 1 || u == 499 || u == 999 || u == 1000)
+                s += "shot undo" + std::to_string(u) + ".png\n";
+        }
+        return s + "key alt+s\nkey alt+x\n";
+    };
+    session shortrun(script(5, 5), {"BIG.ICO", "192", "174"}, {}, true);
+    session longrun(script(1000, 1000), {"BIG.ICO", "192", "174"}, {}, true);
+    ASSERT_EQ(longrun.result.status, 0) << longrun.result.err;
+    ASSERT_EQ(shortrun.result.status, 0) << shortrun.result.err;
+    const std::pair<const char *, const char *> pairs[] = {{"bar999.png", "undo1.png"},
+                                                           {"bar750.png", "undo499.png"},
+                                                           {"bar500.png", "undo999.png"},
+                                                           {"cleared.png", "undo1000.png"}};
+    for (const auto &[drawn, undone] : pairs) {
+        picture a = longrun.shot(drawn), b = longrun.shot(undone);
+        int differing = 0, lit = 0;
+        for (int y = 144; y < 144 + 174; ++y)
+            for (int x = 448; x < 640; ++x) {
+                differing += a.at(x, y) != b.at(x, y);
+                lit += a.at(x, y) != 0;
+            }
+        EXPECT_EQ(differing, 0) << drawn << " and " << undone << " differ";
+        if (std::string(drawn) != "cleared.png") {
+            EXPECT_GT(lit, 96 * 174) << drawn;
+        }
+    }
+    // After the last undo the icon is clear again, as a new icon saved at once.
+    session blank("key alt+s\nkey alt+x\n", {"BIG.ICO", "192", "174"});
+    EXPECT_EQ(longrun.icon("BIG.ICO"), blank.icon("BIG.ICO"));
+    [[maybe_unused]] long growthkb = longrun.result.maxrsskb - shortrun.result.maxrsskb;
+    std::printf("peak memory: %ld KB after 2,000 changes, %ld KB after 10\n",
+                longrun.result.maxrsskb, shortrun.result.maxrsskb);
+#ifndef __SANITIZE_ADDRESS__
+    // (Under AddressSanitizer every allocation carries shadow memory and freed ones wait in
+    // quarantine, so the peak says nothing about the history there.)
+    EXPECT_LT(growthkb, static_cast<long>(HISTORY_LIMIT / 1024 + 2048));
+#endif
 }
 
 }  // namespace

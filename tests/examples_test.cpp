@@ -1,4 +1,5 @@
-// Runs every recorded editor session (the examples folder next to the project) through the real
+// Runs every recorded editor session (the examples and examples-undo folders next to the
+// project) through the real
 // binary under the event-script host and compares what comes out: exit status, standard output
 // after the banner, the icon file byte for byte, and each shot pixel for pixel wherever its mask
 // says the pixel is fixed. A differing shot is written with a difference picture to
@@ -29,15 +30,32 @@ std::string text(const std::string &path) {
     return s.str();
 }
 
-std::vector<std::string> examplenames() {
-    std::vector<std::string> names;
-    std::string dir = examplesdir();
-    if (dir.empty() || !fs::is_directory(dir)) return names;
-    for (const auto &e : fs::directory_iterator(dir))
-        if (e.is_directory() && fs::exists(e.path() / "script.txt"))
-            names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+// A session: its folder's own name and the folder holding it.
+struct example {
+    std::string set, name;
+};
+
+void PrintTo(const example &e, std::ostream *os) {
+    *os << e.set << "/" << e.name;
+}
+
+std::string setdir(const std::string &set) {
+    return set == "undo" ? undoexamplesdir() : examplesdir();
+}
+
+std::vector<example> examplenames() {
+    std::vector<example> found;
+    for (std::string set : {"plain", "undo"}) {
+        std::string dir = setdir(set);
+        if (dir.empty() || !fs::is_directory(dir)) continue;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.is_directory() && fs::exists(e.path() / "script.txt"))
+                names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        for (const std::string &n : names) found.push_back({set, n});
+    }
+    return found;
 }
 
 // Counts differing fixed pixels; on any, writes the actual shot and a difference picture.
@@ -59,11 +77,11 @@ int compareshot(const std::string &example, const std::string &name, const pictu
     return differing;
 }
 
-class examples : public ::testing::TestWithParam<std::string> {};
+class examples : public ::testing::TestWithParam<example> {};
 
 TEST_P(examples, session) {
-    const std::string name = GetParam();
-    const fs::path dir = fs::path(examplesdir()) / name;
+    const std::string name = GetParam().set + "-" + GetParam().name;
+    const fs::path dir = fs::path(setdir(GetParam().set)) / GetParam().name;
     tempdir run;
     if (fs::is_directory(dir / "in")) {
         for (const auto &e : fs::directory_iterator(dir / "in")) {
@@ -115,7 +133,10 @@ TEST(examplesfolder, holdsRecordedSessions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(recorded, examples, ::testing::ValuesIn(examplenames()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) {
+                             return info.param.set == "undo" ? "undo_" + info.param.name
+                                                             : info.param.name;
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(examples);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The graphics surface, the mouse driver and the keyboard queue, in process on the headless
 // host. Drawings are checked over the whole screen: the pixels an operation must set have its
 // colour and every other pixel keeps the background it had, so clipping that wraps into the next
-// row or spills past an edge shows. Image buffers are built here from the planar layout's rule
-// (the bit of pixel (x, y) in plane p is bit 7 - x mod 8 of byte 4 + B (4y + 3 - p) + x div 8).
+// row or spills past an edge shows. Image buffers are built with the icon codec, which the image
+// tests check against the layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "image/iconfile.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -53,17 +54,13 @@ bool unchanged(const screenshot &before) {
 // An image in the planar buffer layout, from colours given row by row.
 std::vector<uint8_t> encode(int w, int h, const std::function<int(int, int)> &colour,
                             size_t trailer = 2, uint8_t trailerbyte = 0) {
-    size_t b = static_cast<size_t>((w + 7) / 8);
-    std::vector<uint8_t> buf(4 + 4 * b * h + trailer, trailerbyte);
-    buf[0] = static_cast<uint8_t>((w - 1) & 0xFF), buf[1] = static_cast<uint8_t>((w - 1) >> 8);
-    buf[2] = static_cast<uint8_t>((h - 1) & 0xFF), buf[3] = static_cast<uint8_t>((h - 1) >> 8);
-    std::fill(buf.begin() + 4, buf.end() - static_cast<long>(trailer), 0);
+    iconpicture icon;
+    icon.width = w;
+    icon.height = h;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int p = 0; p < 4; ++p)
-                if (colour(x, y) & (1 << p))
-                    buf[4 + b * (4 * y + 3 - p) + x / 8] |= 0x80 >> (x % 8);
-    return buf;
+        for (int x = 0; x < w; ++x) icon.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
+    icon.tail.assign(trailer, trailerbyte);
+    return encodeicon(icon);
 }
 
 // A pattern in which neighbouring pixels differ in several planes and every colour occurs.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "image/iconfile.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
@@ -492,15 +493,18 @@ TEST(newiconshot, headlessShotMatchesTheLayout) {
     }
 }
 
-// Sets pixel (x, y) of the image buffer: after the four header bytes, each row is four plane
-// rows (planes 3, 2, 1, 0) of (width + 7) / 8 bytes, the leftmost pixel in the high bit.
-void setimagepixel(int x, int y, int colour) {
-    int bytes = (iconw + 7) / 8;
-    for (int plane = 0; plane < 4; ++plane) {
-        uint8_t &b = imagebuf[4 + (4 * y + 3 - plane) * bytes + x / 8];
-        uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-        b = static_cast<uint8_t>((colour >> plane) & 1 ? b | bit : b & ~bit);
-    }
+// Sets the pixels of the image buffer to colour(x, y) through the icon codec.
+template <typename rule>
+void setimagepixels(rule colour) {
+    iconpicture icon;
+    std::string reason;
+    ASSERT_TRUE(decodeicon(imagebuf, imagelen, icon, reason)) << reason;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x)
+            icon.pixels[static_cast<size_t>(y) * icon.width + x] =
+                static_cast<uint8_t>(colour(x, y));
+    std::vector<uint8_t> file = encodeicon(icon);
+    std::memcpy(imagebuf, file.data(), imagelen);
 }
 
 // The set-up shows the image in the preview before it paints the cells, so the cells show the
@@ -510,8 +514,7 @@ TEST_F(newicon, screenshowsimage) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         startheadless();
         createimage(static_cast<int16_t>(c.w), static_cast<int16_t>(c.h));
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) setimagepixel(x, y, (5 * x + 3 * y + 7) % 16);
+        setimagepixels([](int x, int y) { return (5 * x + 3 * y + 7) % 16; });
         drawscreen("T.ICO");
         int wrong = 0;
         for (int y = 0; y < c.h; ++y)

@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,11 @@ std::string examplesdir() {
     return p ? p : PIXOMAT_EXAMPLES_DEFAULT;
 }
 
+std::string undoexamplesdir() {
+    const char *p = std::getenv("PIXOMAT_EXAMPLES_UNDO");
+    return p ? p : PIXOMAT_EXAMPLES_UNDO_DEFAULT;
+}
+
 std::string slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -51,15 +57,16 @@ std::string slurp(const std::string &path) {
 }
 
 runresult runpixomat(const std::string &dir, const std::vector<std::string> &args,
-                     const char *script) {
+                     const char *script, bool measure) {
     std::string scriptpath = dir + "/script.txt";
     if (script) std::ofstream(scriptpath, std::ios::binary) << script;
-    return runpixomatwith(dir, args, script ? scriptpath.c_str() : nullptr);
+    return runpixomatwith(dir, args, script ? scriptpath.c_str() : nullptr, measure);
 }
 
-runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
-                         const char *scriptpath) {
-    std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr";
+pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
+                   const char *scriptpath, bool measure) {
+    std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr", peakpath = dir + "/.peak";
+    std::string helper = PIXOMAT_PEAKMEMORY_DEFAULT;
     std::string binary = pixomatbinary();
     pid_t pid = fork();
     if (pid == 0) {
@@ -71,21 +78,40 @@ runresult runpixomatwith(const std::string &dir, const std::vector<std::string> 
         else
             unsetenv("PIXOMAT_SCRIPT");
         std::vector<char *> argv;
+        if (measure) {
+            argv.push_back(const_cast<char *>(helper.c_str()));
+            argv.push_back(const_cast<char *>(peakpath.c_str()));
+        }
         argv.push_back(const_cast<char *>(binary.c_str()));
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+runresult finishpixomat(pid_t pid, const std::string &dir, bool measure) {
+    std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr", peakpath = dir + "/.peak";
     runresult r;
     int status = 0;
     waitpid(pid, &status, 0);
+    r.signalled = WIFSIGNALED(status);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = slurp(outpath);
     r.err = slurp(errpath);
     std::remove(outpath.c_str());
     std::remove(errpath.c_str());
+    if (measure) {
+        r.maxrsskb = std::atol(slurp(peakpath).c_str());
+        std::remove(peakpath.c_str());
+    }
     return r;
+}
+
+runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
+                         const char *scriptpath, bool measure) {
+    return finishpixomat(startpixomat(dir, args, scriptpath, measure), dir, measure);
 }
 
 std::vector<uint8_t> readbytes(const std::string &path) {
@@ -137,4 +163,34 @@ void startheadless() {
 
 void stopheadless() {
     closegraph();
+}
+
+std::string describedir(const std::string &dir) {
+    std::vector<std::string> lines;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        struct stat st {};
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        std::string line = name + " " + mode + " ";
+        if (S_ISLNK(st.st_mode)) {
+            line += "link -> " + fs::read_symlink(e.path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            std::vector<uint8_t> data = readbytes(e.path().string());
+            uint32_t sum = 2166136261u;  // FNV-1a
+            for (uint8_t b : data) sum = (sum ^ b) * 16777619u;
+            line += "file " + std::to_string(data.size()) + " bytes, sum " + std::to_string(sum);
+        } else {
+            line += S_ISDIR(st.st_mode)    ? "directory"
+                    : S_ISFIFO(st.st_mode) ? "fifo"
+                    : S_ISSOCK(st.st_mode) ? "socket"
+                                           : "device";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &l : lines) out += l + "\n";
+    return out;
 }

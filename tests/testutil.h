@@ -3,6 +3,8 @@
 // process for unit tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 struct runresult {
     int status = -1;
     std::string out, err;
+    long maxrsskb = 0;       // the run's peak resident memory, when measured
+    bool signalled = false;  // a signal ended it (status is then 128 + the signal)
 };
 
 // A fresh empty directory, removed when the object goes.
@@ -21,15 +25,23 @@ struct tempdir {
 };
 
 // Runs pixomat with the arguments in dir, the script's text written to dir/script.txt and
-// named by PIXOMAT_SCRIPT (no script at all when script is null).
+// named by PIXOMAT_SCRIPT (no script at all when script is null). With measure, the run's peak
+// memory is measured too.
 runresult runpixomat(const std::string &dir, const std::vector<std::string> &args,
-                     const char *script);
+                     const char *script, bool measure = false);
 // The same with PIXOMAT_SCRIPT naming scriptpath as it stands (unset when null).
 runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
-                         const char *scriptpath);
+                         const char *scriptpath, bool measure = false);
+
+// The same in two halves, for a test that acts on the running editor between them.
+pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
+                   const char *scriptpath, bool measure = false);
+runresult finishpixomat(pid_t pid, const std::string &dir, bool measure = false);
 
 std::string pixomatbinary();
 std::string examplesdir();
+// The recorded sessions with undo and redo.
+std::string undoexamplesdir();
 
 std::vector<uint8_t> readbytes(const std::string &path);
 void writebytes(const std::string &path, const std::vector<uint8_t> &data);
@@ -51,3 +63,8 @@ void writepicture(const std::string &path, const picture &p);
 // script, graphics open, a mouse present.
 void startheadless();
 void stopheadless();
+
+// The entries of a directory, one line each and sorted: name, type, permission bits, and the
+// target of a link or the length and a checksum of a regular file's contents. Other nodes are
+// never opened. Two equal descriptions mean nothing in the directory changed.
+std::string describedir(const std::string &dir);

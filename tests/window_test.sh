@@ -3,11 +3,18 @@
 # key events (paint cells, step the colour with C, change the mode with Alt+M, save with Alt+S,
 # quit with Alt+X) must save the expected icon, exit 0 and show the expected colours; a refused
 # start must never map a window; and without a display start-up must fail with a graphics
-# error. Usage: window_test.sh path/to/pixomat. Exits 77 (skipped) when the X tools are missing.
+# error. Then the close request (sent by wmclose as a window manager would): without unsaved
+# changes it quits, with them the message box asks, and Cancel, Don't save and Save do what
+# they say; the title marks unsaved changes; SIGTERM, kill -9 and a lost display leave a
+# recovery copy equal to the drawing.
+# Usage: window_test.sh path/to/pixomat path/to/wmclose. Exits 77 (skipped) when the X tools
+# are missing.
 set -uo pipefail
 
 pixomat=$(realpath "$1")
-for tool in Xvfb xdotool xwd xev convert; do
+wmclose=${2:-}
+[[ -n $wmclose ]] || { echo "window test: skipped, needs wmclose (built with libX11)" >&2; exit 77; }
+for tool in Xvfb xdotool xwd xev xwininfo convert; do
     command -v "$tool" >/dev/null || { echo "window test: skipped, needs $tool" >&2; exit 77; }
 done
 
@@ -29,6 +36,9 @@ fail() {
 # The program runs in the window host as a user starts it: no event script, no forced video
 # driver, the default picture shape.
 unset PIXOMAT_SCRIPT PIXOMAT_ASPECT PIXOMAT_SCALE SDL_VIDEODRIVER WAYLAND_DISPLAY
+# Recovery copies go to the test's own state directory.
+export XDG_STATE_HOME=$work/state
+copies=$XDG_STATE_HOME/pixomat
 
 # An X server on a free display; it writes the display's number when it is ready.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -177,6 +187,180 @@ expected=$(awk 'BEGIN {
     printf "0000\n" }')
 actual=$(od -An -v -tx1 "$work/T.ICO" 2>/dev/null | tr -d ' \n')
 [[ $actual == "$expected" ]] || fail "icon file: got $actual, expected $expected"
+
+# 4. The close request, the unsaved mark and the recovery copies. Every session paints the
+# cell (0, 0) white; the same drawing made headless and saved is what each copy must hold.
+mkdir -p "$work/ref"
+printf 'move 68 22\nclick left\nkey alt+s\nkey alt+x\n' >"$work/ref/script.txt"
+(cd "$work/ref" && PIXOMAT_SCRIPT=script.txt "$pixomat" R.ICO 8 8 >/dev/null 2>&1)
+[[ -s $work/ref/R.ICO ]] || fail "reference: the headless session saved no icon"
+
+# Starts a session on icon $1 (8 x 8, scale 2); sets session and wid.
+startsession() {
+    (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" "$1" 8 8) >"$work/$1.out" 2>"$work/$1.err" &
+    session=$!
+    pids+=($session)
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1 - Pixomat" | head -1)
+    [[ -n $wid ]] || fail "$1: no window appeared"
+    xdotool windowfocus "$wid" 2>/dev/null
+}
+# Waits until the window's title is $1.
+waittitle() {
+    local got
+    for _ in $(seq 50); do
+        got=$(xdotool getwindowname "$wid" 2>/dev/null)
+        [[ $got == "$1" ]] && return
+        sleep 0.1
+    done
+    fail "title is \"$got\", expected \"$1\""
+}
+# Waits up to 10 s for the session to end; sets status (-1 while it still runs).
+waitexit() {
+    status=-1
+    for _ in $(seq 100); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$session" 2>/dev/null && return
+    { wait "$session"; } 2>/dev/null
+    status=$?
+}
+# The message box, once it is on the display (empty when it did not appear).
+findbox() {
+    box=""
+    for _ in $(seq 50); do
+        box=$(xwininfo -root -tree | awk '/"Unsaved changes - Pixomat"/ {print $1}' | head -1)
+        [[ -n $box ]] && return
+        sleep 0.1
+    done
+}
+# The centres of the box's buttons, left to right: the areas of the button colour of SDL's
+# message box in a picture of it.
+boxbuttons() {
+    xwd -silent -id "$box" | convert xwd:- -fill black +opaque "#696663" -fill white -opaque "#696663" \
+        -define connected-components:verbose=true -define connected-components:area-threshold=200 \
+        -connected-components 8 null: |
+        awk '$NF == "srgb(255,255,255)" && $4 > 1000 {
+            split($2, g, /[x+]/); printf "%d %d %d\n", g[3], g[3] + g[1] / 2, g[4] + g[2] / 2 }' |
+        sort -n | awk '{print $2, $3}'
+}
+# Sends the close request, waits for the box and clicks its button $1 (1 Save, 2 Don't save,
+# 3 Cancel).
+closeanswer() {
+    "$wmclose" "$wid" || fail "wmclose failed"
+    findbox
+    if [[ -z $box ]]; then
+        fail "close request: no message box appeared"
+        return
+    fi
+    local at
+    at=$(boxbuttons | sed -n "$1p")
+    [[ $(boxbuttons | wc -l) -eq 3 ]] || fail "message box: $(boxbuttons | wc -l) buttons found, expected 3"
+    xdotool mousemove --window "$box" $at click 1
+    for _ in $(seq 50); do
+        xwininfo -root -tree | grep -q '"Unsaved changes - Pixomat"' || return
+        sleep 0.1
+    done
+    fail "message box still shown after the click"
+}
+# The recovery copy that the session's standard error names, checked against the reference.
+checkcopy() {
+    local copy
+    copy=$(sed -n 's/^The unsaved drawing is kept in //p' "$work/$1.err")
+    if [[ -z $copy ]]; then
+        fail "$1: no recovery copy named: $(cat "$work/$1.err")"
+    elif [[ $copy != "$copies"/* ]]; then
+        fail "$1: recovery copy $copy is not in $copies"
+    elif ! cmp -s "$copy" "$work/ref/R.ICO"; then
+        fail "$1: recovery copy $copy differs from the drawing"
+    fi
+}
+checkbanner() {
+    head -1 "$work/$1.out" | grep -q "^Pixomat 1.10" || fail "$1: no banner: $(cat "$work/$1.out")"
+}
+
+# Without unsaved changes the close request quits at once.
+startsession Q.ICO
+waittitle "Q.ICO - Pixomat"
+"$wmclose" "$wid"
+waitexit
+[[ $status -eq 0 ]] || fail "Q.ICO: close without changes: status $status, expected 0"
+xwininfo -root -tree | grep -q '"Unsaved changes - Pixomat"' && fail "Q.ICO: a message box was shown"
+
+# Cancel keeps the editor; Don't save quits and leaves the recovery copy.
+startsession C.ICO
+clickcell 0 0
+waittitle "*C.ICO - Pixomat"
+closeanswer 3
+sleep 0.3
+kill -0 "$session" 2>/dev/null || fail "C.ICO: the editor ended after Cancel"
+waittitle "*C.ICO - Pixomat"
+closeanswer 2
+waitexit
+[[ $status -eq 0 ]] || fail "C.ICO: Don't save: status $status, expected 0"
+checkbanner C.ICO
+checkcopy C.ICO
+[[ -e $work/C.ICO ]] && fail "C.ICO: Don't save wrote the icon file"
+
+# Alt+X quits without a question and leaves the recovery copy.
+startsession X.ICO
+clickcell 0 0
+waittitle "*X.ICO - Pixomat"
+xdotool key alt+x
+waitexit
+[[ $status -eq 0 ]] || fail "X.ICO: Alt+X: status $status, expected 0"
+checkbanner X.ICO
+checkcopy X.ICO
+
+# Undo and redo in the window move the mark; Save writes the file and leaves no copy.
+startsession S.ICO
+clickcell 0 0
+waittitle "*S.ICO - Pixomat"
+keycommand 0 0 key ctrl+z
+waittitle "S.ICO - Pixomat"
+keycommand 0 0 key ctrl+y
+waittitle "*S.ICO - Pixomat"
+sleep 1.5 # the live copy is written meanwhile; the save removes it
+closeanswer 1
+waitexit
+[[ $status -eq 0 ]] || fail "S.ICO: Save: status $status, expected 0"
+cmp -s "$work/S.ICO" "$work/ref/R.ICO" || fail "S.ICO: the saved file differs from the drawing"
+compgen -G "$copies/S-*" >/dev/null && fail "S.ICO: a recovery copy is left: $(ls "$copies")"
+
+# SIGTERM ends through the shutdown with the recovery copy.
+startsession K.ICO
+clickcell 0 0
+waittitle "*K.ICO - Pixomat"
+kill -TERM "$session"
+waitexit
+[[ $status -eq 143 ]] || fail "K.ICO: SIGTERM: status $status, expected 143"
+checkbanner K.ICO
+checkcopy K.ICO
+
+# kill -9 two seconds after drawing: the live copy holds the drawing, and the next start on
+# the icon names it.
+startsession N.ICO
+clickcell 0 0
+waittitle "*N.ICO - Pixomat"
+sleep 2
+kill -KILL "$session"
+waitexit
+live=$(compgen -G "$copies/N-*.ICO")
+if [[ $(echo "$live" | grep -c .) -ne 1 ]]; then
+    fail "N.ICO: kill -9 left $(echo "$live" | grep -c .) recovery copies, expected 1"
+else
+    cmp -s "$live" "$work/ref/R.ICO" || fail "N.ICO: the live copy differs from the drawing"
+    printf 'key alt+x\n' >"$work/quit.txt"
+    (cd "$work" && PIXOMAT_SCRIPT=quit.txt "$pixomat" N.ICO 8 8) >/dev/null 2>"$work/next.err"
+    grep -qF "pixomat $live" "$work/next.err" || fail "N.ICO: the next start does not name $live: $(cat "$work/next.err")"
+fi
+
+# A lost display ends the editor with the recovery copy too (the X server goes last).
+startsession L.ICO
+clickcell 0 0
+waittitle "*L.ICO - Pixomat"
+kill "${pids[0]}"
+waitexit
+[[ $status -ne -1 ]] || fail "L.ICO: still running after the display was lost"
+checkbanner L.ICO
+checkcopy L.ICO
 
 if ((failures)); then
     if [[ -e $work/shot.png ]]; then

@@ -2,14 +2,30 @@
 // loaded or created, its size and the mouse checked; the first test that fails ends the run
 // with the banner, one message and the syntax text, exit status 1. Otherwise the screen is set
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
+// Before all this, --help and --version as the only argument answer at once, without graphics.
+//
+// Every end of an editor session goes through endsession: the quit command, a SIGTERM, SIGHUP
+// or SIGINT (noted by its handler and acted on at the editor's next read, status 128 + the
+// signal's number), and an exit from inside the window system when the display is lost. A
+// session that ends with unsaved changes first leaves them as a recovery copy, when it is a
+// desktop session or a signal ends it, and names the copy on standard error after the banner.
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
@@ -19,18 +35,83 @@ const char SYNTAX[] =
     "Syntax:  PIXOMAT <existing icon file>\n"
     "     or  PIXOMAT <new icon file> <width> <height>\n";
 
+const char USAGE[] =
+    "Usage: pixomat ICONFILE\n"
+    "       pixomat NEWICONFILE WIDTH HEIGHT\n"
+    "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
+    "one of the given size, which is written on the first save.\n"
+    "\n"
+    "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
+    "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
+    "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit (nothing is saved),\n"
+    "       Ctrl+Z undo, Ctrl+Y redo, Alt+Enter full screen.\n"
+    "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
+    "\n"
+    "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
+    "\n"
+    "Unsaved drawings are kept as recovery copies in $XDG_STATE_HOME/pixomat/ (by default\n"
+    "~/.local/state/pixomat/) when a session ends without saving; open one with\n"
+    "pixomat PATH, and save it under the icon's name to restore it.\n"
+    "pixomat --version prints the version. More in the manual: man pixomat\n";
+
 void banner() {
-    std::printf("Pixomat 1.10  Icon editor for 16-colour icons, by the Pixomat authors\n");
+    std::printf("Pixomat " PIXOMAT_VERSION
+                "  Icon editor for 16-colour icons, by the Pixomat authors\n");
 }
 
-int refuse(const std::string &message) {
+// --help or --version as the only argument, when nothing of that name exists (a dangling
+// symbolic link counts as something, and so does a name that cannot be looked up): a file of
+// that name is still edited, or refused, as before.
+bool infooption(int argc, char **argv, const char *option) {
+    struct stat st;
+    return argc == 2 && std::strcmp(argv[1], option) == 0 && lstat(argv[1], &st) != 0 &&
+           errno == ENOENT;
+}
+
+// The console shows the message alone; detail, when given, goes to standard error after it.
+int refuse(const std::string &message, const std::string &detail = "") {
     closegraph();
     freeimage();
     banner();
     std::fputs(message.c_str(), stdout);
     std::fputs(SYNTAX, stdout);
     std::fflush(stdout);
+    if (!detail.empty()) std::fputs(detail.c_str(), stderr);
     return 1;
+}
+
+// The editor runs: whatever ends the program must see to the unsaved drawing.
+bool editing;
+
+// Ends the editor session: the recovery copy, closed graphics (unless the window system has
+// gone), the banner, then the copy's line on standard error. Returns the exit status.
+int endsession(int status, bool leavecopy, bool graphicsopen) {
+    editing = false;
+    onendsignal = nullptr;
+    bool keep = leavecopy && unsaved();
+    std::string path, reason;
+    bool wrote = keep && writerecovery(path, reason);
+    if (!keep) droprecovery();
+    if (graphicsopen) closegraph();
+    freeimage();
+    banner();
+    std::fflush(stdout);
+    if (wrote)
+        std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
+    else if (keep)
+        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
+                     reason.c_str());
+    return status;
+}
+
+[[noreturn]] void endonsignal(int signal) {
+    std::exit(endsession(128 + signal, true, true));
+}
+
+// An exit from elsewhere while a desktop session runs: the window system ends the program when
+// its display connection is lost. (An event script's own end is no end of a session.)
+void endonexit() {
+    if (editing && activehost && activehost->desktop) endsession(1, true, false);
 }
 
 }  // namespace
@@ -47,6 +128,21 @@ int16_t dimension(const char *text) {
 }
 
 int pixomatmain(int argc, char **argv) {
+    // A file-size limit makes a write fail (a save or a shot then reports it) instead of ending
+    // the program, from the first write on, console output included.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (infooption(argc, argv, "--help")) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (infooption(argc, argv, "--version")) {
+        std::fputs("pixomat " PIXOMAT_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    static bool exitwatched = false;
+    if (!exitwatched) std::atexit(endonexit);
+    exitwatched = true;
+    watchsignals();
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
@@ -64,7 +160,9 @@ int pixomatmain(int argc, char **argv) {
             case LOAD_OK:
                 break;
             case LOAD_CANNOTOPEN:
-                return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n");
+                return refuse(
+                    "Unable to open icon file " + std::string(argv[1]) + ".\n",
+                    "Unable to open icon file " + std::string(argv[1]) + ". " + imagefault + "\n");
             case LOAD_MALFORMED:
                 return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault +
                               ".\n");
@@ -77,13 +175,11 @@ int pixomatmain(int argc, char **argv) {
     if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
+    announcerecovery(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
+    editing = true;
+    onendsignal = endonsignal;
     editloop();
-
-    closegraph();
-    freeimage();
-    banner();
-    std::fflush(stdout);
-    return 0;
+    return endsession(0, activehost && activehost->desktop, true);
 }

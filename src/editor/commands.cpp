@@ -1,12 +1,15 @@
 // The commands: colour choice by key, right button and palette; the mode cycle; save, reload,
-// clear and quit; the cursor keys. The status line's colour swatch and mode name always show
-// drawcolor and mode. A save or reload that fails leaves the editor running with the drawing
-// intact and says so in a notice under the size labels.
+// clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
+// swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
+// editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/history.h"
+#include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
@@ -15,8 +18,9 @@ const char *const modenames[MODE_COUNT] = {"Paint",  "Line", "Rectangle", "Bar",
 
 namespace {
 
-constexpr int16_t KEY_ALT_S = 287, KEY_ALT_L = 294, KEY_ALT_X = 301, KEY_ALT_C = 302,
-                  KEY_ALT_M = 306, KEY_UP = 328, KEY_LEFT = 331, KEY_RIGHT = 333, KEY_DOWN = 336;
+constexpr int16_t KEY_CTRL_Y = 25, KEY_CTRL_Z = 26, KEY_ALT_S = 287, KEY_ALT_L = 294,
+                  KEY_ALT_X = 301, KEY_ALT_C = 302, KEY_ALT_M = 306, KEY_UP = 328, KEY_LEFT = 331,
+                  KEY_RIGHT = 333, KEY_DOWN = 336;
 
 char notice[25];
 
@@ -33,7 +37,39 @@ void nextmode() {
     outtextxy(576, 96, modenames[mode]);
 }
 
+void showrestored() {
+    showimage();
+    refreshgrid();
+}
+
 }  // namespace
+
+bool savecommand() {
+    if (!saveimage(iconname)) {
+        shownotice("Save failed");
+        return false;
+    }
+    marksaved();
+    droprecovery();
+    return true;
+}
+
+void closecommand() {
+    if (!unsaved()) {
+        quitflag = 1;
+        return;
+    }
+    switch (activehost ? activehost->askclose(iconname) : CLOSE_CANCEL) {
+        case CLOSE_SAVE:
+            if (savecommand()) quitflag = 1;
+            break;
+        case CLOSE_DISCARD:
+            quitflag = 1;
+            break;
+        default:
+            break;
+    }
+}
 
 void waitrelease(int16_t bit) {
     int16_t x, y, b;
@@ -62,12 +98,13 @@ void keycommand(int16_t code) {
             showcolor();
             break;
         case KEY_ALT_S:
-            if (!saveimage(iconname)) shownotice("Save failed");
+            savecommand();
             break;
         case KEY_ALT_L:
             switch (reloadimage(iconname)) {
                 case RELOAD_OK:
                     refreshgrid();
+                    marksaved();
                     break;
                 case RELOAD_FAILED:
                     shownotice("Load failed");
@@ -86,6 +123,12 @@ void keycommand(int16_t code) {
             break;
         case KEY_ALT_M:
             nextmode();
+            break;
+        case KEY_CTRL_Z:
+            if (undochange()) showrestored();
+            break;
+        case KEY_CTRL_Y:
+            if (redochange()) showrestored();
             break;
         case KEY_UP:
             if (cury > 0) --cury;

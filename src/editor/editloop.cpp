@@ -2,10 +2,15 @@
 // pointer moves to another cell or a button is down, blinking the cursor cell or the rubber
 // band through eight colours on the clock meanwhile. It then hides the pointer, erases what it
 // showed, moves the cursor to the pointer's cell and dispatches to a tool, a colour choice or a
-// key command. Everything is drawn while the pointer is hidden: the driver draws the pointer
-// over the screen on its own, and a drawing under it would be spoilt.
+// key command. The image's changes go into the undo history at the start of the next pass,
+// so that a Paint drag, which paints on every pass while the button is held, is one change.
+// A close request also ends the poll. Everything is drawn while the pointer is hidden: the driver
+// draws the pointer over the screen on its own, and a drawing under it would be spoilt.
 #include "editor/editor.h"
+#include "editor/history.h"
+#include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -40,6 +45,9 @@ void reseteditstate() {
 }
 
 namespace {
+
+// The last pass painted with the left button, and the poll has not seen it up since.
+bool dragging;
 
 enum shown { SHOW_CURSOR, SHOW_LINE, SHOW_RECTANGLE };
 
@@ -99,18 +107,25 @@ void poll() {
             if (kbhit()) keycode = static_cast<int16_t>(256 + getch());
         }
         mouseread(&mousex, &mousey, &buttons);
+        if (!(buttons & 1)) dragging = false;
+        keeprecovery();
         cellpos cell;
         if (screentocell(mousex, mousey, cell)) {
             mousecellx = cell.col;
             mousecelly = cell.row;
         }
-    } while (keycode == 0 && mousecellx == curx && mousecelly == cury && buttons == 0);
+    } while (keycode == 0 && mousecellx == curx && mousecelly == cury && buttons == 0 &&
+             !closewaiting());
 }
 
 }  // namespace
 
 void editloop() {
     reseteditstate();
+    resethistory();
+    marksaved();
+    resetrecovery();
+    dragging = false;
     mouseshow();
     blinkdue = tickclock();
     do {
@@ -123,6 +138,10 @@ void editloop() {
         blinkphase = 0;
         curx = mousecellx;
         cury = mousecelly;
+        if (!(dragging && (buttons & 1) && !(buttons & 2) && keycode != 32)) commitchange();
+        dragging = false;
+        if (takeclose()) closecommand();
+        if (quitflag) break;
         if (keycode == 32) {
             keycode = 0;
             clearnotice();
@@ -136,10 +155,14 @@ void editloop() {
         } else {
             clearnotice();
             mouseread(&mousex, &mousey, &buttons);
-            if (mousex > 447 && mousey > 325)
+            if (mousex > 447 && mousey > 325) {
                 paletteclick();
-            else
+            } else {
                 applytool();
+                dragging = mode == MODE_PAINT;
+            }
         }
+        noteimage();
+        showunsaved();
     } while (!quitflag);
 }

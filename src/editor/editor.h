@@ -37,6 +37,11 @@ void reseteditstate();
 void editloop();
 
 void keycommand(int16_t code);
+// Alt+S: saves the icon file, or shows the notice of a failed save and returns false.
+bool savecommand();
+// The window's close request: quits at once without unsaved changes, else asks the host
+// whether to save them first, quit without them, or go on.
+void closecommand();
 void rightclick();
 void paletteclick();
 void nextcolor();

@@ -147,8 +147,8 @@ void screenshown() {
     changedbottom = -1;
 }
 
-void graphtitle(const char *name) {
-    if (activehost) activehost->title(name);
+void graphtitle(const char *name, bool unsaved) {
+    if (activehost) activehost->title(name, unsaved);
 }
 
 void setcolor(int colour) {

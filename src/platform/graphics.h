@@ -40,8 +40,9 @@ void initgraph(int *driver, int *mode, const char *path);
 int graphresult();
 const char *grapherrormsg(int code);
 void closegraph();
-// Hands the icon file's name to the host (a window shows it in its title).
-void graphtitle(const char *name);
+// Hands the icon file's name and whether it has unsaved changes to the host (a window shows
+// them in its title).
+void graphtitle(const char *name, bool unsaved = false);
 
 void setcolor(int colour);
 int getcolor();

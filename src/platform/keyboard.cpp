@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/endrequest.h"
 #include "platform/host.h"
 
 namespace {
@@ -13,12 +14,16 @@ std::deque<unsigned char> queue;
 int kbhit() {
     bool waiting = !queue.empty();
     if (activehost) activehost->read(!waiting);
+    checkendsignal();
     return waiting;
 }
 
 int getch() {
     // Waits for a key like the console's own read; the editor only reads after kbhit.
-    while (queue.empty() && activehost) activehost->read(true);
+    while (queue.empty() && activehost) {
+        activehost->read(true);
+        checkendsignal();
+    }
     if (queue.empty()) return 0;
     int code = queue.front();
     queue.pop_front();

@@ -4,6 +4,7 @@
 // The host draws the pointer over the presented picture, never into the framebuffer.
 #include "platform/mouse.h"
 
+#include "platform/endrequest.h"
 #include "platform/host.h"
 
 namespace {
@@ -38,6 +39,7 @@ void mouseread(int16_t *x, int16_t *y, int16_t *buttons) {
     reported = true;
     lastx = posx, lasty = posy, lastbuttons = buttonstate;
     if (activehost) activehost->read(idle);
+    checkendsignal();
 }
 
 void mousesetpos(int16_t x, int16_t y) {

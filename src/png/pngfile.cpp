@@ -44,6 +44,12 @@ void packrow(const uint8_t *pixels, int width, int bitdepth, uint8_t *out) {
         std::memcpy(out, pixels, static_cast<size_t>(width));
         return;
     }
+    if (bitdepth == 4) {
+        for (int x = 0; x + 1 < width; x += 2)
+            out[x / 2] = static_cast<uint8_t>(pixels[x] << 4 | pixels[x + 1]);
+        if (width & 1) out[width / 2] = static_cast<uint8_t>(pixels[width - 1] << 4);
+        return;
+    }
     int perbyte = 8 / bitdepth;
     std::memset(out, 0, static_cast<size_t>((width + perbyte - 1) / perbyte));
     for (int x = 0; x < width; ++x) {
@@ -141,6 +147,17 @@ bool ispng(const uint8_t *data, size_t length) {
     return length >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+bool pngheader(const uint8_t *data, size_t length, long &width, long &height) {
+    if (!ispng(data, length) || length < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto word = [&](size_t at) {
+        return static_cast<long>(static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 |
+                                 data[at + 2] << 8 | data[at + 3]);
+    };
+    width = word(16);
+    height = word(20);
+    return true;
+}
+
 namespace {
 
 // Everything that a decode keeps across libpng's longjmp, owned by decodepng's frame.
@@ -172,7 +189,7 @@ void readpicture(decodestate &d, pngdecodemode mode, pngimage &out, size_t maxpi
     }
     if (mode == PNG_AS_RGBA) {
         png_set_expand(png);
-        png_set_strip_16(png);
+        png_set_scale_16(png);
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     } else {

@@ -24,7 +24,8 @@ bool encodeindexedpng(int width, int height, const uint8_t *pixels, size_t strid
 
 enum pngdecodemode {
     PNG_AS_STORED,  // palette indices, or grey levels at their own depth (1-bit: 0 and 1)
-    PNG_AS_RGBA,    // four bytes a pixel, whatever the stored colour type and depth
+    PNG_AS_RGBA,    // four bytes a pixel, whatever the stored colour type and depth (16-bit
+                    // samples rounded to the nearest 8-bit value)
 };
 
 struct pngimage {
@@ -38,6 +39,9 @@ struct pngimage {
 
 // True when the data begins with the PNG signature.
 bool ispng(const uint8_t *data, size_t length);
+// The size the picture's header gives, read without decoding; false when the data does not
+// begin with a PNG signature and a header.
+bool pngheader(const uint8_t *data, size_t length, long &width, long &height);
 
 // Decodes a whole PNG. Pictures of more than maxpixels pixels are refused before their data is
 // read. keep names the private chunks to return (four letters each). On failure returns false

@@ -10,6 +10,8 @@
 // program is idle again, the run ends with exit status 3.
 #include "hosts/script/hostscript.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +21,19 @@
 #include <vector>
 
 #include "hosts/script/shot.h"
+#include "platform/endrequest.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
 namespace {
 
-enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT };
+enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE };
 
 struct scriptcommand {
     commandkind kind;
-    int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down
+    int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
+                             // CMD_CLOSE: x = the answer when the editor asks
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
     std::string file;        // CMD_SHOT
     int line = 0;
@@ -55,6 +60,7 @@ int idlereads;
 int32_t now;
 int waitleft;
 int buttons;
+int closeanswer;
 
 // The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
 // are, every other byte as \xHH, and no more than ECHO_LIMIT bytes of it.
@@ -132,6 +138,10 @@ bool parsekey(const std::string &word, std::vector<int> &codes) {
         codes.push_back(altscancode(word[4]));
         return true;
     }
+    if (word.size() == 6 && word.compare(0, 5, "ctrl+") == 0 && std::isalpha(word[5] & 0xFF)) {
+        codes.push_back(std::tolower(word[5]) - 'a' + 1);
+        return true;
+    }
     return false;
 }
 
@@ -186,6 +196,20 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     if (verb == "wait" && args == 1) {
         if (!parsenumber(words[1], 0, 999999, c.x)) return "the tick count must be a number";
         c.kind = CMD_WAIT;
+        commands.push_back(c);
+        return "";
+    }
+    if (verb == "close" && args <= 1) {
+        static const char *const answers[] = {"save", "dontsave", "cancel"};
+        static_assert(CLOSE_SAVE == 0 && CLOSE_DISCARD == 1 && CLOSE_CANCEL == 2);
+        c.kind = CMD_CLOSE;
+        c.x = CLOSE_CANCEL;
+        if (args == 1) {
+            auto a = std::find(std::begin(answers), std::end(answers), words[1]);
+            if (a == std::end(answers))
+                return "the answer to close must be save, dontsave or cancel";
+            c.x = static_cast<int>(a - std::begin(answers));
+        }
         commands.push_back(c);
         return "";
     }
@@ -288,6 +312,10 @@ void apply(const scriptcommand &c) {
                 waitleft = c.x - 1;
             }
             break;
+        case CMD_CLOSE:
+            closeanswer = c.x;
+            closeevent();
+            break;
         case CMD_SHOT: {
             std::string reason;
             if (!writeshot(c.file.c_str(), reason))
@@ -306,7 +334,14 @@ bool scriptstart(std::string &reason) {
     now = 0;
     waitleft = 0;
     buttons = 0;
+    closeanswer = CLOSE_CANCEL;
     closescript();
+    // A FIFO or a device would block the start or never end.
+    std::string fault;
+    if (path && !regularfile(path, fault)) {
+        reason = "cannot read event script " + scriptpath + ": " + fault;
+        return false;
+    }
     script = std::fopen(scriptpath.c_str(), "rb");
     if (!script) {
         reason = "cannot read event script " + scriptpath + ": " + std::strerror(errno);
@@ -361,7 +396,11 @@ int32_t scriptticks() {
 
 void scriptwarp(int, int) {}
 
-void scripttitle(const char *) {}
+void scripttitle(const char *, bool) {}
+
+int scriptaskclose(const char *) {
+    return closeanswer;
+}
 
 bool scriptwanted() {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
@@ -370,5 +409,5 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",   scriptwanted, scriptstart, scriptstop,
-                              scriptread, scriptticks,  scriptwarp,  scripttitle};
+const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop,     scriptread,
+                              scriptticks, scriptwarp,   scripttitle, scriptaskclose, false};

@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/closebox.h"
 #include "hosts/sdl/sdlmap.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -67,6 +69,7 @@ SDL_Surface *target;   // surface or shadow: where pictures are scaled into
 int surfacew, surfaceh;
 bool mapped;
 std::string iconfile;
+bool iconunsaved;
 
 viewport view;
 int colstarts[SCREEN_WIDTH + 1], rowstarts[SCREEN_HEIGHT + 1];
@@ -96,7 +99,7 @@ constexpr int READS_PER_BUTTON_CHANGE = 2;
 int readssincebuttons;
 
 std::string windowtitle() {
-    return iconfile.empty() ? "Pixomat" : iconfile + " - Pixomat";
+    return iconfile.empty() ? "Pixomat" : (iconunsaved ? "*" : "") + iconfile + " - Pixomat";
 }
 
 // Clock.
@@ -400,8 +403,9 @@ bool handleevent(const SDL_Event &e) {
             }
             break;
         case SDL_QUIT:
-            // The window's close button is the quit command.
-            outbox.push_back({2, {0, altscancode('x')}, false});
+            // The window's close button: the program decides whether to ask first.
+            closeevent();
+            fed = true;
             break;
     }
     return false;
@@ -600,11 +604,17 @@ void sdlwarp(int x, int y) {
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 
-void sdltitle(const char *name) {
+void sdltitle(const char *name, bool unsaved) {
     iconfile = name ? name : "";
+    iconunsaved = unsaved;
     if (window) SDL_SetWindowTitle(window, windowtitle().c_str());
+}
+
+int sdlaskclose(const char *name) {
+    return askclosebox(window, name);
 }
 
 }  // namespace
 
-const hostprocs sdlhost = {"sdl", nullptr, sdlstart, sdlstop, sdlread, sdlticks, sdlwarp, sdltitle};
+const hostprocs sdlhost = {"sdl",    nullptr, sdlstart, sdlstop,     sdlread,
+                           sdlticks, sdlwarp, sdltitle, sdlaskclose, true};

@@ -1,0 +1,80 @@
+// Benchmarks of the converter's work on the largest icon, 192 x 174: the icon codec (colour
+// numbers to file bytes and back) and the conversions icon to PNG and PNG to icon, each with
+// the bytes it makes or reads.
+#include <benchmark/benchmark.h>
+
+#include "convert/convert.h"
+#include "image/iconfile.h"
+
+namespace {
+
+// A drawn-looking icon: runs of colour that change every few pixels.
+iconpicture largesticon() {
+    iconpicture icon;
+    icon.width = ICON_MAX_WIDTH;
+    icon.height = ICON_MAX_HEIGHT;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x)
+            icon.pixels.push_back(static_cast<uint8_t>((x / 5 + y / 3 + (x * y) % 7) & 15));
+    return icon;
+}
+
+void BM_encodeicon(benchmark::State &state) {
+    iconpicture icon = largesticon();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> file = encodeicon(icon);
+        bytes += file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_encodeicon)->Unit(benchmark::kMicrosecond);
+
+void BM_decodeicon(benchmark::State &state) {
+    std::vector<uint8_t> file = encodeicon(largesticon());
+    iconpicture icon;
+    std::string reason;
+    for (auto _ : state) {
+        if (!decodeicon(file.data(), file.size(), icon, reason)) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(icon.pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_decodeicon)->Unit(benchmark::kMicrosecond);
+
+// An icon file to a PNG: decoding the file, then encoding the picture.
+void BM_icontopng(benchmark::State &state) {
+    std::vector<uint8_t> file = encodeicon(largesticon()), png;
+    convertoptions options;
+    iconpicture icon;
+    std::string note, reason;
+    for (auto _ : state) {
+        if (!readicon(FORMAT_ICON, file.data(), file.size(), options, icon, note, reason) ||
+            !writeicon(FORMAT_PNG, icon, options, "BENCH.png", false, png, reason))
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+    state.counters["pngbytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_icontopng)->Unit(benchmark::kMicrosecond);
+
+// A PNG to an icon file: decoding the PNG, then encoding the icon.
+void BM_pngtoicon(benchmark::State &state) {
+    std::vector<uint8_t> png, file;
+    std::string note, reason;
+    convertoptions options;
+    icontopng(largesticon(), 1, false, png, reason);
+    iconpicture icon;
+    for (auto _ : state) {
+        if (!readicon(FORMAT_PNG, png.data(), png.size(), options, icon, note, reason) ||
+            !writeicon(FORMAT_ICON, icon, options, "BENCH.ICO", false, file, reason))
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_pngtoicon)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Conversions of files: one input to one output, or many inputs into a folder, in parallel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+
+// The name that means standard input or standard output.
+constexpr char STANDARD_STREAM[] = "-";
+
+// What one conversion had to say: failures and notes, one line each, naming the file.
+struct convertresult {
+    bool ok = false;
+    std::string messages;
+};
+
+// Converts the file input into the file output ("-" for the standard streams).
+convertresult convertfile(const std::string &input, const std::string &output,
+                          const convertoptions &options);
+
+// The output of input in a batch into dir: dir/NAME.EXT, NAME the input's base name without
+// its extension.
+std::string batchoutput(const std::string &input, const std::string &dir, convertformat format);
+
+// Converts every input into dir with the given number of threads, reports each failure as it
+// comes (in the order of the inputs), a progress line when standard error is a terminal, and a
+// count at the end. Returns the exit status: 0, or 1 when any file failed.
+int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
+                 const convertoptions &options, int jobs);
+
+// Prints what --info tells about each file; returns 0, or 1 when any is not a valid icon.
+int describefiles(const std::vector<std::string> &inputs, const convertoptions &options);

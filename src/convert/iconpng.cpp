@@ -1,0 +1,182 @@
+// Icons as indexed PNG pictures and back. A PNG of an icon has 4 bits a pixel, the 16 EGA
+// colours as its palette and the colour number as the pixel value, so any viewer shows what
+// the editor shows; the icon's own size, trailer and extra bytes travel in the private chunk,
+// so that an icon comes back from its PNG byte for byte, also from an enlarged one.
+#include <algorithm>
+#include <cstring>
+
+#include "convert/convert.h"
+#include "platform/palette.h"
+#include "png/pngfile.h"
+
+namespace {
+
+void putword(std::vector<uint8_t> &out, int value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+bool newicontail(const std::vector<uint8_t> &tail) {
+    return tail.size() == ICON_TRAILER && tail[0] == 0 && tail[1] == 0;
+}
+
+std::string hexcolour(uint32_t rgb) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) s += digits[(rgb >> shift) & 15];
+    return s;
+}
+
+// The EGA colour numbers by their channel levels: every EGA channel is 0x00, 0x55, 0xAA or 0xFF,
+// so a colour is looked up by its three levels instead of searched for.
+struct exacttable {
+    uint8_t level[256];
+    int8_t colour[64];
+    exacttable() {
+        std::memset(level, 4, sizeof level);
+        level[0x00] = 0, level[0x55] = 1, level[0xAA] = 2, level[0xFF] = 3;
+        std::memset(colour, -1, sizeof colour);
+        for (int c = 0; c < EGA_COLOURS; ++c)
+            colour[level[egared(c)] * 16 + level[egagreen(c)] * 4 + level[egablue(c)]] =
+                static_cast<int8_t>(c);
+    }
+};
+const exacttable exact;
+
+int exactcolour(const uint8_t *rgba) {
+    int r = exact.level[rgba[0]], g = exact.level[rgba[1]], b = exact.level[rgba[2]];
+    if ((r | g | b) > 3) return -1;
+    return exact.colour[r * 16 + g * 4 + b];
+}
+
+// The EGA colour closest to rgb by the sum of squared differences; the lower number on a tie.
+int nearestcolour(uint32_t rgb) {
+    int best = 0;
+    long bestdistance = -1;
+    for (int c = 0; c < EGA_COLOURS; ++c) {
+        long dr = static_cast<long>((rgb >> 16) & 0xFF) - egared(c);
+        long dg = static_cast<long>((rgb >> 8) & 0xFF) - egagreen(c);
+        long db = static_cast<long>(rgb & 0xFF) - egablue(c);
+        long d = dr * dr + dg * dg + db * db;
+        if (bestdistance < 0 || d < bestdistance) best = c, bestdistance = d;
+    }
+    return best;
+}
+
+// The colour of a partly transparent pixel shown over the background colour.
+uint32_t overbackground(const uint8_t *rgba, int background) {
+    uint32_t out = 0;
+    unsigned a = rgba[3];
+    for (int i = 0; i < 3; ++i) {
+        unsigned under = (egapalette[background] >> (16 - 8 * i)) & 0xFF;
+        out = out << 8 | ((rgba[i] * a + under * (255 - a) + 127) / 255);
+    }
+    return out;
+}
+
+}  // namespace
+
+int pngheight(int height, int scale, bool aspect) {
+    // The 350 rows of the screen filled the height of a 4:3 monitor, 480 square-pixel rows.
+    long rows = static_cast<long>(height) * scale;
+    return static_cast<int>(aspect ? (rows * 48 + 17) / 35 : rows);
+}
+
+bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint8_t> &out,
+               std::string &reason) {
+    int w = icon.width, h = icon.height;
+    int pw = w * scale, ph = pngheight(h, scale, aspect);
+    std::vector<pngchunk> chunks;
+    if (!newicontail(icon.tail) || pw != w || ph != h) {
+        pngchunk c;
+        std::memcpy(c.name, ICON_CHUNK, 5);
+        putword(c.data, w);
+        putword(c.data, h);
+        c.data.insert(c.data.end(), icon.tail.begin(), icon.tail.end());
+        chunks.push_back(std::move(c));
+    }
+    if (pw == w && ph == h)
+        return encodeindexedpng(w, h, icon.pixels.data(), static_cast<size_t>(w), egapalette,
+                                EGA_COLOURS, 4, chunks, out, reason);
+    // Row r of the picture shows icon row r * h / ph, column c icon column c / scale.
+    std::vector<uint8_t> big(static_cast<size_t>(pw) * ph);
+    for (int r = 0; r < ph; ++r) {
+        const uint8_t *from = &icon.pixels[static_cast<size_t>(static_cast<long>(r) * h / ph) * w];
+        uint8_t *to = &big[static_cast<size_t>(r) * pw];
+        for (int x = 0; x < w; ++x) std::memset(to + x * scale, from[x], scale);
+    }
+    return encodeindexedpng(pw, ph, big.data(), static_cast<size_t>(pw), egapalette, EGA_COLOURS, 4,
+                            chunks, out, reason);
+}
+
+bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, iconpicture &icon,
+               long &changed, std::string &reason) {
+    // Refused before decoding when not even the largest enlargement of an icon is that large.
+    long pw = 0, ph = 0;
+    const long maxw = ICON_MAX_WIDTH * SCALE_MAX,
+               maxh = pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true);
+    if (pngheader(data, length, pw, ph) && (pw > maxw || ph > maxh)) {
+        reason = sizefault(static_cast<int>(std::min(pw, 65535L)),
+                           static_cast<int>(std::min(ph, 65535L)));
+        return false;
+    }
+    pngimage image;
+    if (!decodepng(data, length, PNG_AS_RGBA, image, reason, static_cast<size_t>(maxw * maxh),
+                   {ICON_CHUNK})) {
+        reason = "not a PNG that can be read: " + reason;
+        return false;
+    }
+    int w = image.width, h = image.height, scale = 1;
+    bool aspect = false;
+    std::vector<uint8_t> tail = {0, 0};
+    for (const pngchunk &c : image.chunks) {
+        if (std::strcmp(c.name, ICON_CHUNK) != 0 || c.data.size() < 4) continue;
+        int cw = c.data[0] | c.data[1] << 8, ch = c.data[2] | c.data[3] << 8;
+        tail.assign(c.data.begin() + 4, c.data.end());
+        // An enlargement made from an icon of the chunk's size gives that icon back; a picture
+        // changed to any other size is taken as it is.
+        if (cw < 1 || ch < 1 || image.width % cw != 0) continue;
+        int s = image.width / cw;
+        if (s > SCALE_MAX) continue;
+        for (bool a : {false, true})
+            if (pngheight(ch, s, a) == image.height) w = cw, h = ch, scale = s, aspect = a;
+    }
+    std::string toolarge = sizefault(w, h);
+    if (!toolarge.empty()) {
+        reason = toolarge;
+        return false;
+    }
+    icon.width = w;
+    icon.height = h;
+    icon.pixels.resize(static_cast<size_t>(w) * h);
+    icon.tail = std::move(tail);
+    changed = 0;
+    int rows = pngheight(h, scale, aspect);
+    for (int y = 0; y < h; ++y) {
+        // The first picture row that shows icon row y.
+        long row = (static_cast<long>(y) * rows + h - 1) / h;
+        const uint8_t *rgba = &image.pixels[static_cast<size_t>(row) * image.width * 4];
+        uint8_t *to = &icon.pixels[static_cast<size_t>(y) * w];
+        for (int x = 0; x < w; ++x, rgba += 4 * scale) {
+            if (rgba[3] == 0) {
+                to[x] = static_cast<uint8_t>(background);
+                continue;
+            }
+            uint32_t rgb = static_cast<uint32_t>(rgba[0] << 16 | rgba[1] << 8 | rgba[2]);
+            int c = rgba[3] == 255 ? exactcolour(rgba) : -1;
+            if (c < 0 && !nearest) {
+                reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                         hexcolour(rgb);
+                if (rgba[3] != 255) reason += " at opacity " + std::to_string(rgba[3]) + "/255";
+                reason += ", not one of the 16 EGA colours (--nearest maps it to the nearest)";
+                return false;
+            }
+            if (c < 0) {
+                c = nearestcolour(rgba[3] == 255 ? rgb : overbackground(rgba, background));
+                ++changed;
+            }
+            to[x] = static_cast<uint8_t>(c);
+        }
+    }
+    return true;
+}

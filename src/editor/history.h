@@ -1,0 +1,26 @@
+// The undo history: the changes of the icon image, oldest first, each stored as the bytes of
+// the image buffer it altered.
+#pragma once
+
+#include <cstddef>
+
+// The history never takes more memory than this; the oldest changes go first. The largest
+// icon's biggest change fits a thousand times.
+constexpr size_t HISTORY_LIMIT = 16 * 1024 * 1024;
+
+// Forgets every change and takes the image buffer as it is now as the start.
+void resethistory();
+// Records what the image buffer changed since the last change as one change (dropping the
+// changes that could be redone); an unchanged buffer records nothing. False when nothing
+// was recorded.
+bool commitchange();
+// Takes the image buffer back to before the last change, or forward to after the next undone
+// one. False (and the buffer untouched) when there is none.
+bool undochange();
+bool redochange();
+
+// The bytes the history holds (its changes and the copy of the image it compares with), and
+// the changes that can be undone and redone.
+size_t historybytes();
+size_t undosteps();
+size_t redosteps();

@@ -1,0 +1,33 @@
+// What is unsaved, and the recovery copies of unsaved drawings in the user's state directory
+// ($XDG_STATE_HOME/pixomat, by default ~/.local/state/pixomat).
+#pragma once
+
+#include <string>
+
+// The copies kept in the directory; writing one removes the oldest beyond this.
+constexpr int RECOVERY_KEPT = 50;
+
+// The image buffer as it is now is what the icon file holds (after a load, a save, a reload).
+void marksaved();
+// Whether the image buffer differs from what the icon file holds.
+bool unsaved();
+// Shows the unsaved mark in the window's title when it changed.
+void showunsaved();
+
+// Starts a session without a copy of its own.
+void resetrecovery();
+// Writes the image buffer as this session's copy, replacing the one it wrote before. On
+// failure returns false with the reason; path is the copy's path either way.
+bool writerecovery(std::string &path, std::string &reason);
+// Removes this session's copy, if it wrote one.
+void droprecovery();
+// Called after every pass of the main loop: in a desktop session, a changed image buffer
+// makes the copy due a second later.
+void noteimage();
+// Called while the main loop waits: when the copy is due and no key waits, writes it (or
+// removes it once the image equals the file again).
+void keeprecovery();
+// Says on standard error when a copy of the icon file name newer than the file exists.
+void announcerecovery(const char *name);
+
+std::string recoverydir();

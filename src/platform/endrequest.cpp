@@ -1,0 +1,36 @@
+#include "platform/endrequest.h"
+
+#include <initializer_list>
+
+namespace {
+bool closerequest;
+
+void notesignal(int signal) {
+    endsignal = signal;
+}
+}  // namespace
+
+volatile std::sig_atomic_t endsignal;
+void (*onendsignal)(int signal);
+
+void closeevent() {
+    closerequest = true;
+}
+
+bool closewaiting() {
+    return closerequest;
+}
+
+bool takeclose() {
+    bool was = closerequest;
+    closerequest = false;
+    return was;
+}
+
+void watchsignals() {
+    struct sigaction action = {};
+    action.sa_handler = notesignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &action, nullptr);
+}

@@ -1,0 +1,24 @@
+// Requests to end the program that come from outside its keys and buttons: the window's close
+// request and the signals SIGTERM, SIGHUP and SIGINT.
+#pragma once
+
+#include <csignal>
+
+// Host side: the user asked the window to close.
+void closeevent();
+// Program side: whether a close request waits; taking it clears it.
+bool closewaiting();
+bool takeclose();
+
+// The signal that asked the program to end, 0 while none has. The handlers only set it, so a
+// save in progress completes; the program acts on it at its next keyboard test or mouse read.
+extern volatile std::sig_atomic_t endsignal;
+// Installs the handlers of the three signals.
+void watchsignals();
+// What the reads call once endsignal is set (the program's shutdown, which does not return);
+// null while nothing acts on signals.
+extern void (*onendsignal)(int signal);
+// Called by the reads after the host's: hands a noted signal to onendsignal.
+inline void checkendsignal() {
+    if (endsignal && onendsignal) onendsignal(endsignal);
+}

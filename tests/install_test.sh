@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The installed tree: `cmake --install` into a temporary prefix puts the expected files there
+# and nothing outside the prefix; the desktop entry, the AppStream metainfo and the manual pages
+# pass their validators; the manual pages hold the README's tables and every option of the
+# programs' --help; the installed pixomat runs an event script from there; the installed
+# application icons equal the icon file in the source tree, pixel for pixel, as ImageMagick
+# reads them. Usage: install_test.sh BUILD_DIR SOURCE_DIR. Exits 77 (skipped) when a validator
+# is missing, except under CI.
+set -uo pipefail
+
+build=$(realpath "$1")
+source=$(realpath "$2")
+for tool in desktop-file-validate appstreamcli mandoc man convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "install test: needs $tool (installed by scripts/setup.sh --tests)" >&2
+        [[ -n ${CI:-} ]] && exit 1
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; exit 1; }
+
+programs=(pixomat)
+[[ -x $build/pixomat-convert ]] && programs+=(pixomat-convert)
+sizes=(16 32 48 64 128)
+expected=(share/applications/pixomat.desktop share/metainfo/org.pixomat.pixomat.metainfo.xml
+          share/doc/pixomat/copyright share/doc/pixomat/changelog.gz)
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/pixomat.png"); done
+for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1.gz"); done
+for f in "${expected[@]}"; do
+    [[ -s $prefix/$f ]] || fail "not installed: $f"
+done
+for p in "${programs[@]}"; do
+    [[ -x $prefix/bin/$p ]] || fail "not executable: bin/$p"
+done
+(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
+printf '%s\n' "${expected[@]}" | sort >"$work/expected"
+diff "$work/expected" "$work/installed" >"$work/diff" || fail "installed files differ: $(cat "$work/diff")"
+
+# Under another prefix, staged in a DESTDIR, everything lands below that prefix.
+DESTDIR=$work/stage cmake --install "$build" --prefix /opt/pixomat >/dev/null 2>&1 ||
+    fail "staged install failed"
+outside=$(cd "$work/stage" && find . -type f ! -path './opt/pixomat/*')
+[[ -z $outside ]] || fail "installed outside the prefix: $outside"
+
+# Validators.
+desktop-file-validate "$prefix/share/applications/pixomat.desktop" >"$work/dfv" 2>&1 &&
+    [[ ! -s $work/dfv ]] || fail "desktop-file-validate: $(cat "$work/dfv")"
+grep -qx 'Categories=Graphics;2DGraphics;RasterGraphics;' "$prefix/share/applications/pixomat.desktop" ||
+    fail "desktop entry: not in the Graphics categories"
+grep -qx 'Exec=pixomat %f' "$prefix/share/applications/pixomat.desktop" ||
+    fail "desktop entry: does not open the file given to it"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.pixomat.pixomat.metainfo.xml" \
+    >"$work/as" 2>&1 || fail "appstreamcli validate: $(cat "$work/as")"
+
+for p in "${programs[@]}"; do
+    page=$work/$p.1
+    gzip -dc "$prefix/share/man/man1/$p.1.gz" >"$page"
+    mandoc -T lint "$page" >"$work/lint" 2>&1
+    [[ ! -s $work/lint ]] || fail "mandoc -T lint $p.1: $(cat "$work/lint")"
+    MANWIDTH=80 man --warnings -l "$page" 2>"$work/warn" >/dev/null || fail "man -l $p.1 failed"
+    [[ ! -s $work/warn ]] || fail "man --warnings $p.1: $(cat "$work/warn")"
+    # man finds the page under the prefix.
+    MANWIDTH=200 man -M "$prefix/share/man" -P cat "$p" 2>/dev/null | col -b >"$work/$p.txt"
+    grep -q "^NAME" "$work/$p.txt" || fail "man -M PREFIX $p: the page was not found"
+    # Every option that --help names is in the manual page.
+    for option in $("$prefix/bin/$p" --help | grep -oE '(^|[ ,[])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z-]+' | sort -u); do
+        grep -qF -- "$option" "$work/$p.txt" || fail "$p.1 lacks the option $option of $p --help"
+    done
+done
+
+# The manual page shows every row of the README's tables of keys and event-script commands:
+# the first cell of each row, its backticks dropped, starts an entry of the page.
+for heading in "Using it" "Event scripts"; do
+    rows=$(awk -v h="$heading" '
+        /^#+ / { sub(/^#+ +/, ""); inside = ($0 == h); seen = 0; next }
+        inside && /^\|/ { if (++seen > 2) { split($0, cell, "|"); c = cell[2]; gsub(/`/, "", c);
+                          gsub(/^ +| +$/, "", c); print c } next }
+        inside && seen { inside = 0 }' "$source/README.md")
+    [[ -n $rows ]] || fail "README: no table under $heading"
+    while IFS= read -r row; do
+        awk -v tag="       $row" '
+            substr($0, 1, length(tag)) == tag && substr($0, length(tag) + 1, 1) ~ /^( |)$/ { found = 1 }
+            END { exit !found }' "$work/pixomat.txt" ||
+            fail "pixomat.1 lacks the README's row \"$row\" ($heading)"
+    done <<<"$rows"
+done
+
+# The installed editor runs an event script: paint the top-left cell white, save, quit.
+mkdir "$work/run"
+printf 'move 60 20\nclick left\nkey alt+s\nkey alt+x\n' >"$work/run/paint.txt"
+(cd "$work/run" && PIXOMAT_SCRIPT=paint.txt "$prefix/bin/pixomat" dot.ico 8 8 >out.txt 2>err.txt)
+status=$?
+[[ $status -eq 0 ]] || fail "installed pixomat: exit status $status: $(cat "$work/run/err.txt")"
+{ printf '\x07\x00\x07\x00\x80\x80\x80\x80'; head -c 30 /dev/zero; } >"$work/dot.expected"
+cmp -s "$work/dot.expected" "$work/run/dot.ico" || fail "installed pixomat: the saved icon differs"
+[[ $("$prefix/bin/pixomat" --version) == "pixomat $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ]] ||
+    fail "installed pixomat --version: $("$prefix/bin/pixomat" --version)"
+
+# The application icons against the icon file, decoded here from its planes: every icon pixel
+# is a square of size / width pixels of its EGA colour.
+od -An -v -tu1 "$source/data/pixomat.ico" | tr -s ' \n' '\n\n' | sed '/^$/d' >"$work/icon.bytes"
+for size in "${sizes[@]}"; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/pixomat.png
+    [[ $(identify -format '%w %h' "$png" 2>/dev/null) == "$size $size" ]] ||
+        fail "icon ${size}: not $size x $size"
+    convert "$png" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 | tr -s ' \n' '\n\n' | sed '/^$/d' >"$work/actual.$size"
+    awk -v size="$size" '
+        BEGIN { split("000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa " \
+                      "555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff", ega, " ") }
+        { b[NR - 1] = $1 }
+        END {
+            w = b[0] + 256 * b[1] + 1; h = b[2] + 256 * b[3] + 1; B = int((w + 7) / 8)
+            scale = size / w
+            for (y = 0; y < size; y++) for (x = 0; x < size; x++) {
+                ix = int(x / scale); iy = int(y / scale); colour = 0
+                for (p = 0; p < 4; p++) {
+                    byte = b[4 + B * (4 * iy + 3 - p) + int(ix / 8)]
+                    if (int(byte / 2 ^ (7 - ix % 8)) % 2) colour += 2 ^ p
+                }
+                rgb = ega[colour + 1]
+                print substr(rgb, 1, 2); print substr(rgb, 3, 2); print substr(rgb, 5, 2)
+            }
+        }' "$work/icon.bytes" >"$work/expected.$size"
+    cmp -s "$work/expected.$size" "$work/actual.$size" ||
+        fail "icon ${size}: differs from data/pixomat.ico enlarged"
+done
+
+((failures == 0)) || exit 1
+echo "install test: ${#expected[@]} files installed and checked"
