@@ -521,6 +521,12 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
     std::string longtail = "5\ntail";
     for (int i = 0; i < 65530; ++i) longtail += " 00";
     std::ofstream(dir.file("long.txt")) << longtail << "\n";
+    // A picture of 154 bytes whose tEXt chunk says it holds 1.6 GB.
+    bytes longchunk = readbytes(dir.file("odd.png"));
+    longchunk.resize(33);
+    for (uint8_t b : bytes{0x60, 0, 0, 0x25, 't', 'E', 'X', 't'}) longchunk.push_back(b);
+    longchunk.resize(154, 'x');
+    writebytes(dir.file("longchunk.png"), longchunk);
     writebytes(dir.file("taken.png"), {1, 2, 3});
     writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));
     const std::string SIZE = "Size too large. Width <= 192, Height <= 174.";
@@ -541,6 +547,8 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
          "to "
          "the nearest)"},
         {{"cut.png", "OUT.ICO"}, "cut.png: not a PNG that can be read: "},
+        {{"longchunk.png", "OUT.ICO"},
+         "longchunk.png: not a PNG that can be read: a chunk runs past the end of the file"},
         {{"bad.txt", "OUT.ICO"},
          "bad.txt: line 2: column 3 is not a hex digit (one digit a "
          "pixel, 0 to F)"},

@@ -220,6 +220,19 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         reason = "it is not a PNG file";
         return false;
     }
+    // libpng reads an ancillary chunk whole into memory as long as its length field says before
+    // it finds the file ending sooner, so a few bytes could ask for gigabytes: no chunk may
+    // claim more bytes than the file has left.
+    for (size_t at = 8; at + 8 <= length;) {
+        size_t size = static_cast<size_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 |
+                      data[at + 3];
+        if (size > length - at - 8) {
+            reason = "a chunk runs past the end of the file";
+            return false;
+        }
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        at += 12 + size;
+    }
     pngerrors errors;
     reader source{data, length, 0};
     decodestate d;
@@ -239,6 +252,8 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         return false;
     }
     png_set_read_fn(d.png, &source, readbytes);
+    // A compressed text or profile chunk unpacks to no more than this.
+    png_set_chunk_malloc_max(d.png, 1 << 20);
     if (!keep.empty())
         png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_ALWAYS,
                                     reinterpret_cast<png_const_bytep>(d.names.data()),
