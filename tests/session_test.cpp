@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "editor/editor.h"
+#include "editor/editstate.h"
 #include "hosts/script/hostscript.h"
 #include "image/iconfile.h"
 #include "image/imagestore.h"

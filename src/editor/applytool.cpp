@@ -4,7 +4,7 @@
 // two-point modes share one anchor: the first application takes it, the second draws the shape
 // between anchor and cursor. After every completed action the preview is captured into the
 // image, so a save writes it at once.
-#include "editor/editor.h"
+#include "editor/editstate.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"

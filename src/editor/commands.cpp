@@ -4,7 +4,7 @@
 // editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
 
-#include "editor/editor.h"
+#include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"

@@ -6,7 +6,7 @@
 // so that a Paint drag, which paints on every pass while the button is held, is one change.
 // A close request also ends the poll. Everything is drawn while the pointer is hidden: the driver
 // draws the pointer over the screen on its own, and a drawing under it would be spoilt.
-#include "editor/editor.h"
+#include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"

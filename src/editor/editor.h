@@ -1,59 +1,8 @@
-// The editor: the main loop with its state, the commands, and the tool dispatch.
+// The editor as the rest of the program sees it: the icon file's name and the main loop. The
+// editor's own state and the procedures its files share are in editstate.h.
 #pragma once
-
-#include <cstdint>
-
-enum : int16_t {
-    MODE_PAINT,
-    MODE_LINE,
-    MODE_RECTANGLE,
-    MODE_BAR,
-    MODE_CIRCLE,
-    MODE_BALL,
-    MODE_FLOOD,
-    MODE_COUNT
-};
-
-extern const char *const modenames[MODE_COUNT];
-
-// The editor state, kept for the whole run.
-extern int16_t curx, cury;                   // the cursor cell
-extern int16_t mousecellx, mousecelly;       // the cell last under the pointer
-extern int16_t anchorx, anchory, anchorset;  // first point of a two-point shape
-extern int16_t drawcolor;
-extern int16_t mode;
-extern int16_t blinkphase;  // bits 0..2 the phase, bit 3 drawn
-extern int32_t blinkdue;
-extern int16_t keycode;
-extern int16_t mousex, mousey, buttons;
-extern int16_t quitflag;
 
 // The icon file's name as typed; saving and reloading use it.
 extern const char *iconname;
 
-// Sets every field to its initial value.
-void reseteditstate();
-
 void editloop();
-
-void keycommand(int16_t code);
-// Alt+S: saves the icon file, or shows the notice of a failed save and returns false.
-bool savecommand();
-// The window's close request: quits at once without unsaved changes, else asks the host
-// whether to save them first, quit without them, or go on.
-void closecommand();
-void rightclick();
-void paletteclick();
-void nextcolor();
-void pickcolor(int16_t x, int16_t y);
-void warppointer();
-// Polls the mouse until the button bit (1 left, 2 right) reads 0; positions are discarded.
-void waitrelease(int16_t bit);
-
-void applytool();
-
-// A short notice in the panel (a failed save or load), removed at the next command or action.
-void shownotice(const char *text);
-void clearnotice();
-// A new run starts without a notice.
-void forgetnotice();
