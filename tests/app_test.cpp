@@ -493,3 +493,43 @@ TEST(startup, aNewerRecoveryCopyIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of the image buffer's size fails in turn, the first before the editor runs
+// and later ones in the session: each run that meets one ends through the shutdown with the
+// banner and "Out of memory.", status 1, and one in the session keeps the drawing as a copy.
+TEST(shutdown, outOfMemoryEndsTheRunThroughTheShutdown) {
+#if PIXOMAT_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator cannot be replaced";
+#else
+    statehome state;
+    const std::string imagesize = "5206";  // the buffer of a 100 x 100 icon
+    setenv("PIXOMAT_FAIL_ALLOC_SIZE", imagesize.c_str(), 1);
+    setenv("LD_PRELOAD", PIXOMAT_FAILALLOC, 1);
+    bool insession = false;
+    int count = 1;
+    for (; count <= 20; ++count) {
+        setenv("PIXOMAT_FAIL_ALLOC_COUNT", std::to_string(count).c_str(), 1);
+        tempdir dir;
+        runresult r = runpixomat(dir.path, {"N.ICO", "100", "100"},
+                                 "move 100 100\nclick left\nmove 120 120\nclick left\nkey alt+x\n");
+        if (r.status == 0) break;
+        SCOPED_TRACE("allocation " + std::to_string(count));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(afterbanner(r), "Out of memory.\n");
+        if (count == 1) {
+            EXPECT_EQ(r.err, "");
+        }
+        if (r.err.find("The unsaved drawing is kept in") != std::string::npos) insession = true;
+    }
+    unsetenv("LD_PRELOAD");
+    unsetenv("PIXOMAT_FAIL_ALLOC_SIZE");
+    unsetenv("PIXOMAT_FAIL_ALLOC_COUNT");
+    EXPECT_GT(count, 2) << "no allocation of the buffer's size failed";
+    EXPECT_LE(count, 20) << "the run never got past the failing allocations";
+    EXPECT_TRUE(insession) << "no failure in the session left a recovery copy";
+#endif
+}
+
+}  // namespace

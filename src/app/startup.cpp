@@ -9,6 +9,7 @@
 // signal's number), and an exit from inside the window system when the display is lost. A
 // session that ends with unsaved changes first leaves them as a recovery copy, when it is a
 // desktop session or a signal ends it, and names the copy on standard error after the banner.
+// Memory that runs out ends the run the same way, with "Out of memory.".
 #include "app/startup.h"
 
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "editor/editor.h"
@@ -68,14 +70,19 @@ bool infooption(int argc, char **argv, const char *option) {
            errno == ENOENT;
 }
 
-// The console shows the message alone; detail, when given, goes to standard error after it.
-int refuse(const std::string &message, const std::string &detail = "") {
-    closegraph();
+// The last steps of every end of the program: graphics closed (unless the window system has
+// gone), the image freed, the banner and the message.
+void shutdown(const std::string &message, bool graphicsopen = true) {
+    if (graphicsopen) closegraph();
     freeimage();
     banner();
     std::fputs(message.c_str(), stdout);
-    std::fputs(SYNTAX, stdout);
     std::fflush(stdout);
+}
+
+// The console shows the message alone; detail, when given, goes to standard error after it.
+int refuse(const std::string &message, const std::string &detail = "") {
+    shutdown(message + SYNTAX);
     if (!detail.empty()) std::fputs(detail.c_str(), stderr);
     return 1;
 }
@@ -85,23 +92,35 @@ bool editing;
 
 // Ends the editor session: the recovery copy, closed graphics (unless the window system has
 // gone), the banner, then the copy's line on standard error. Returns the exit status.
-int endsession(int status, bool leavecopy, bool graphicsopen) {
+int endsession(int status, bool leavecopy, bool graphicsopen, const std::string &message = "") {
     editing = false;
     onendsignal = nullptr;
     bool keep = leavecopy && unsaved();
     std::string path, reason;
     bool wrote = keep && writerecovery(path, reason);
     if (!keep) droprecovery();
-    if (graphicsopen) closegraph();
-    freeimage();
-    banner();
-    std::fflush(stdout);
+    shutdown(message, graphicsopen);
     if (wrote)
         std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
     else if (keep)
         std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
                      reason.c_str());
     return status;
+}
+
+// Memory for the end of the run after memory has run out.
+char *reserve;
+
+// Memory has run out (operator new found none): the run cannot go on. It ends as a session
+// does, with the recovery copy, or before the session as a refusal does, with status 1.
+[[noreturn]] void outofmemory() {
+    std::set_new_handler(nullptr);
+    delete[] reserve;
+    reserve = nullptr;
+    const char *message = "Out of memory.\n";
+    if (editing) std::exit(endsession(1, true, true, message));
+    shutdown(message, activehost != nullptr);
+    std::exit(1);
 }
 
 [[noreturn]] void endonsignal(int signal) {
@@ -143,14 +162,14 @@ int pixomatmain(int argc, char **argv) {
     if (!exitwatched) std::atexit(endonexit);
     exitwatched = true;
     watchsignals();
+    if (!reserve) reserve = new char[65536];
+    std::set_new_handler(outofmemory);
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
     int error = graphresult();
     if (error != grOk) {
-        banner();
-        std::printf("Graphics error: %s\n", grapherrormsg(error));
-        std::fflush(stdout);
+        shutdown(std::string("Graphics error: ") + grapherrormsg(error) + "\n", false);
         return 1;
     }
     if (argc != 2 && argc != 4) return refuse("");

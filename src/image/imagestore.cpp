@@ -5,7 +5,6 @@
 #include "image/imagestore.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,11 +37,7 @@ void createimage(int16_t w, int16_t h) {
         return;
     }
     imagelen = static_cast<uint16_t>(length);
-    imagebuf = static_cast<uint8_t *>(std::calloc(imagelen, 1));
-    if (!imagebuf) {
-        std::fputs("Out of memory for the icon image.\n", stderr);
-        std::exit(1);
-    }
+    imagebuf = new uint8_t[imagelen]();
     writeiconheader(imagebuf, w, h);
 }
 
@@ -56,11 +51,7 @@ loadresult loadimage(const char *name) {
     imagefault = iconfault(data.data(), data.size());
     if (imagefault) return LOAD_MALFORMED;
     imagelen = static_cast<uint16_t>(data.size());
-    imagebuf = static_cast<uint8_t *>(std::malloc(imagelen));
-    if (!imagebuf) {
-        std::fputs("Out of memory for the icon image.\n", stderr);
-        std::exit(1);
-    }
+    imagebuf = new uint8_t[imagelen];
     std::memcpy(imagebuf, data.data(), imagelen);
     iconw = iconwidth(imagebuf);
     iconh = iconheight(imagebuf);
@@ -114,6 +105,6 @@ void clearimage() {
 }
 
 void freeimage() {
-    std::free(imagebuf);
+    delete[] imagebuf;
     imagebuf = nullptr;
 }
