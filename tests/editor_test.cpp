@@ -653,7 +653,7 @@ TEST(history, longSessionUndoesTheLastThousandChanges) {
     [[maybe_unused]] long growthkb = longrun.result.maxrsskb - shortrun.result.maxrsskb;
     std::printf("peak memory: %ld KB after 2,000 changes, %ld KB after 10\n",
                 longrun.result.maxrsskb, shortrun.result.maxrsskb);
-#ifndef __SANITIZE_ADDRESS__
+#if !PIXOMAT_SANITIZED
     // (Under AddressSanitizer every allocation carries shadow memory and freed ones wait in
     // quarantine, so the peak says nothing about the history there.)
     EXPECT_LT(growthkb, static_cast<long>(HISTORY_LIMIT / 1024 + 2048));
