@@ -79,7 +79,7 @@ int compareshot(const std::string &example, const std::string &name, const pictu
 
 class examples : public ::testing::TestWithParam<example> {};
 
-TEST_P(examples, session) {
+TEST_P(examples, sessionGivesTheRecordedResults) {
     const std::string name = GetParam().set + "-" + GetParam().name;
     const fs::path dir = fs::path(setdir(GetParam().set)) / GetParam().name;
     tempdir run;

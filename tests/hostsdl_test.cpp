@@ -18,7 +18,7 @@ struct keycase {
     std::vector<int> codes;
 };
 
-TEST(sdlmap, keypresses) {
+TEST(sdlmap, keyPressesGiveTheEditorsCodes) {
     const keycase cases[] = {
         {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, {13}},
         {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, {13}},
@@ -76,7 +76,7 @@ TEST(sdlmap, keypresses) {
     }
 }
 
-TEST(sdlmap, altenterisfullscreen) {
+TEST(sdlmap, altEnterTogglesFullScreenAndGivesNoKey) {
     for (SDL_Scancode sc : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
         for (uint16_t mod : {KMOD_LALT, KMOD_RALT}) {
             keycodes got = translatekey(sc, SDLK_RETURN, mod);
@@ -86,7 +86,7 @@ TEST(sdlmap, altenterisfullscreen) {
     }
 }
 
-TEST(sdlmap, altecho) {
+TEST(sdlmap, textOfAnAltKeyIsAnEchoToDrop) {
     const struct {
         const char *text;
         SDL_Keycode key;
@@ -104,14 +104,14 @@ TEST(sdlmap, altecho) {
     for (const auto &c : cases) EXPECT_EQ(altecho(c.text, c.key), c.echo) << c.what;
 }
 
-TEST(sdlmap, buttons) {
+TEST(sdlmap, buttonsMapToTheDriversBits) {
     EXPECT_EQ(buttonbit(SDL_BUTTON_LEFT), 1);
     EXPECT_EQ(buttonbit(SDL_BUTTON_RIGHT), 2);
     EXPECT_EQ(buttonbit(SDL_BUTTON_MIDDLE), 4);
     EXPECT_EQ(buttonbit(SDL_BUTTON_X1), 0);
 }
 
-TEST(sdlmap, startscale) {
+TEST(sdlmap, startScaleGivesTheWorkedScales) {
     const struct {
         int w, h;
         bool square;
@@ -135,7 +135,7 @@ std::string show(const viewport &v) {
            std::to_string(v.h);
 }
 
-TEST(sdlmap, fitpicture) {
+TEST(sdlmap, pictureFitsTheWindowInItsShape) {
     const struct {
         int w, h;
         bool square;
@@ -164,7 +164,7 @@ const viewport views[] = {
 
 // The window pixel shows the screen pixel whose span holds it, so the pointer lands on what
 // the user sees there.
-TEST(sdlmap, windowtoscreenmatchesthepicture) {
+TEST(sdlmap, windowToScreenMatchesThePicture) {
     for (const viewport &v : views) {
         for (int py = v.y; py < v.y + v.h; ++py) {
             for (int px = v.x; px < v.x + v.w; ++px) {
@@ -179,7 +179,7 @@ TEST(sdlmap, windowtoscreenmatchesthepicture) {
     }
 }
 
-TEST(sdlmap, windowtoscreenclampsattheedges) {
+TEST(sdlmap, windowToScreenClampsAtTheEdges) {
     for (const viewport &v : views) {
         const struct {
             int px, py, x, y;
@@ -197,7 +197,7 @@ TEST(sdlmap, windowtoscreenclampsattheedges) {
     }
 }
 
-TEST(sdlmap, spansspreadevenly) {
+TEST(sdlmap, spansSpreadEvenly) {
     for (const viewport &v : views) {
         EXPECT_EQ(columnstart(v, 0), v.x);
         EXPECT_EQ(columnstart(v, 640), v.x + v.w);
@@ -217,7 +217,7 @@ TEST(sdlmap, spansspreadevenly) {
 
 // A warp puts the real pointer where the window shows the screen pixel, so the motion it
 // causes reports that pixel again.
-TEST(sdlmap, screentowindowroundtrip) {
+TEST(sdlmap, screenToWindowRoundTrips) {
     for (const viewport &v : views) {
         for (int y = 0; y < 350; ++y) {
             for (int x = 0; x < 640; ++x) {

@@ -159,7 +159,7 @@ const workedsize workedsizes[] = {
 };
 // clang-format on
 
-TEST(gridgeometry, workedsizes) {
+TEST(gridgeometry, workedSizesGiveTheirGeometry) {
     for (const workedsize &c : workedsizes) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         setsize(c.w, c.h);
@@ -202,7 +202,7 @@ const pointcase pointcases[] = {
     {100, 50, 441, 66, 99, 0},
 };
 
-TEST(gridgeometry, screentocellworked) {
+TEST(gridgeometry, screenToCellGivesTheWorkedCells) {
     for (const pointcase &c : pointcases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at (" +
                      std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
@@ -246,7 +246,7 @@ bool edge(int i, int n) {
     return i == 0 || i == n - 1;
 }
 
-TEST(gridgeometry, everysize) {
+TEST(gridgeometry, everySizeKeepsTheGridInvariants) {
     int faults = 0;
     auto fault = [&](int w, int h, const std::string &what) {
         if (++faults <= 20) ADD_FAILURE() << w << " x " << h << ": " << what;
@@ -460,7 +460,7 @@ struct sizecase {
 const sizecase screensizes[] = {{32, 32}, {7, 7},    {192, 174}, {1, 1},
                                 {13, 9},  {100, 50}, {192, 1},   {1, 174}};
 
-TEST_F(newicon, screenlayout) {
+TEST_F(newicon, screenLayoutOfEverySize) {
     for (const sizecase &c : screensizes) {
         std::string label = std::to_string(c.w) + "x" + std::to_string(c.h);
         SCOPED_TRACE(label);
@@ -509,7 +509,7 @@ void setimagepixels(rule colour) {
 
 // The set-up shows the image in the preview before it paints the cells, so the cells show the
 // image's colours.
-TEST_F(newicon, screenshowsimage) {
+TEST_F(newicon, setUpShowsTheImageInPreviewAndCells) {
     for (const sizecase &c : {sizecase{13, 9}, sizecase{192, 174}, sizecase{1, 1}}) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         startheadless();
@@ -542,7 +542,7 @@ const namecase namecases[] = {
     {"abcdefghijklmnopqrstuvwxyz", "CDEFGHIJKLMNOPQRSTUVWXYZ", 448},
 };
 
-TEST_F(newicon, filename) {
+TEST_F(newicon, fileNameIsShownInCapitalsAndCentred) {
     for (const namecase &c : namecases) {
         SCOPED_TRACE(c.given);
         open(13, 9, c.given);
@@ -554,7 +554,7 @@ TEST_F(newicon, filename) {
 
 // --- Cell primitives ------------------------------------------------------------------------
 
-TEST_F(newicon, previewpixeloutside) {
+TEST_F(newicon, previewPixelOutsideTheIconIsOutside) {
     open(13, 9);
     // The screen around the preview is not black, so a read that strayed would not give 16.
     for (int x = previewx() - 1; x <= previewx() + iconw; ++x)
@@ -585,7 +585,7 @@ const plotcase plotcases[] = {
 
 // plotcell changes exactly the cell rectangle and the one preview pixel; the lattice around the
 // cell keeps colour 8. Colours above 15 are drawn as their low four bits in both places.
-TEST_F(newicon, plotcell) {
+TEST_F(newicon, plotCellChangesOnlyItsCellAndPreviewPixel) {
     for (const plotcase &c : plotcases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " cell " +
                      std::to_string(c.col) + ", " + std::to_string(c.row) + " colour " +
@@ -606,7 +606,7 @@ TEST_F(newicon, plotcell) {
 }
 
 // With cells of 2.0 pixels every cell is the single pixel between its four lines.
-TEST_F(newicon, paintcellonepixel) {
+TEST_F(newicon, cellsOfTwoPixelsPaintOnePixel) {
     open(192, 174);
     screenmodel e = fromscreen();
     for (int c = 0; c < 192; ++c) {
@@ -622,7 +622,7 @@ TEST_F(newicon, paintcellonepixel) {
 }
 
 // refreshgrid repaints every cell from the preview, including cells that showed something else.
-TEST_F(newicon, refreshgrid) {
+TEST_F(newicon, refreshGridRepaintsEveryCellFromThePreview) {
     for (const sizecase &c :
          {sizecase{13, 9}, sizecase{192, 174}, sizecase{1, 1}, sizecase{100, 50}}) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
@@ -642,7 +642,7 @@ TEST_F(newicon, refreshgrid) {
 
 // Marking a cell on the grid alone and repainting it from the preview restores it; the preview
 // never changes.
-TEST_F(newicon, cursorcellrestored) {
+TEST_F(newicon, cursorCellIsRestoredFromThePreview) {
     open(13, 9);
     plotcell(5, 3, 10);
     std::vector<uint8_t> before(&screenbuf[0][0], &screenbuf[0][0] + sizeof screenbuf);

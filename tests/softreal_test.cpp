@@ -76,7 +76,7 @@ uint64_t dbits(double d) {
     return std::bit_cast<uint64_t>(d);
 }
 
-TEST(softrealtest, arithmetic) {
+TEST(softrealtest, arithmeticGivesTheWorkedResults) {
     softreal one(1), two(2), three(3), seven(7), ten(10), zero(0);
     softreal inf = softreal(1) / zero;
     struct {
@@ -173,7 +173,7 @@ TEST(softrealtest, arithmetic) {
     for (const auto &c : nans) EXPECT_TRUE(same(c.got, c.want)) << c.what;
 }
 
-TEST(softrealtest, conversions) {
+TEST(softrealtest, conversionsGiveTheWorkedResults) {
     softreal one(1), zero(0), inf = one / zero;
     struct {
         const char *what;
@@ -230,7 +230,7 @@ TEST(softrealtest, conversions) {
     for (const auto &c : truncs) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-TEST(softrealtest, comparisons) {
+TEST(softrealtest, comparisonsGiveTheWorkedResults) {
     softreal one(1), two(2), zero(0), inf = one / zero, nan = zero / zero;
     softreal above = one + pow2(-63);
     struct {
@@ -498,7 +498,7 @@ struct binop {
     long double (*hard)(long double, long double);
 };
 
-TEST(softrealdifferential, arithmetic) {
+TEST(softrealdifferential, arithmeticAgreesWithTheHardware) {
     binop ops[] = {
         {"add", softadd, [](long double a, long double b) { return a + b; }},
         {"sub", softsub, [](long double a, long double b) { return a - b; }},
@@ -521,7 +521,7 @@ TEST(softrealdifferential, arithmetic) {
     }
 }
 
-TEST(softrealdifferential, sqrt) {
+TEST(softrealdifferential, sqrtAgreesWithTheHardware) {
     operands gen(0x5eed0002);
     tally t{"sqrt"};
     for (int i = 0; i < count; i++) {
@@ -536,7 +536,7 @@ TEST(softrealdifferential, sqrt) {
     t.finish("+.+++");
 }
 
-TEST(softrealdifferential, todouble) {
+TEST(softrealdifferential, toDoubleAgreesWithTheHardware) {
     operands gen(0x5eed0003);
     tally t{"todouble"};
     for (int i = 0; i < count; i++) {
@@ -565,7 +565,7 @@ TEST(softrealdifferential, todouble) {
     t.finish("+++++");
 }
 
-TEST(softrealdifferential, fromnumbers) {
+TEST(softrealdifferential, fromNumbersAgreesWithTheHardware) {
     operands gen(0x5eed0006);
     tally doubles{"from double"}, ints{"from int64"};
     for (int i = 0; i < count; i++) {
@@ -596,7 +596,7 @@ TEST(softrealdifferential, fromnumbers) {
     ints.finish("+.+..");
 }
 
-TEST(softrealdifferential, trunc) {
+TEST(softrealdifferential, truncAgreesWithTheHardware) {
     operands gen(0x5eed0004);
     tally t{"trunc"};
     for (int i = 0; i < count; i++) {
@@ -623,7 +623,7 @@ TEST(softrealdifferential, trunc) {
     t.finish(".....");
 }
 
-TEST(softrealdifferential, compare) {
+TEST(softrealdifferential, compareAgreesWithTheHardware) {
     operands gen(0x5eed0005);
     tally t{"compare"};
     for (int i = 0; i < count; i++) {
@@ -652,7 +652,7 @@ TEST(softrealdifferential, compare) {
 
 #else
 
-TEST(softrealdifferential, arithmetic) {
+TEST(softrealdifferential, arithmeticAgreesWithTheHardware) {
     GTEST_SKIP() << "long double is not the x87 80-bit type here";
 }
 

@@ -160,7 +160,7 @@ void fillpattern() {
     refreshgrid();
 }
 
-TEST_F(tools, lineworked) {
+TEST_F(tools, lineDrawsTheWorkedCells) {
     open(9, 8);
     const box all = wholeicon();
     for (const linecase &c : linecases) {
@@ -198,7 +198,7 @@ TEST_F(tools, lineworked) {
 // either order of the ends, leaves the screen as it was. The cells are read from a 10 x 10 box
 // of a 40 x 30 icon (small cells keep this quick); anything painted further away shows in the
 // comparison of the whole screen after each erasure.
-TEST_F(tools, lineeverypair) {
+TEST_F(tools, lineOfEveryPairIsSymmetricAndErasable) {
     open(40, 30);
     fillpattern();
     const std::vector<uint8_t> before = snapshot();
@@ -257,7 +257,7 @@ void everyrectangle(draw f) {
                 for (int y2 = y1; y2 <= HI; ++y2) f(x1, y1, x2, y2);
 }
 
-TEST_F(tools, rectangleandbar) {
+TEST_F(tools, rectangleAndBarOfEveryCornerPair) {
     open(192, 174);
     int faults = 0;
     everyrectangle([&](int x1, int y1, int x2, int y2) {
@@ -324,7 +324,7 @@ cellset cellsof(const std::vector<const char *> &rows, char mark = '#') {
 }
 
 // Each worked shape with all four namings of its rectangle; nothing else on the screen changes.
-TEST_F(tools, ellipseworked) {
+TEST_F(tools, ellipseDrawsTheWorkedShapes) {
     open(12, 10);
     const std::vector<uint8_t> blank = snapshot();
     for (const ellipsecase &c : ellipsecases) {
@@ -344,7 +344,7 @@ TEST_F(tools, ellipseworked) {
 // Every rectangle with corners in a 10 x 10 box: the four namings give the same cells, no cell
 // lies outside the rectangle, the ball contains the circle, and a rectangle one cell wide or
 // high gives the run of its cells in both tools (nothing for a single cell).
-TEST_F(tools, ellipseeveryrectangle) {
+TEST_F(tools, ellipseOfEveryRectangleStaysInsideIt) {
     open(192, 174);
     int faults = 0;
     auto fault = [&](int x1, int y1, int x2, int y2, const std::string &what) {
@@ -385,7 +385,7 @@ TEST_F(tools, ellipseeveryrectangle) {
 }
 
 // Corners on the icon's border: only cells of the icon and their preview pixels change.
-TEST_F(tools, ellipseonborder) {
+TEST_F(tools, ellipseOnTheBorderChangesOnlyTheIcon) {
     open(13, 9);
     const std::vector<uint8_t> blank = snapshot();
     const corners cases[] = {{0, 0, 12, 8},  {12, 0, 0, 8}, {0, 0, 12, 0},
@@ -501,7 +501,7 @@ const floodcase floodcases[] = {
 };
 // clang-format on
 
-TEST_F(tools, floodpictures) {
+TEST_F(tools, floodFillsTheWorkedPictures) {
     for (const floodcase &c : floodcases) {
         SCOPED_TRACE(c.name);
         int w = static_cast<int>(std::strchr(c.rows[0], ' ') - c.rows[0]);
@@ -522,7 +522,7 @@ TEST_F(tools, floodpictures) {
 
 // A region that reaches every border of the icon stops there, although the screen around the
 // preview has the region's colour (black) too.
-TEST_F(tools, floodwholeicon) {
+TEST_F(tools, floodOfTheWholeIconStopsAtItsBorder) {
     const struct { int w, h; } sizes[] = {{13, 9}, {192, 174}, {1, 1}, {192, 1}, {1, 174}};
     for (const auto &s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
@@ -544,7 +544,7 @@ TEST_F(tools, floodwholeicon) {
 // row, and each further row of teeth takes 96 entries in column order, so 1023 entries cover ten
 // rows of teeth and the first 63 teeth (columns 0..124) of the eleventh. A second fill, seeded
 // on the bottom rail inside the part left unfilled, fills the same pattern upward from there.
-TEST_F(tools, floodmorethanthetable) {
+TEST_F(tools, floodOfMoreRunsThanItsListStopsAndASecondFillGoesOn) {
     open(192, 174);
     for (int r = 1; r <= 172; ++r)
         for (int c = 1; c < 192; c += 2) plotcell(i16(c), i16(r), 4);
