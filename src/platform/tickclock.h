@@ -3,6 +3,4 @@
 
 #include <cstdint>
 
-constexpr double TICKS_PER_SECOND = 18.2;
-
 int32_t tickclock();
