@@ -10,6 +10,10 @@
 // program is idle again, the run ends with exit status 3.
 #include "hosts/script/hostscript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -342,9 +346,18 @@ bool scriptstart(std::string &reason) {
         reason = "cannot read event script " + scriptpath + ": " + fault;
         return false;
     }
-    script = std::fopen(scriptpath.c_str(), "rb");
+    // Opened without waiting and checked again, in case the name changed in between.
+    int fd = open(scriptpath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        fault = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        fault = "Not a regular file";
+    else if (!(script = fdopen(fd, "rb")))
+        fault = std::strerror(errno);
     if (!script) {
-        reason = "cannot read event script " + scriptpath + ": " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        reason = "cannot read event script " + scriptpath + ": " + fault;
         return false;
     }
     bool nomouse = false;
