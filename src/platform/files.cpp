@@ -19,12 +19,16 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
         reason = std::strerror(errno);
         return false;
     }
+    // Read straight into the vector: a chunk buffer on the stack would not fit small stacks.
+    constexpr size_t CHUNK = 65536;
     data.clear();
-    uint8_t chunk[65536];
     size_t got;
-    while (data.size() < limit &&
-           (got = std::fread(chunk, 1, std::min(sizeof chunk, limit - data.size()), f)) > 0)
-        data.insert(data.end(), chunk, chunk + got);
+    do {
+        size_t want = std::min(CHUNK, limit - data.size()), had = data.size();
+        data.resize(had + want);
+        got = want ? std::fread(data.data() + had, 1, want, f) : 0;
+        data.resize(had + got);
+    } while (got > 0);
     bool failed = std::ferror(f);
     int error = errno;
     std::fclose(f);
@@ -92,9 +96,11 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
         // Without the right to give files away, the file becomes the saver's, as a copy would.
         if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
     } else {
+        // A mask that takes reading or writing from the owner is no user's choice (some
+        // runtimes start with 0777); the owner always keeps both.
         mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        mode = (0666 & ~mask) | 0600;
     }
     if (fchmod(fd, mode) != 0) return failwith(reason, errno, fd, temp);
 

@@ -1,0 +1,27 @@
+# The emscripten build: the core with the stored PNG writer in place of libpng, and two
+# programs. pixomat-node is the event-script program for node, on the real file system and
+# with node's environment, so that the end-to-end tests can run it in place of the native
+# binary. pixomat-web is the canvas host's program for the page in web/.
+if(NOT PIXOMAT_SOFT_EXTENDED)
+  message(FATAL_ERROR "the emscripten build needs -DPIXOMAT_SOFT_EXTENDED=ON")
+endif()
+
+add_library(pixomatpng STATIC src/png/pngstored.cpp)
+target_include_directories(pixomatpng PUBLIC src)
+
+file(GLOB PIXOMAT_SCRIPTHOST_SOURCES CONFIGURE_DEPENDS src/hosts/script/*.cpp)
+add_library(pixomathostscript STATIC ${PIXOMAT_SCRIPTHOST_SOURCES})
+target_link_libraries(pixomathostscript PUBLIC pixomatcore pixomatpng)
+
+add_executable(pixomat-node src/app/main.cpp)
+target_link_libraries(pixomat-node PRIVATE pixomatcore pixomathostscript)
+target_link_options(pixomat-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0 -sSTACK_OVERFLOW_CHECK=2 -sEXPORTED_FUNCTIONS=_main,_umask
+  --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/nodeenv.js)
+set_target_properties(pixomat-node PROPERTIES SUFFIX .js
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/nodeenv.js)
+# A command that runs it as the native binary is run.
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node CONTENT
+  "#!/bin/sh\nexec node \"$(dirname \"$0\")/pixomat-node.js\" \"$@\"\n")
+file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER_WRITE
+  OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
