@@ -25,3 +25,19 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node CONTENT
   "#!/bin/sh\nexec node \"$(dirname \"$0\")/pixomat-node.js\" \"$@\"\n")
 file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER_WRITE
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+file(GLOB PIXOMAT_WEBHOST_SOURCES CONFIGURE_DEPENDS src/hosts/web/*.cpp)
+add_library(pixomathostweb STATIC ${PIXOMAT_WEBHOST_SOURCES})
+target_link_libraries(pixomathostweb PUBLIC pixomatcore)
+
+# The editor blocks in its own loop; Asyncify lets the host's waits return to the browser's
+# event loop. The page calls main once the stored icons are read.
+add_executable(pixomat-web src/app/main.cpp)
+target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
+target_link_libraries(pixomat-web PRIVATE pixomatcore pixomathostweb)
+target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=16777216 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
+  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_webiconbox
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
+set_target_properties(pixomat-web PROPERTIES SUFFIX .js
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
