@@ -13,7 +13,7 @@ const ARROW = ['#        ', '##       ', '#o#      ', '#oo#     ', '#ooo#    ', 
 
 const $ = (id) => document.getElementById(id);
 const screenel = $('screen'), pointer = $('pointer'), frame = $('frame'), messages = $('messages');
-const context = screenel.getContext('2d');
+const context = screenel.getContext('2d', {desynchronized: true});
 
 let running = false;     // the editor runs on an icon
 let iconname = '';
@@ -81,7 +81,7 @@ function placepointer() {
 }
 
 function drawarrow() {
-  const c = pointer.getContext('2d');
+  const c = pointer.getContext('2d', {desynchronized: true});
   ARROW.forEach((row, y) => {
     for (let x = 0; x < row.length; x++) {
       if (row[x] === ' ') continue;
@@ -189,6 +189,15 @@ var Module = {
     unsaved = !!flag;
     settitle();
   },
+  // The program sleeps, having taken every input event so far: the counts let a test wait
+  // until the editor has reacted to what it sent.
+  sleeps: 0,
+  inputevents: 0,
+  idleafter: -1,
+  onsleep() {
+    Module.sleeps++;
+    Module.idleafter = Module.inputevents;
+  },
   fullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else frame.requestFullscreen().catch(() => {});
@@ -264,6 +273,8 @@ window.addEventListener('beforeunload', (e) => {
   e.preventDefault();
   e.returnValue = '';
 });
+for (const type of ['keydown', 'keyup', 'mousedown', 'mouseup', 'mousemove'])
+  document.addEventListener(type, () => Module.inputevents++, true);
 window.addEventListener('resize', fit);
 document.addEventListener('fullscreenchange', fit);
 

@@ -46,8 +46,10 @@ EM_JS(void, webcanvasbox, (double *box), {
     HEAPF64[(box >> 3) + 2] = r.width;
     HEAPF64[(box >> 3) + 3] = r.height;
 });
-// Sleeps until webwake is called or ms milliseconds have passed.
+// Sleeps until webwake is called or ms milliseconds have passed. Module.onsleep hears of each
+// sleep: the program has then taken all input that came before.
 EM_ASYNC_JS(void, websleep, (double ms), {
+    if (Module['onsleep']) Module['onsleep']();
     await new Promise(function(resolve) {
         var timer = setTimeout(done, ms);
         function done() {
@@ -70,6 +72,9 @@ constexpr int IDLE_READS_WITHOUT_CLOCK = 3;
 // Reads after a button change before the next one: the program's next read may be a keyboard
 // test, so a quick click's press is seen only if it lasts two reads.
 constexpr int READS_PER_BUTTON_CHANGE = 2;
+// Reads after feeding the mouse driver within which the program reads the mouse and sees the
+// change (it reads the mouse every other read in its loop); the host does not sleep before.
+constexpr int READS_TO_SEE = 4;
 
 struct inputevent {
     enum { KEY, POINTER, BUTTONS } kind;
@@ -83,6 +88,7 @@ std::deque<inputevent> pending;  // from the page, not yet fed to the program
 std::deque<webkeys> outbox;      // key presses taken from pending, not yet in the key queue
 int buttons;
 int readssincebuttons;
+int unseen;  // reads left before a fed change counts as seen
 int32_t seentick;
 int idlereads;
 bool fed;
@@ -256,10 +262,14 @@ void drainevents() {
 }
 
 // Shows what changed and sleeps until input arrives or the next tick falls due, unless input
-// is already waiting to be fed.
+// is already waiting to be fed, or a key waits in the queue for the program's next keyboard
+// test (a mouse read found nothing new, but the key is read at once unless the program reads
+// only the mouse).
 void waitforinput() {
     present();
     if (!pending.empty() || (!outbox.empty() && !keywaiting())) return;
+    if (keywaiting() && idlereads < IDLE_READS_WITHOUT_CLOCK) return;
+    if (unseen > 0) return;
     double ms = tickstart(currenttick() + 1) - emscripten_get_now();
     if (ms > 0) websleep(std::ceil(ms));
     drainevents();
@@ -286,6 +296,7 @@ bool webstart(std::string &) {
     keyflush();
     buttons = 0;
     readssincebuttons = READS_PER_BUTTON_CHANGE;
+    unseen = 0;
     seentick = 0;
     idlereads = 0;
     wholescreen = true;
@@ -308,7 +319,13 @@ void webread(bool idle) {
     reading = true;
     fed = false;
     ++readssincebuttons;
+    // What the program found new is older than what this read feeds.
+    if (!idle) unseen = 0;
     drainevents();
+    if (fed)
+        unseen = READS_TO_SEE;
+    else if (unseen > 0)
+        --unseen;
     if (!idle || fed) {
         idlereads = 0;
     } else {
