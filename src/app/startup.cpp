@@ -9,6 +9,7 @@
 
 #include "editor/editor.h"
 #include "image/imagestore.h"
+#include "platform/extreal.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
@@ -47,6 +48,7 @@ int16_t dimension(const char *text) {
 }
 
 int pixomatmain(int argc, char **argv) {
+    extprecision();
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
