@@ -58,7 +58,11 @@ TEST(startup, refusalsPrintTheirMessageAndTheSyntax) {
         std::string shown = c.args.empty() ? "(none)" : c.args[0] + " ...";
         EXPECT_EQ(r.status, 1) << shown;
         EXPECT_EQ(afterbanner(r), c.message + SYNTAX) << shown;
-        EXPECT_EQ(r.err, "") << shown;
+        // Only the open error has a reason to give, on standard error.
+        EXPECT_EQ(r.err, c.args.size() == 1 ? "Unable to open icon file missing.ico. No such "
+                                              "file or directory\n"
+                                            : "")
+            << shown;
         EXPECT_FALSE(fileexists(dir.file("A.ICO"))) << shown;
     }
 }

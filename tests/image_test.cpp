@@ -4,22 +4,36 @@
 // rule: header words width - 1 and height - 1, then per row the plane rows 3, 2, 1, 0 of
 // B = (width + 7) div 8 bytes, leftmost pixel in bit 7, then the trailer.
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "image/iconfile.h"
 #include "image/imagestore.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "testutil.h"
 
@@ -111,6 +125,73 @@ mode_t permissions(const std::string &path) {
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
+
+// Names at the end of which a save or a load finds what is not a regular file, a link loop or
+// nothing at all. Each builds its entries in a directory; name is what the editor is given.
+struct oddname {
+    const char *what, *name;
+    std::function<void(const std::string &)> make;
+    std::string reason;
+    bool needsroot = false;
+};
+
+void makesocket(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
+    close(fd);
+}
+
+// A ring of count links, name0 -> name1 -> ... -> name0.
+void makering(const std::string &dir, const std::string &name, int count) {
+    for (int i = 0; i < count; ++i)
+        symlink((name + std::to_string((i + 1) % count)).c_str(),
+                (dir + "/" + name + std::to_string(i)).c_str());
+}
+
+// A chain of count links C0 -> C1 -> ... -> F.ICO, and F.ICO itself.
+void makechain(const std::string &dir, int count, const bytes &content) {
+    for (int i = 0; i < count; ++i)
+        symlink((i + 1 < count ? "C" + std::to_string(i + 1) : std::string("F.ICO")).c_str(),
+                (dir + "/C" + std::to_string(i)).c_str());
+    writebytes(dir + "/F.ICO", content);
+}
+
+const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file";
+
+std::vector<oddname> oddnames() {
+    return {
+        {"a FIFO", "P.ICO", [](const std::string &d) { mkfifo((d + "/P.ICO").c_str(), 0644); },
+         NOT_REGULAR},
+        {"a socket", "S.ICO", [](const std::string &d) { makesocket(d + "/S.ICO"); }, NOT_REGULAR},
+        {"a link to a FIFO", "L.ICO",
+         [](const std::string &d) {
+             mkfifo((d + "/P.ICO").c_str(), 0644);
+             symlink("P.ICO", (d + "/L.ICO").c_str());
+         },
+         NOT_REGULAR},
+        {"a character device", "N.ICO",
+         [](const std::string &d) { mknod((d + "/N.ICO").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+         NOT_REGULAR, true},
+        {"a directory", "D.ICO", [](const std::string &d) { mkdir((d + "/D.ICO").c_str(), 0755); },
+         std::strerror(EISDIR)},
+        {"a link to itself", "A.ICO",
+         [](const std::string &d) { symlink("A.ICO", (d + "/A.ICO").c_str()); }, LOOP},
+        {"two links to each other", "A0", [](const std::string &d) { makering(d, "A", 2); }, LOOP},
+        {"a ring of 46 links", "R0", [](const std::string &d) { makering(d, "R", 46); }, LOOP},
+        {"a chain of 41 links to a file", "C0",
+         [](const std::string &d) { makechain(d, 41, iconbytes(9, 2, pattern)); }, LOOP},
+    };
+}
+
+// Fails the test if the call does not return within the time; a read or write that waits on a
+// FIFO would otherwise hang the whole run.
+struct deadline {
+    explicit deadline(unsigned seconds) { alarm(seconds); }
+    ~deadline() { alarm(0); }
+};
 
 class store : public ::testing::Test {
    protected:
@@ -234,6 +315,33 @@ TEST_F(store, loadimageOfAMissingFileOrADirectoryCannotOpen) {
         SCOPED_TRACE(name);
         EXPECT_EQ(loadimage(dir.file(name).c_str()), LOAD_CANNOTOPEN);
         EXPECT_EQ(imagebuf, nullptr);
+    }
+}
+
+TEST_F(store, loadAndReloadRefuseWhatIsNotARegularFileWithTheReason) {
+    deadline guard(30);
+    for (const oddname &o : oddnames()) {
+        if (o.needsroot && geteuid() != 0) continue;
+        SCOPED_TRACE(o.what);
+        tempdir d;
+        o.make(d.path);
+        std::string name = d.file(o.name), before = describedir(d.path);
+        freeimage();
+        EXPECT_EQ(loadimage(name.c_str()), LOAD_CANNOTOPEN);
+        EXPECT_EQ(imagebuf, nullptr);
+        EXPECT_EQ(std::string(imagefault ? imagefault : ""), o.reason);
+        createimage(9, 2);
+        std::memcpy(imagebuf, iconbytes(9, 2, pattern).data(), imagelen);
+        showimage();
+        bytes oldbuffer = buffer();
+        screenshot oldscreen = snap();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(reloadimage(name.c_str()), RELOAD_FAILED);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Unable to open icon file " + name + ". " + o.reason + "\n");
+        EXPECT_EQ(buffer(), oldbuffer);
+        EXPECT_TRUE(screenis(oldscreen));
+        EXPECT_EQ(describedir(d.path), before);
     }
 }
 
@@ -361,27 +469,54 @@ TEST_F(store, saveIntoAMissingDirectoryFails) {
     EXPECT_FALSE(fileexists(dir.file("nodir")));
 }
 
+// Runs body as an account that permission bits stop: when the tests run as root, as nobody in
+// a child process, with dir handed to nobody first; otherwise right here.
+void asunprivileged(const std::string &dir, const std::function<void()> &body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const passwd *p = getpwnam("nobody");
+    uid_t uid = p ? p->pw_uid : 65534;
+    gid_t gid = p ? p->pw_gid : 65534;
+    ASSERT_EQ(chown(dir.c_str(), uid, gid), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            _exit(126);
+        body();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed as nobody";
+}
+
 TEST_F(store, saveIntoADirectoryWithoutWritePermissionFails) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root; the file-size test covers it";
-    std::string ro = dir.file("ro");
-    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
-    writebytes(ro + "/T.ICO", iconbytes(9, 2, pattern));
-    ASSERT_EQ(loadimage((ro + "/T.ICO").c_str()), LOAD_OK);
-    redraw(otherpattern);
-    chmod(ro.c_str(), 0555);
-    expectfailedsave(ro + "/T.ICO", ro);
-    chmod(ro.c_str(), 0755);
+    asunprivileged(dir.path, [&] {
+        std::string ro = dir.file("ro");
+        ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+        writebytes(ro + "/T.ICO", iconbytes(9, 2, pattern));
+        ASSERT_EQ(loadimage((ro + "/T.ICO").c_str()), LOAD_OK);
+        redraw(otherpattern);
+        chmod(ro.c_str(), 0555);
+        expectfailedsave(ro + "/T.ICO", ro);
+        chmod(ro.c_str(), 0755);
+    });
 }
 
 TEST_F(store, saveOverAReadOnlyIconFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    writebytes(dir.file("T.ICO"), iconbytes(9, 2, pattern));
-    ASSERT_EQ(loadimage(dir.file("T.ICO").c_str()), LOAD_OK);
-    redraw(otherpattern);
-    chmod(dir.file("T.ICO").c_str(), 0444);
-    expectfailedsave(dir.file("T.ICO"), dir.path);
-    chmod(dir.file("T.ICO").c_str(), 0644);
+    asunprivileged(dir.path, [&] {
+        writebytes(dir.file("T.ICO"), iconbytes(9, 2, pattern));
+        ASSERT_EQ(loadimage(dir.file("T.ICO").c_str()), LOAD_OK);
+        redraw(otherpattern);
+        chmod(dir.file("T.ICO").c_str(), 0444);
+        expectfailedsave(dir.file("T.ICO"), dir.path);
+        chmod(dir.file("T.ICO").c_str(), 0644);
+    });
 }
 
 TEST_F(store, saveThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink) {
@@ -465,6 +600,191 @@ TEST_F(store, saveOfANewFileGivesThePermissionsOfAPlainCreation) {
     EXPECT_EQ(listing(dir.path), (std::set<std::string>{"NEW.ICO", "NEW2.ICO", "L.ICO"}));
 }
 
+TEST_F(store, saveRefusesWhatIsNotARegularFileAndLinkLoops) {
+    deadline guard(30);
+    for (const oddname &o : oddnames()) {
+        if (o.needsroot && geteuid() != 0) continue;
+        SCOPED_TRACE(o.what);
+        tempdir d;
+        o.make(d.path);
+        std::string name = d.file(o.name), before = describedir(d.path);
+        freeimage();
+        createimage(9, 2);
+        redraw(otherpattern);
+        bytes oldbuffer = buffer();
+        screenshot oldscreen = snap();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(saveimage(name.c_str()));
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Unable to open icon file " + name + ". " + o.reason + "\n");
+        EXPECT_EQ(describedir(d.path), before) << "nothing there is replaced or left behind";
+        EXPECT_EQ(buffer(), oldbuffer);
+        EXPECT_TRUE(screenis(oldscreen));
+    }
+}
+
+TEST_F(store, saveFollowsAChainOfFortyLinks) {
+    // As many links as the system follows in one lookup: the file at the end is replaced.
+    makechain(dir.path, 40, iconbytes(9, 2, pattern));
+    std::string first = describedir(dir.path);
+    loadfrom("T.ICO", iconbytes(9, 2, pattern));
+    unlink(dir.file("T.ICO").c_str());
+    redraw(otherpattern);
+    ASSERT_TRUE(saveimage(dir.file("C0").c_str()));
+    EXPECT_EQ(readbytes(dir.file("F.ICO")), iconbytes(9, 2, otherpattern));
+    std::string after = describedir(dir.path);
+    EXPECT_EQ(after.substr(0, after.find("F.ICO")), first.substr(0, first.find("F.ICO")))
+        << "the links stay as they were";
+}
+
+// The output of a command, or "" when it fails.
+std::string commandoutput(const std::string &command) {
+    std::string out;
+    FILE *p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char chunk[256];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
+    return pclose(p) == 0 ? out : "";
+}
+
+TEST_F(store, saveKeepsOwnerAccessControlListAndExtendedAttributes) {
+    const struct {
+        const char *what;
+        std::vector<std::string> commands;  // run on the icon's directory D and the icon F
+    } cases[] = {
+        {"an ACL and a user attribute",
+         {"setfacl -m u:nobody:rw- F", "setfattr -n user.note -v kept F"}},
+        {"no ACL, in a directory whose default ACL would give one",
+         {"setfacl -d -m u:nobody:rwx D", "setfattr -n user.other -v 1 F"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tempdir d;
+        std::string name = d.file("T.ICO");
+        freeimage();
+        writebytes(name, iconbytes(9, 2, pattern));
+        ASSERT_EQ(loadimage(name.c_str()), LOAD_OK);
+        ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+        }
+        for (std::string command : c.commands) {
+            command = std::regex_replace(command, std::regex(" D$"), " '" + d.path + "'");
+            command = std::regex_replace(command, std::regex(" F$"), " '" + name + "'");
+            if (std::system((command + " 2>/dev/null").c_str()) != 0)
+                GTEST_SKIP() << "setfacl and setfattr (packages acl, attr) and a file system "
+                                "with ACLs and user attributes are needed";
+        }
+        std::string acl = "getfacl -cn '" + name + "'",
+                    attrs = "getfattr -d -m . -e hex --absolute-names '" + name + "'";
+        std::string aclbefore = commandoutput(acl), attrsbefore = commandoutput(attrs);
+        ASSERT_NE(attrsbefore, "");
+        struct stat before {};
+        ASSERT_EQ(stat(name.c_str(), &before), 0);
+        redraw(otherpattern);
+        ASSERT_TRUE(saveimage(name.c_str()));
+        EXPECT_EQ(readbytes(name), iconbytes(9, 2, otherpattern));
+        EXPECT_EQ(commandoutput(acl), aclbefore);
+        EXPECT_EQ(commandoutput(attrs), attrsbefore);
+        struct stat after {};
+        ASSERT_EQ(stat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
+    }
+}
+
+TEST_F(store, saveRemovesTemporaryFilesThatKilledSavesLeft) {
+    ASSERT_EQ(mkdir(dir.file("other").c_str(), 0755), 0);
+    // An old temporary file, or one that is still being written: its lock is held.
+    auto temporary = [&](const std::string &name, time_t age) {
+        writebytes(dir.file(name), bytes(100, 7));
+        timespec times[2] = {{std::time(nullptr) - age, 0}, {std::time(nullptr) - age, 0}};
+        utimensat(AT_FDCWD, dir.file(name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    temporary(".pixomat-Ab12Cd", 120);
+    temporary(".pixomat-q9RsT0", 3600);
+    temporary(".pixomat-Ef34Gh", 10);  // too young to be taken for stale
+    temporary(".pixomat-Ij56Kl", 120);
+    int held = open(dir.file(".pixomat-Ij56Kl").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    temporary(".pixomat-backups", 120);  // not six letters or digits
+    temporary(".pixomat-bak", 120);
+    temporary(".pixomat-Mn7_Op", 120);
+    temporary("pixomat-Mn78Op", 120);
+    temporary("other/.pixomat-Uv12Wx", 120);  // not beside the icon
+    ASSERT_EQ(mkdir(dir.file(".pixomat-Qr90St").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("T.ICO", dir.file(".pixomat-Yz34Ab").c_str()), 0);
+    temporary(".pixomat-Yz34Ab", 120);
+
+    createimage(9, 2);
+    ASSERT_TRUE(saveimage(dir.file("T.ICO").c_str()));
+    close(held);
+    EXPECT_EQ(listing(dir.path),
+              (std::set<std::string>{".pixomat-Ef34Gh", ".pixomat-Ij56Kl", ".pixomat-backups",
+                                     ".pixomat-bak", ".pixomat-Mn7_Op", "pixomat-Mn78Op", "other",
+                                     ".pixomat-Qr90St", ".pixomat-Yz34Ab", "T.ICO"}));
+    EXPECT_EQ(listing(dir.file("other")), std::set<std::string>{".pixomat-Uv12Wx"});
+}
+
+TEST_F(store, abandonreplaceFromASignalHandlerLeavesNoTemporaryFile) {
+    // A shutdown on a signal calls abandonreplace: whenever the signal comes, the old file or
+    // the new one is there whole, and nothing else.
+    std::string name = dir.file("T.ICO");
+    bytes old(1000, 0x11), large(4 << 20, 0x33);
+    writebytes(name, old);
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> moment(0, 30000);
+    int interrupted = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGUSR1, [](int) {
+                abandonreplace();
+                _exit(2);
+            });
+            std::string reason;
+            _exit(replacefile(name.c_str(), large.data(), large.size(), reason) ? 0 : 1);
+        }
+        usleep(static_cast<useconds_t>(moment(random)));
+        kill(child, SIGUSR1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        interrupted += WIFEXITED(status) && WEXITSTATUS(status) == 2;
+        EXPECT_EQ(listing(dir.path), std::set<std::string>{"T.ICO"}) << "trial " << trial;
+        bytes now = readbytes(name);
+        EXPECT_TRUE(now == old || now == large) << "trial " << trial << ": " << now.size();
+        writebytes(name, old);
+    }
+    std::printf("%d of 20 saves interrupted by the signal\n", interrupted);
+}
+
+TEST_F(store, newFileModeIsAPlainCreationsUnderASaneUmask) {
+    // A umask that would take the owner's own read or write permission is a fault: 022 then.
+    const struct {
+        mode_t mask, mode;
+    } cases[] = {{022, 0644},  {027, 0640},  {077, 0600},  {002, 0664},  {0, 0666},
+                 {0777, 0644}, {0200, 0644}, {0400, 0644}, {0377, 0644}, {0177, 0600}};
+    for (const auto &c : cases) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(c.mask));
+        SCOPED_TRACE(std::string("umask ") + octal);
+        freeimage();
+        createimage(9, 2);
+        std::string name = dir.file("NEW.ICO");
+        unlink(name.c_str());
+        mode_t oldmask = umask(c.mask);
+        bool saved = saveimage(name.c_str());
+        mode_t maskafter = umask(oldmask);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(permissions(name), c.mode);
+        EXPECT_EQ(maskafter, c.mask) << "the process keeps its umask";
+        EXPECT_EQ(reloadimage(name.c_str()), RELOAD_OK) << "the new icon can be read back";
+    }
+}
+
 // ---- reloading ----
 
 TEST_F(store, reloadimageRestoresTheSavedStateInBufferAndPreview) {
@@ -542,6 +862,38 @@ TEST_F(store, reloadOfAShorterOrLongerFileReplacesOnlyWhatTheBufferHolds) {
         EXPECT_EQ(buffer(), iconbytes(9, 2, c.colour, c.buffertail));
         EXPECT_TRUE(previewshows(9, 2, c.colour));
     }
+}
+
+// ---- small stacks ----
+
+TEST_F(store, loadSaveAndReloadRunOnASixtyFourKilobyteStack) {
+    // Some runtimes give the program no more stack than this.
+    std::string name = dir.file("T.ICO");
+    writebytes(name, iconbytes(192, 174, pattern));
+    struct outcome {
+        std::string name;
+        loadresult load = LOAD_MALFORMED;
+        bool save = false;
+        reloadresult reload = RELOAD_FAILED;
+    } o{name};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void *arg) -> void * {
+        outcome &o = *static_cast<outcome *>(arg);
+        o.load = loadimage(o.name.c_str());
+        if (o.load == LOAD_OK) o.save = saveimage(o.name.c_str());
+        if (o.save) o.reload = reloadimage(o.name.c_str());
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &o), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(o.load, LOAD_OK);
+    EXPECT_TRUE(o.save);
+    EXPECT_EQ(o.reload, RELOAD_OK);
+    EXPECT_EQ(readbytes(name), iconbytes(192, 174, pattern));
 }
 
 }  // namespace

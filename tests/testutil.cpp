@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,4 +138,34 @@ void startheadless() {
 
 void stopheadless() {
     closegraph();
+}
+
+std::string describedir(const std::string &dir) {
+    std::vector<std::string> lines;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        struct stat st {};
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        std::string line = name + " " + mode + " ";
+        if (S_ISLNK(st.st_mode)) {
+            line += "link -> " + fs::read_symlink(e.path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            std::vector<uint8_t> data = readbytes(e.path().string());
+            uint32_t sum = 2166136261u;  // FNV-1a
+            for (uint8_t b : data) sum = (sum ^ b) * 16777619u;
+            line += "file " + std::to_string(data.size()) + " bytes, sum " + std::to_string(sum);
+        } else {
+            line += S_ISDIR(st.st_mode)    ? "directory"
+                    : S_ISFIFO(st.st_mode) ? "fifo"
+                    : S_ISSOCK(st.st_mode) ? "socket"
+                                           : "device";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &l : lines) out += l + "\n";
+    return out;
 }

@@ -51,3 +51,8 @@ void writepicture(const std::string &path, const picture &p);
 // script, graphics open, a mouse present.
 void startheadless();
 void stopheadless();
+
+// The entries of a directory, one line each and sorted: name, type, permission bits, and the
+// target of a link or the length and a checksum of a regular file's contents. Other nodes are
+// never opened. Two equal descriptions mean nothing in the directory changed.
+std::string describedir(const std::string &dir);

@@ -4,6 +4,7 @@
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
 #include "app/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -24,13 +25,15 @@ void banner() {
     std::printf("Pixomat 1.10  Icon editor for 16-colour icons, by the Pixomat authors\n");
 }
 
-int refuse(const std::string &message) {
+// The console shows the message alone; detail, when given, goes to standard error after it.
+int refuse(const std::string &message, const std::string &detail = "") {
     closegraph();
     freeimage();
     banner();
     std::fputs(message.c_str(), stdout);
     std::fputs(SYNTAX, stdout);
     std::fflush(stdout);
+    if (!detail.empty()) std::fputs(detail.c_str(), stderr);
     return 1;
 }
 
@@ -49,6 +52,9 @@ int16_t dimension(const char *text) {
 
 int pixomatmain(int argc, char **argv) {
     extprecision();
+    // A file-size limit makes a write fail (a save or a shot then reports it) instead of ending
+    // the program, from the first write on, console output included.
+    std::signal(SIGXFSZ, SIG_IGN);
     registerbgidriver(EGAVGA_driver);
     int driver = EGA, graphmode = EGAHI;
     initgraph(&driver, &graphmode, "");
@@ -66,7 +72,9 @@ int pixomatmain(int argc, char **argv) {
             case LOAD_OK:
                 break;
             case LOAD_CANNOTOPEN:
-                return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n");
+                return refuse(
+                    "Unable to open icon file " + std::string(argv[1]) + ".\n",
+                    "Unable to open icon file " + std::string(argv[1]) + ". " + imagefault + "\n");
             case LOAD_MALFORMED:
                 return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault +
                               ".\n");

@@ -19,6 +19,13 @@ uint16_t imagelen;
 int16_t iconw, iconh;
 const char *imagefault;
 
+namespace {
+
+// Why the file could not be opened; imagefault points into it.
+std::string loadreason;
+
+}  // namespace
+
 void createimage(int16_t w, int16_t h) {
     iconw = w;
     iconh = h;
@@ -41,9 +48,11 @@ void createimage(int16_t w, int16_t h) {
 
 loadresult loadimage(const char *name) {
     std::vector<uint8_t> data;
-    std::string reason;
     imagefault = nullptr;
-    if (!readwholefile(name, ICON_FILE_LIMIT, data, reason)) return LOAD_CANNOTOPEN;
+    if (!readwholefile(name, ICON_FILE_LIMIT, data, loadreason)) {
+        imagefault = loadreason.c_str();
+        return LOAD_CANNOTOPEN;
+    }
     imagefault = iconfault(data.data(), data.size());
     if (imagefault) return LOAD_MALFORMED;
     imagelen = static_cast<uint16_t>(data.size());
@@ -68,8 +77,10 @@ void captureimage() {
 
 bool saveimage(const char *name) {
     std::string reason;
-    if (replacefile(name, imagebuf, imagelen, reason)) return true;
-    std::fprintf(stderr, "Unable to open icon file %s. %s\n", name, reason.c_str());
+    bool opened;
+    if (replacefile(name, imagebuf, imagelen, reason, &opened)) return true;
+    std::fprintf(stderr, "Unable to %s icon file %s. %s\n", opened ? "write" : "open", name,
+                 reason.c_str());
     return false;
 }
 

@@ -18,14 +18,14 @@ enum loadresult { LOAD_OK, LOAD_CANNOTOPEN, LOAD_MALFORMED };
 enum reloadresult { RELOAD_OK, RELOAD_FAILED, RELOAD_WRONGSIZE };
 
 void createimage(int16_t w, int16_t h);
-// Reads the whole file into a new buffer. LOAD_MALFORMED leaves no buffer and sets
-// imagefault to the reason.
+// Reads the whole file into a new buffer. LOAD_CANNOTOPEN and LOAD_MALFORMED leave no buffer
+// and set imagefault to the reason.
 loadresult loadimage(const char *name);
 extern const char *imagefault;
 void showimage();
 void captureimage();
-// Writes the buffer to the file; on failure the old file is untouched, the reason is on
-// standard error, and false comes back.
+// Writes the buffer to the file; on failure the old file is untouched, what failed (opening or
+// writing the file) and the reason are on standard error, and false comes back.
 bool saveimage(const char *name);
 // Reads the file into the buffer and shows it in the preview. Refused (buffer and screen left
 // as they were, the reason on standard error) when the file cannot be read, is malformed, or

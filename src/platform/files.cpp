@@ -1,7 +1,16 @@
+// Whole-file reads and the write-beside-and-rename save. A save resolves the name to the file
+// it must replace, refuses anything that is not a regular file, clears away what killed saves
+// left beside it, writes a new file that carries the old one's attributes, flushes it and renames
+// it over the old one, then flushes the directory so that the rename survives a power cut. Reads
+// and saves never open a FIFO or a device, so neither can hang the editor. Buffers live on the
+// heap: the file code runs on small stacks too.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,98 +20,295 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
-bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
-                   std::string &reason) {
-    FILE *f = std::fopen(name, "rb");
-    if (!f) {
+namespace {
+
+// Links followed from a name before the chain counts as a loop, as in a lookup by the system.
+constexpr int MAX_LINKS = 40;
+
+// The temporary files of saves: this prefix and six letters or digits of mkstemp.
+constexpr char TEMP_PREFIX[] = ".pixomat-";
+constexpr size_t TEMP_PREFIX_LEN = sizeof TEMP_PREFIX - 1, TEMP_NAME_LEN = TEMP_PREFIX_LEN + 6;
+
+// A temporary file untouched for this long, and not locked by a save that is writing it, was
+// left by a save that was killed.
+constexpr time_t STALE_SECONDS = 60;
+
+constexpr size_t READ_CHUNK = 16384;
+
+// The temporary file of the save in progress, for abandonreplace.
+char pendingtemp[PATH_MAX];
+volatile sig_atomic_t pending;
+
+const char NOT_REGULAR[] = "Not a regular file";
+
+// The extended attribute that holds a file's access control list.
+const char ACCESS_ACL[] = "system.posix_acl_access";
+
+// The reason a file of this type is not read or replaced, or null for a regular file.
+const char *typefault(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    return NOT_REGULAR;
+}
+
+// The file that a save must replace: the end of the chain of symbolic links from name, with
+// exists telling whether it is there and st holding its status when it is. A loop or a chain of
+// more than MAX_LINKS links fails with ELOOP.
+bool replacetarget(const char *name, std::string &target, bool &exists, struct stat &st,
+                   int &error) {
+    target = name;
+    std::vector<char> link(PATH_MAX);
+    for (int hops = 0;; ++hops) {
+        if (lstat(target.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                error = errno;
+                return false;
+            }
+            exists = false;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            return true;
+        }
+        if (hops == MAX_LINKS) {
+            error = ELOOP;
+            return false;
+        }
+        ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+            error = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string to(link.data(), static_cast<size_t>(n));
+        if (to[0] == '/') {
+            target = to;
+        } else {
+            size_t slash = target.rfind('/');
+            target =
+                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + to;
+        }
+    }
+}
+
+bool istempname(const char *name) {
+    if (std::strlen(name) != TEMP_NAME_LEN || std::strncmp(name, TEMP_PREFIX, TEMP_PREFIX_LEN))
+        return false;
+    for (size_t i = TEMP_PREFIX_LEN; i < TEMP_NAME_LEN; ++i) {
+        char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that killed saves of this user left in dir. A save holds a lock on
+// its temporary file while it writes, so a file that can be locked is no longer being written;
+// the age is a second guard, for file systems without locks. Best effort: nothing here fails a
+// save.
+void removestaletemps(const std::string &dir) {
+    int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return;
+    DIR *d = fdopendir(dirfd);
+    if (!d) {
+        close(dirfd);
+        return;
+    }
+    time_t now = std::time(nullptr);
+    while (dirent *e = readdir(d)) {
+        if (!istempname(e->d_name)) continue;
+        struct stat st;
+        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || st.st_nlink != 1 || st.st_mtime > now - STALE_SECONDS)
+            continue;
+        int fd =
+            openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+            held.st_dev == st.st_dev && held.st_ino == st.st_ino)
+            unlinkat(dirfd, e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// The permissions of a new file: 0666 less the umask. A umask that takes away the owner's own
+// read or write permission (some runtimes report 0777) would make the icon unusable; it is
+// taken for a fault and 022 used instead.
+mode_t creationmode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    if (mask & 0600) mask = 022;
+    return 0666 & ~mask;
+}
+
+// Gives the new file the old one's owner and group, extended attributes (the access control
+// list among them) and permissions. Whatever cannot be carried over fails the save rather than
+// leave a file that looks the same but is not.
+bool keepattributes(int fd, const std::string &old, const struct stat &st, std::string &reason) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
         reason = std::strerror(errno);
         return false;
     }
-    // Read straight into the vector: a chunk buffer on the stack would not fit small stacks.
-    constexpr size_t CHUNK = 65536;
-    data.clear();
-    size_t got;
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        fchown(fd, st.st_uid, st.st_gid) != 0) {
+        reason = std::string("Cannot keep its owner and group: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> names;
+    ssize_t size;
     do {
-        size_t want = std::min(CHUNK, limit - data.size()), had = data.size();
-        data.resize(had + want);
-        got = want ? std::fread(data.data() + had, 1, want, f) : 0;
-        data.resize(had + got);
-    } while (got > 0);
-    bool failed = std::ferror(f);
-    int error = errno;
-    std::fclose(f);
-    if (failed) {
-        reason = std::strerror(error);
+        size = llistxattr(old.c_str(), nullptr, 0);
+        if (size <= 0) break;
+        names.resize(static_cast<size_t>(size));
+        size = llistxattr(old.c_str(), names.data(), names.size());
+    } while (size < 0 && errno == ERANGE);
+    if (size < 0 && errno != ENOTSUP) {
+        reason = std::string("Cannot read its extended attributes: ") + std::strerror(errno);
+        return false;
+    }
+    names.resize(static_cast<size_t>(std::max<ssize_t>(size, 0)));
+    std::vector<char> value;
+    bool acl = false;
+    for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
+        const char *attr = &names[at];
+        acl = acl || std::strcmp(attr, ACCESS_ACL) == 0;
+        ssize_t length;
+        do {
+            length = lgetxattr(old.c_str(), attr, nullptr, 0);
+            if (length < 0) break;
+            value.resize(static_cast<size_t>(length) + 1);
+            length = lgetxattr(old.c_str(), attr, value.data(), value.size());
+        } while (length < 0 && errno == ERANGE);
+        if (length < 0 || fsetxattr(fd, attr, value.data(), static_cast<size_t>(length), 0) != 0) {
+            reason = std::string("Cannot keep its extended attribute ") + attr + ": " +
+                     std::strerror(errno);
+            return false;
+        }
+    }
+    // A default ACL of the directory gave the new file an ACL that the old one did not have.
+    if (!acl && fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        reason = std::string("Cannot keep its access control list: ") + std::strerror(errno);
+        return false;
+    }
+    // Last: a change of owner clears the set-user-ID and set-group-ID bits, and an ACL sets the
+    // group bits to its mask.
+    if (fchmod(fd, st.st_mode & 07777) != 0) {
+        reason = std::string("Cannot keep its permissions: ") + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-namespace {
-
-// The file that a save must replace: the target of a symbolic link (followed to the end of a
-// chain), else the name itself.
-std::string replacetarget(const char *name) {
-    std::string target = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        char link[PATH_MAX];
-        ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
-        if (n < 0) break;
-        link[n] = 0;
-        if (link[0] == '/') {
-            target = link;
-        } else {
-            size_t slash = target.rfind('/');
-            target =
-                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
-        }
-    }
-    return target;
-}
-
 bool failwith(std::string &reason, int error, int fd, const std::string &temp) {
-    reason = std::strerror(error);
+    if (error) reason = std::strerror(error);
     if (fd >= 0) close(fd);
     if (!temp.empty()) unlink(temp.c_str());
+    pending = 0;
     return false;
 }
 
 }  // namespace
 
-bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason) {
-    // A write past a file-size limit must fail like any other write, not end the editor.
+bool regularfile(const char *name, std::string &reason) {
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (const char *fault = typefault(st.st_mode)) {
+        reason = fault;
+        return false;
+    }
+    return true;
+}
+
+bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
+                   std::string &reason) {
+    // The type is checked before the file is opened, since opening a device can act on it, and
+    // again on what was opened, without waiting, in case the name changed in between.
+    if (!regularfile(name, reason)) return false;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || typefault(st.st_mode)) {
+        reason = typefault(st.st_mode) ? typefault(st.st_mode) : std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    data.clear();
+    while (data.size() < limit) {
+        size_t had = data.size(), want = std::min(READ_CHUNK, limit - had);
+        data.resize(had + want);
+        ssize_t n = read(fd, data.data() + had, want);
+        data.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+    }
+    close(fd);
+    return true;
+}
+
+bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason,
+                 bool *opened) {
+    // A write past a file-size limit must fail like any other write, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::string target = replacetarget(name);
+    bool created = false;
+    if (!opened) opened = &created;
+    *opened = false;
+
+    std::string target;
+    bool exists;
+    struct stat st;
+    int error = 0;
+    if (!replacetarget(name, target, exists, st, error)) return failwith(reason, error, -1, "");
+    if (exists) {
+        if (const char *fault = typefault(st.st_mode)) {
+            reason = fault;
+            return false;
+        }
+        // A file the user may not write is not replaced, though the directory would allow it.
+        if (access(target.c_str(), W_OK) != 0) return failwith(reason, errno, -1, "");
+    }
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string temp = dir + ".pixomat-XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back(0);
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return failwith(reason, errno, -1, "");
-    temp = pattern.data();
+    removestaletemps(dir);
 
-    // A new file gets the permissions a plain creation would give; an old one keeps its own
-    // permissions and, where the system allows, its owner. A file the user may not write is
-    // not replaced.
-    struct stat st;
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        if (access(target.c_str(), W_OK) != 0) return failwith(reason, errno, fd, temp);
-        mode = st.st_mode & 07777;
-        // Without the right to give files away, the file becomes the saver's, as a copy would.
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-    } else {
-        // A mask that takes reading or writing from the owner is no user's choice (some
-        // runtimes start with 0777); the owner always keeps both.
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = (0666 & ~mask) | 0600;
+    // Signals wait while the new file is made and recorded, so that a shutdown on a signal
+    // always knows the file it must remove.
+    std::string temp = dir + TEMP_PREFIX + "XXXXXX";
+    sigset_t all, was;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &was);
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    error = errno;
+    if (fd >= 0 && temp.size() < sizeof pendingtemp) {
+        std::memcpy(pendingtemp, temp.c_str(), temp.size() + 1);
+        pending = 1;
     }
-    if (fchmod(fd, mode) != 0) return failwith(reason, errno, fd, temp);
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    if (fd < 0) return failwith(reason, error, -1, "");
+    *opened = true;
+    // Held until the file is closed: while it is, no other save takes the file for stale.
+    flock(fd, LOCK_EX | LOCK_NB);
+
+    if (exists) {
+        if (!keepattributes(fd, target, st, reason)) return failwith(reason, 0, fd, temp);
+    } else if (fchmod(fd, creationmode()) != 0) {
+        return failwith(reason, errno, fd, temp);
+    }
 
     size_t done = 0;
     while (done < length) {
@@ -116,5 +322,20 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     if (fsync(fd) != 0) return failwith(reason, errno, fd, temp);
     if (close(fd) != 0) return failwith(reason, errno, -1, temp);
     if (rename(temp.c_str(), target.c_str()) != 0) return failwith(reason, errno, -1, temp);
+    pending = 0;
+
+    // A directory that cannot be opened for reading cannot be flushed; the file is in place.
+    int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd >= 0) {
+        bool synced = fsync(dirfd) == 0 || errno == EINVAL || errno == ENOTSUP;
+        error = errno;
+        close(dirfd);
+        if (!synced) return failwith(reason, error, -1, "");
+    }
     return true;
+}
+
+void abandonreplace() {
+    if (pending) unlink(pendingtemp);
+    pending = 0;
 }

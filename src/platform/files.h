@@ -1,16 +1,33 @@
-// File access for the icon file: whole-file reads, and writes that never destroy the old file.
+// File access for the icon file and the shots: whole-file reads, and writes that never destroy
+// the old file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Reads the whole file, but no more than limit bytes. On failure returns false with the
-// system's reason.
+// Whether name, followed through symbolic links, is a regular file; otherwise false with the
+// reason ("Not a regular file" for a FIFO, socket or device, or the system's own reason).
+bool regularfile(const char *name, std::string &reason);
+
+// Reads the whole file, but no more than limit bytes. Only a regular file is read: a FIFO, a
+// device or a directory is refused without waiting on it. On failure returns false with the
+// reason.
 bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason);
 
 // Replaces the file's contents with data: writes a new file in the same directory, flushes it
-// to disk and renames it over the old one, so that a failure at any step leaves the old file as
-// it was and no temporary file behind. A symbolic link is followed to its target; the old
-// file's permission bits are kept. On failure returns false with the system's reason.
-bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason);
+// to disk and renames it over the old one, then flushes the directory, so that a failure at any
+// step leaves the old file as it was and no temporary file behind. A symbolic link is followed to
+// its target (a loop or a chain of more than 40 links is refused); anything there but a regular
+// file is refused. The new file has the old one's permissions, owner, group, access control list
+// and extended attributes, or the save is refused; a file that did not exist gets 0666 less the
+// umask. Temporary files of earlier saves that were killed are removed from the directory once
+// they are over a minute old and no longer being written. On failure returns false with the
+// reason, and opened (when given) tells whether the new file had been created: false when the
+// file could not be opened for replacing at all, true when writing it failed.
+bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason,
+                 bool *opened = nullptr);
+
+// Removes the temporary file of a replacefile in progress, for a shutdown that interrupts a
+// save; the old file stays as it was. Safe in a signal handler.
+void abandonreplace();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/script/shot.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -195,6 +196,12 @@ bool scriptstart(std::string &reason) {
     now = 0;
     waitleft = 0;
     buttons = 0;
+    // A FIFO or a device would block the start or never end.
+    std::string fault;
+    if (path && !regularfile(path, fault)) {
+        reason = std::string("cannot read event script ") + path + ": " + fault;
+        return false;
+    }
     std::ifstream in(path ? path : "");
     if (!in) {
         reason = std::string("cannot read event script ") + (path ? path : "") + ": " +

@@ -9,6 +9,10 @@ endif()
 add_library(pixomatpng STATIC src/png/pngstored.cpp)
 target_include_directories(pixomatpng PUBLIC src)
 
+# What emscripten's C library lacks, for the core.
+add_library(pixomatnoxattr STATIC src/hosts/web/noxattr.cpp)
+target_link_libraries(pixomatcore PUBLIC pixomatnoxattr)
+
 file(GLOB PIXOMAT_SCRIPTHOST_SOURCES CONFIGURE_DEPENDS src/hosts/script/*.cpp)
 add_library(pixomathostscript STATIC ${PIXOMAT_SCRIPTHOST_SOURCES})
 target_link_libraries(pixomathostscript PUBLIC pixomatcore pixomatpng)
@@ -26,7 +30,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node CONTENT
 file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER_WRITE
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-file(GLOB PIXOMAT_WEBHOST_SOURCES CONFIGURE_DEPENDS src/hosts/web/*.cpp)
+set(PIXOMAT_WEBHOST_SOURCES src/hosts/web/hostweb.cpp src/hosts/web/webmap.cpp)
 add_library(pixomathostweb STATIC ${PIXOMAT_WEBHOST_SOURCES})
 target_link_libraries(pixomathostweb PUBLIC pixomatcore)
 

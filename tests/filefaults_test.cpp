@@ -1,0 +1,549 @@
+// Faults around the icon file, injected under the real binary: a full disk (a small tmpfs), a
+// file-size limit, a directory or an icon that may not be written, names that lead to a link
+// loop, a dangling link, a FIFO, a socket, a device or a directory, and kill -9 at random
+// moments during saves. Permission faults are run as an unprivileged user: as nobody when the
+// tests run as root, who is not stopped by permission bits. The icon lives in a directory of its
+// own, icons/, whose whole description (types, modes, links, contents) must not change when a
+// save fails.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/graphics.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+constexpr int W = 192, H = 174;
+constexpr size_t ICON_LENGTH = 16710;
+
+// A 192 x 174 icon whose every byte after the header is fill (a valid icon of any colours).
+bytes filledicon(uint8_t fill) {
+    bytes f(ICON_LENGTH, fill);
+    f[0] = W - 1, f[1] = 0, f[2] = H - 1, f[3] = 0;
+    f[ICON_LENGTH - 2] = f[ICON_LENGTH - 1] = 0;
+    return f;
+}
+
+// The account that permission faults run under.
+struct account {
+    uid_t uid;
+    gid_t gid;
+    bool other;  // not the account the tests run as
+};
+
+account unprivileged() {
+    if (geteuid() != 0) return {getuid(), getgid(), false};
+    const passwd *p = getpwnam("nobody");
+    return {p ? p->pw_uid : 65534, p ? p->pw_gid : 65534, true};
+}
+
+// The editor binary, copied where another account can run it when one is used: the build tree
+// may lie under a directory that only its owner can enter.
+std::string binaryfor(const account &a) {
+    if (!a.other) return pixomatbinary();
+    static tempdir shared;
+    static std::string copy = shared.file("pixomat");
+    if (!fs::exists(copy)) {
+        chmod(shared.path.c_str(), 0755);
+        fs::copy_file(pixomatbinary(), copy);
+        chmod(copy.c_str(), 0755);
+    }
+    return copy;
+}
+
+struct runoptions {
+    bool unprivileged = false;
+    rlim_t filesize = RLIM_INFINITY;
+    std::vector<std::string> wrapper;  // a program that runs the editor, such as strace
+    std::string script = "script.txt";
+    int timeoutms = 20000;
+};
+
+// Starts the editor in dir with the script dir/script.txt (or options.script, as it stands),
+// standard output and error going to dir/.stdout and dir/.stderr.
+pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
+                   const runoptions &o) {
+    account a = unprivileged();
+    std::string binary = binaryfor(o.unprivileged ? a : account{getuid(), getgid(), false});
+    std::vector<std::string> argv = o.wrapper;
+    argv.push_back(binary);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (!std::freopen(".stdout", "wb", stdout) || !std::freopen(".stderr", "wb", stderr))
+            _exit(126);
+        setenv("PIXOMAT_SCRIPT", o.script.c_str(), 1);
+        if (!o.wrapper.empty()) {
+            // The leak checker of a sanitized build cannot run under a tracer.
+            const char *asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        }
+        rlimit r{o.filesize, o.filesize};
+        if (o.filesize != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
+        if (o.unprivileged && a.other &&
+            (setgroups(0, nullptr) != 0 || setresgid(a.gid, a.gid, a.gid) != 0 ||
+             setresuid(a.uid, a.uid, a.uid) != 0))
+            _exit(126);
+        std::vector<char *> v;
+        for (std::string &s : argv) v.push_back(s.data());
+        v.push_back(nullptr);
+        execvp(v[0], v.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the editor, killing it once the time is up (a run that hangs shows as status 137).
+runresult finishpixomat(pid_t pid, const std::string &dir, int timeoutms) {
+    int status = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutms);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    runresult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    bytes err = readbytes(dir + "/.stderr");
+    r.err.assign(err.begin(), err.end());
+    bytes out = readbytes(dir + "/.stdout");
+    r.out.assign(out.begin(), out.end());
+    unlink((dir + "/.stdout").c_str());
+    unlink((dir + "/.stderr").c_str());
+    return r;
+}
+
+runresult run(const std::string &dir, const std::vector<std::string> &args,
+              const std::string &script, const runoptions &o = {}) {
+    std::ofstream(dir + "/" + o.script, std::ios::binary) << script;
+    return finishpixomat(startpixomat(dir, args, o), dir, o.timeoutms);
+}
+
+// A test directory with icons/ in it, both owned by the unprivileged account when it runs the
+// editor.
+struct workplace {
+    tempdir dir;
+    std::string icons = dir.file("icons");
+    bool unprivileged;
+    explicit workplace(bool unprivileged = false) : unprivileged(unprivileged) {
+        mkdir(icons.c_str(), 0755);
+        chmod(dir.path.c_str(), 0755);
+        giveaway(dir.path);
+        giveaway(icons);
+    }
+    std::string icon(const std::string &name) const { return icons + "/" + name; }
+    // Hands the file to the account that runs the editor.
+    void giveaway(const std::string &path) const {
+        account a = unprivileged ? ::unprivileged() : account{geteuid(), getegid(), false};
+        if (a.other) lchown(path.c_str(), a.uid, a.gid);
+    }
+    void write(const std::string &name, const bytes &content, mode_t mode = 0644) const {
+        writebytes(icon(name), content);
+        chmod(icon(name).c_str(), mode);
+        giveaway(icon(name));
+    }
+};
+
+// The notice strip under the size labels shows exactly this text in light red.
+::testing::AssertionResult noticeshows(const picture &p, const std::string &text) {
+    if (p.width != 640) return ::testing::AssertionFailure() << "no shot";
+    for (int y = 136; y < 144; ++y)
+        for (int x = 448; x < 640; ++x) {
+            size_t i = static_cast<size_t>(x - 448) / 8;
+            bool ink = i < text.size() && (font8x8[static_cast<unsigned char>(text[i])][y - 136] &
+                                           (0x80 >> ((x - 448) % 8)));
+            if (p.at(x, y) != (ink ? 12 : 0))
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << int(p.at(x, y)) << " where \""
+                       << text << "\" is shown";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+void makesocket(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
+    close(fd);
+}
+
+void makering(const std::string &dir, const std::string &name, int count) {
+    for (int i = 0; i < count; ++i)
+        symlink((name + std::to_string((i + 1) % count)).c_str(),
+                (dir + "/" + name + std::to_string(i)).c_str());
+}
+
+const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file",
+                  NO_FILE = std::strerror(ENOENT), DENIED = std::strerror(EACCES);
+
+// The name T.ICO in icons/ leads to something that is not a regular file, or nowhere.
+struct oddtarget {
+    const char *what;
+    std::function<void(const workplace &)> make;
+    std::string reason;
+    bool needsroot = false;
+};
+
+std::vector<oddtarget> oddtargets() {
+    return {
+        {"a link loop",
+         [](const workplace &w) {
+             symlink("U.ICO", w.icon("T.ICO").c_str());
+             symlink("T.ICO", w.icon("U.ICO").c_str());
+         },
+         LOOP},
+        {"a ring of 46 links",
+         [](const workplace &w) {
+             makering(w.icons, "R", 46);
+             symlink("R0", w.icon("T.ICO").c_str());
+         },
+         LOOP},
+        {"a dangling link into a missing directory",
+         [](const workplace &w) { symlink("nodir/T.ICO", w.icon("T.ICO").c_str()); }, NO_FILE},
+        {"a FIFO", [](const workplace &w) { mkfifo(w.icon("T.ICO").c_str(), 0666); }, NOT_REGULAR},
+        {"a socket", [](const workplace &w) { makesocket(w.icon("T.ICO")); }, NOT_REGULAR},
+        {"a character device",
+         [](const workplace &w) { mknod(w.icon("T.ICO").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+         NOT_REGULAR, true},
+        {"a directory", [](const workplace &w) { mkdir(w.icon("T.ICO").c_str(), 0755); },
+         std::strerror(EISDIR)},
+    };
+}
+
+// ---- failed saves ----
+
+const char SAVE_SCRIPT[] = "key alt+c\nkey alt+s\nshot after.png\nkey alt+x\n";
+
+// After a save that failed: the editor went on and ended normally, said what failed and why
+// on standard error, showed the notice, and left icons/ exactly as it was.
+void expectrefusedsave(const workplace &w, const runresult &r, const std::string &before,
+                       const std::string &verb, const std::string &reason) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Unable to " + verb + " icon file icons/T.ICO. " + reason + "\n");
+    EXPECT_TRUE(noticeshows(readpicture(w.dir.file("after.png")), "Save failed"));
+    EXPECT_EQ(describedir(w.icons), before);
+}
+
+// Gives this process mounts of its own: as root a mount namespace, else one inside a user
+// namespace where the account keeps its own ids.
+bool privatemounts() {
+    if (unshare(CLONE_NEWNS) == 0) return true;
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    return true;
+}
+
+// Mounts a tmpfs of two free pages on icons/, in a mount namespace of this process alone, with
+// old as icons/T.ICO on it. False when the process may not do so.
+bool fulldisk(const workplace &w, const bytes &old, std::string &why) {
+    if (!privatemounts() || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", w.icons.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+        why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        return false;
+    }
+    w.write("T.ICO", old);
+    // Fill the disk, then free two pages: a new icon needs five.
+    std::string filler = w.icon("filler");
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    bytes page(4096, 0xEE);
+    while (::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+    }
+    off_t size = lseek(fd, 0, SEEK_END);
+    close(fd);
+    truncate(filler.c_str(), size - 8192 - size % 4096);
+    return true;
+}
+
+TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
+    bytes old = filledicon(0x5A);
+    const struct {
+        const char *what;
+        bool unprivileged;
+        std::function<bool(const workplace &, std::string &)> make;  // false: skip, with why
+        std::string verb, reason;
+        rlim_t filesize = RLIM_INFINITY;
+    } cases[] = {
+        {"the disk is full", false,
+         [&](const workplace &w, std::string &why) { return fulldisk(w, old, why); }, "write",
+         std::strerror(ENOSPC)},
+        // Above the size of the shot, below that of the icon.
+        {"a file-size limit", false,
+         [&](const workplace &w, std::string &) { return w.write("T.ICO", old), true; }, "write",
+         std::strerror(EFBIG), 12000},
+        {"a directory that may not be written", true,
+         [&](const workplace &w, std::string &) {
+             w.write("T.ICO", old);
+             return chmod(w.icons.c_str(), 0555) == 0;
+         },
+         "open", DENIED},
+        {"a read-only icon", true,
+         [&](const workplace &w, std::string &) { return w.write("T.ICO", old, 0444), true; },
+         "open", DENIED},
+        {"an icon of another owner, writable by all", true,
+         [&](const workplace &w, std::string &why) {
+             why = "needs root to give the icon to another account";
+             if (!unprivileged().other) return false;
+             writebytes(w.icon("T.ICO"), old);
+             return chmod(w.icon("T.ICO").c_str(), 0666) == 0;
+         },
+         "write", "Cannot keep its owner and group: " + std::string(std::strerror(EPERM))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case in a process of its own: the tmpfs lives in that process's mount namespace.
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            int code = [&] {
+                workplace w(c.unprivileged);
+                std::string why;
+                bool made = c.make(w, why);
+                if (made) {
+                    std::string before = describedir(w.icons);
+                    runoptions o;
+                    o.unprivileged = c.unprivileged;
+                    o.filesize = c.filesize;
+                    runresult r = run(w.dir.path, {"icons/T.ICO"}, SAVE_SCRIPT, o);
+                    expectrefusedsave(w, r, before, c.verb, c.reason);
+                    EXPECT_EQ(readbytes(w.icon("T.ICO")), old);
+                } else {
+                    std::printf("%s: skipped, %s\n", c.what, why.c_str());
+                }
+                chmod(w.icons.c_str(), 0755);
+                umount2(w.icons.c_str(), MNT_DETACH);
+                return !made ? 77 : ::testing::Test::HasFailure() ? 1 : 0;
+            }();
+            std::fflush(stdout);
+            _exit(code);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77))
+            << "the case failed";
+    }
+}
+
+TEST(savefaults, namesThatLeadToNoRegularFileAreRefused) {
+    for (const oddtarget &o : oddtargets()) {
+        if (o.needsroot && geteuid() != 0) continue;
+        SCOPED_TRACE(o.what);
+        workplace w;
+        o.make(w);
+        std::string before = describedir(w.icons);
+        runresult r = run(w.dir.path, {"icons/T.ICO", "192", "174"}, SAVE_SCRIPT);
+        expectrefusedsave(w, r, before, "open", o.reason);
+    }
+}
+
+// ---- loads ----
+
+TEST(loadfaults, startupGivesTheReasonOnStandardErrorAndNeverWaits) {
+    const std::string SYNTAX =
+        "Syntax:  PIXOMAT <existing icon file>\n"
+        "     or  PIXOMAT <new icon file> <width> <height>\n";
+    std::vector<oddtarget> cases = oddtargets();
+    cases.push_back({"a missing file", [](const workplace &) {}, NO_FILE});
+    cases.push_back({"a dangling link",
+                     [](const workplace &w) { symlink("NONE.ICO", w.icon("T.ICO").c_str()); },
+                     NO_FILE});
+    cases.push_back({"an icon that may not be read",
+                     [](const workplace &w) { w.write("T.ICO", filledicon(0), 0200); }, DENIED});
+    for (const oddtarget &o : cases) {
+        if (o.needsroot && geteuid() != 0) continue;
+        SCOPED_TRACE(o.what);
+        workplace w(true);
+        o.make(w);
+        runoptions opts;
+        opts.unprivileged = true;
+        runresult r = run(w.dir.path, {"icons/T.ICO"}, "key alt+x\n", opts);
+        EXPECT_EQ(r.status, 1);
+        size_t nl = r.out.find('\n');
+        EXPECT_EQ(r.out.substr(nl == std::string::npos ? 0 : nl + 1),
+                  "Unable to open icon file icons/T.ICO.\n" + SYNTAX);
+        EXPECT_EQ(r.err, "Unable to open icon file icons/T.ICO. " + o.reason + "\n");
+    }
+}
+
+TEST(loadfaults, reloadOfWhatIsNoRegularFileFailsWithoutWaiting) {
+    for (const oddtarget &o : oddtargets()) {
+        if (o.needsroot && geteuid() != 0) continue;
+        SCOPED_TRACE(o.what);
+        workplace w;
+        o.make(w);
+        std::string before = describedir(w.icons);
+        runresult r =
+            run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+l\nshot after.png\nkey alt+x\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Unable to open icon file icons/T.ICO. " + o.reason + "\n");
+        EXPECT_TRUE(noticeshows(readpicture(w.dir.file("after.png")), "Load failed"));
+        EXPECT_EQ(describedir(w.icons), before);
+    }
+}
+
+TEST(loadfaults, eventScriptThatIsNoRegularFileFailsTheStartWithoutWaiting) {
+    for (const oddtarget &o : oddtargets()) {
+        if (o.reason != NOT_REGULAR && o.reason != std::strerror(EISDIR)) continue;
+        if (o.needsroot && geteuid() != 0) continue;
+        SCOPED_TRACE(o.what);
+        workplace w;
+        o.make(w);
+        runoptions opts;
+        opts.script = "icons/T.ICO";
+        runresult r = finishpixomat(startpixomat(w.dir.path, {"A.ICO", "8", "8"}, opts), w.dir.path,
+                                    opts.timeoutms);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("Graphics error: cannot read event script icons/T.ICO: " + o.reason),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// ---- signals, durability ----
+
+TEST(savefaults, fileSizeLimitNeverEndsTheRun) {
+    // The banner alone is past the limit; the run still ends as usual.
+    workplace w;
+    runoptions o;
+    o.filesize = 16;
+    runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+x\n", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("Pixomat 1.10  Icon editor for 16-colour icons").substr(0, 16));
+}
+
+TEST(savefaults, saveFlushesTheDirectoryAfterTheRename) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed, and the right to trace";
+    workplace w;
+    runoptions o;
+    o.wrapper = {"strace",
+                 "-f",
+                 "-qq",
+                 "-o",
+                 w.dir.file("trace"),
+                 "-e",
+                 "trace=openat,fsync,rename,renameat,renameat2"};
+    runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+s\nkey alt+x\n", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fileexists(w.icon("T.ICO")));
+    // After the rename that puts the icon in place, the directory is opened and flushed.
+    std::ifstream trace(w.dir.file("trace"));
+    bool renamed = false;
+    std::string dirfd, line;
+    bool synced = false;
+    std::smatch m;
+    while (std::getline(trace, line)) {
+        if (std::regex_search(line,
+                              std::regex(R"(rename.*icons/\.pixomat-\w{6}".*icons/T\.ICO".* = 0)")))
+            renamed = true;
+        else if (renamed &&
+                 std::regex_search(line, m,
+                                   std::regex(R"(openat\(.*"icons/".*O_DIRECTORY.* = (\d+))")))
+            dirfd = m[1];
+        else if (!dirfd.empty() &&
+                 std::regex_search(line, std::regex("fsync\\(" + dirfd + "\\)\\s+= 0")))
+            synced = true;
+    }
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(synced) << "no fsync of the directory after the rename";
+}
+
+// Starts the editor on icons/T.ICO with a script of saves that alternate between a white icon
+// (a flood of the black one) and a black one (a clear), and kills it at random moments.
+TEST(savefaults, killDuringSavesLeavesTheOldIconOrTheNewOneWhole) {
+    workplace w;
+    bytes black = filledicon(0), white = filledicon(0xFF);
+    w.write("T.ICO", white);
+    std::string script = "key alt+m\nkey alt+m\nkey alt+m\nkey alt+m\nkey alt+m\nkey alt+m\n";
+    for (int i = 0; i < 6; ++i) script += "key alt+c\nkey alt+s\nkey space\nkey alt+s\n";
+    script += "key alt+x\n";
+    std::ofstream(w.dir.file("script.txt")) << script;
+
+    // The quickest of three runs without a kill gives the time a run takes; the kills come
+    // before it is over.
+    double runms = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        runresult whole =
+            finishpixomat(startpixomat(w.dir.path, {"icons/T.ICO"}, {}), w.dir.path, 20000);
+        runms = std::min(
+            runms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                       .count());
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_EQ(readbytes(w.icon("T.ICO")), white);
+    }
+
+    // PIXOMAT_KILL_TRIALS asks for a longer run.
+    const char *asked = std::getenv("PIXOMAT_KILL_TRIALS");
+    const int TRIALS = asked ? std::atoi(asked) : 240;
+    std::mt19937 random(20261222);
+    std::uniform_real_distribution<double> moment(0, 0.9 * runms);
+    int killed = 0, leftovers = 0, blacks = 0;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        pid_t pid = startpixomat(w.dir.path, {"icons/T.ICO"}, {});
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long>(moment(random) * 1000)));
+        kill(pid, SIGKILL);
+        killed += finishpixomat(pid, w.dir.path, 20000).status == 128 + SIGKILL;
+        bytes now = readbytes(w.icon("T.ICO"));
+        ASSERT_TRUE(now == white || now == black)
+            << "trial " << trial << ": a torn icon of " << now.size() << " bytes";
+        blacks += now == black;
+    }
+    for (const auto &e : fs::directory_iterator(w.icons))
+        leftovers += e.path().filename() != "T.ICO";
+    std::printf(
+        "%d trials, %d killed before their end, %d left a black icon, %d temporary files "
+        "left (a run takes %.0f ms)\n",
+        TRIALS, killed, blacks, leftovers, runms);
+    EXPECT_GE(killed, TRIALS * 5 / 6) << "too few runs were killed before they ended";
+
+    // The next save removes what the killed saves left, once it is a minute old.
+    timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    for (const auto &e : fs::directory_iterator(w.icons))
+        if (e.path().filename() != "T.ICO") utimensat(AT_FDCWD, e.path().c_str(), old, 0);
+    runresult last = run(w.dir.path, {"icons/T.ICO"}, "key alt+c\nkey alt+s\nkey alt+x\n");
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(describedir(w.icons).find(".pixomat-"), std::string::npos) << describedir(w.icons);
+    EXPECT_EQ(readbytes(w.icon("T.ICO")), black);
+}
+
+}  // namespace
