@@ -15,7 +15,7 @@ build() {
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
   if [[ ! -f "$builddir/build.ninja" ]]; then
     emcmake cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DPIXOMAT_SOFT_EXTENDED=ON -DPIXOMAT_TESTS=OFF -DPIXOMAT_BENCH=OFF >/dev/null
+      -DPIXOMAT_SOFT_EXTENDED=ON -DPIXOMAT_BENCH=OFF >/dev/null
   fi
   cmake --build "$builddir" >&2
   mkdir -p "$site"

@@ -82,7 +82,7 @@ uint64_t dbits(double d) {
     return bits;
 }
 
-double bitsd(uint64_t bits) {
+[[maybe_unused]] double bitsd(uint64_t bits) {
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;

@@ -45,3 +45,20 @@ target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIF
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 set_target_properties(pixomat-web PROPERTIES SUFFIX .js
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
+
+# The software model's tests under node: the platform without x87 on which the stored table of
+# x87 results is what the model is checked against. GoogleTest comes from Debian's sources.
+set(PIXOMAT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, for the emscripten tests")
+if(PIXOMAT_TESTS AND EXISTS ${PIXOMAT_GTEST_SOURCE}/CMakeLists.txt)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${PIXOMAT_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+  add_executable(softreal_test tests/softreal_test.cpp)
+  target_link_libraries(softreal_test PRIVATE pixomatcore gtest_main)
+  target_compile_definitions(softreal_test PRIVATE
+    PIXOMAT_X87_TABLE="${CMAKE_CURRENT_SOURCE_DIR}/tests/x87results.txt")
+  target_link_options(softreal_test PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
+  set_target_properties(softreal_test PROPERTIES SUFFIX .js)
+endif()
