@@ -327,6 +327,53 @@ try {
   const stored = await page.evaluate((name) => Array.from(Module.FS.readFile('/icons/' + name)), ICON);
   check(Buffer.compare(Buffer.from(stored), savedicon) === 0, 'the stored file holds the native saved bytes');
 
+  // Opening a file from the disk keeps it in storage and opens it there: by the file picker
+  // (compared with the native editor opening the same file under that name) and by a drop.
+  const PICKED = 'PICK.ICO', DROPPED = 'DROP.ICO';
+  const nativepicked = runnative([PICKED], REOPENMOVE + '\n' + SHOTS, {[PICKED]: savedicon});
+  await page.setInputFiles('#file', {name: PICKED, mimeType: 'application/octet-stream', buffer: savedicon});
+  await page.waitForURL(/open=PICK/);
+  await page.waitForFunction(() => window.firstpicture && Module.sleeps > 0);
+  await play(REOPENMOVE);
+  await comparescreen(nativepicked, 'opened by the file picker');
+  await page.evaluate(([name, bytes]) => {
+    const drop = new DataTransfer();
+    drop.items.add(new File([new Uint8Array(bytes)], name));
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));
+  }, [DROPPED, Array.from(savedicon)]);
+  await page.waitForURL(/open=DROP/);
+  await page.waitForFunction(() => window.firstpicture && Module.sleeps > 0);
+  check(await page.title() === `${DROPPED} - Pixomat`, 'a dropped icon file opens in the editor');
+  const kept = await page.$$eval('#icons a', (as) => as.map((a) => a.textContent));
+  check([ICON, PICKED, DROPPED].every((n) => kept.includes(n)), `storage lists every icon (${kept.join(', ')})`);
+
+  // The shape: 4:3 by default, square pixels as an option, kept across loads.
+  const shape = () => page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return r.height / r.width;
+  });
+  const fourthree = await shape();
+  await page.check('#square');
+  const squared = await shape();
+  await page.reload();
+  await page.waitForFunction(() => window.firstpicture);
+  const reloaded = await shape();
+  await page.uncheck('#square');
+  check(Math.abs(fourthree - 0.75) < 0.01 && Math.abs(squared - 350 / 640) < 0.01 && Math.abs(reloaded - squared) < 0.01,
+    `the canvas is 4:3 (${fourthree.toFixed(3)}), with square pixels 640:350 (${squared.toFixed(3)}), kept on reload`);
+
+  // Unsaved changes, when the editor reports them, mark the title and guard leaving the page.
+  await page.evaluate(() => Module.setunsaved(1));
+  check(await page.title() === `* ${DROPPED} - Pixomat`, 'unsaved changes mark the title');
+  let asked = false;
+  page.once('dialog', (d) => {
+    asked = d.type() === 'beforeunload';
+    d.dismiss();
+  });
+  await page.goto(base + '?new=8x8&name=LEAVE.ICO').catch(() => {});
+  check(asked, 'leaving the page with unsaved changes asks first');
+  await page.evaluate(() => Module.setunsaved(0));
+
   // The editor's own refusals reach the page.
   await page.goto(base + '?new=193x20&name=BIG.ICO');
   await page.waitForFunction(() => /Size too large/.test(document.getElementById('messages').textContent));

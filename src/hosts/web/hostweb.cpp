@@ -347,15 +347,18 @@ int32_t webticks() {
 // pointer moves again.
 void webwarp(int, int) {}
 
-void webtitle(const char *name) {
+// The page's title names the icon and marks unsaved changes; with them the page warns before
+// it is left.
+void showtitle(const char *name, bool unsaved) {
     websettitle(name ? name : "");
+    websetunsaved(unsaved);
+}
+
+void webtitle(const char *name) {
+    showtitle(name, false);
 }
 
 }  // namespace
-
-void webmarkunsaved(bool unsaved) {
-    websetunsaved(unsaved);
-}
 
 // The icon's place on the screen (left, top, width, height), for the page's PNG export: the
 // preview shows it at its own size. Null while no icon is open.

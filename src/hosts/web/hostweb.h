@@ -4,7 +4,3 @@
 #include "platform/host.h"
 
 extern const hostprocs webhost;
-
-// Shows in the page's title, and warns on leaving the page, while the icon has changes that
-// are not saved.
-void webmarkunsaved(bool unsaved);
