@@ -28,7 +28,8 @@ case "${1:-}" in
     ;;
   serve)
     port=${2:-8000}
-    [[ -f "$site/index.html" ]] || build
+    # Built afresh (a quick step when nothing changed), or served as it stands without emscripten.
+    if command -v emcmake >/dev/null || [[ ! -f "$site/index.html" ]]; then build; fi
     echo "serving $site at http://127.0.0.1:$port/" >&2
     exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
     ;;
