@@ -316,6 +316,17 @@ try {
   const idleshare = (t1 - t0) / ((w1 - w0) / 1000);
   check(wakeups > 0, `the program sleeps between clock ticks (${wakeups} sleeps in 10 s)`);
 
+  // The pointer follows the mouse over the canvas only, unless a button pressed there is held.
+  const arrow = () => page.evaluate(() => {
+    const p = document.getElementById('pointer');
+    return p.hidden ? 'hidden' : p.style.left + ',' + p.style.top;
+  });
+  const onscreen = await arrow();
+  const button = await page.locator('#exportpng').boundingBox();
+  await page.mouse.move(button.x + 5, button.y + 5);
+  await settle();
+  check(await arrow() === onscreen, `the pointer stays put while the mouse is over the page's buttons (${onscreen})`);
+
   // Reload: the icon is in storage, listed, and opens as the native editor opens the file.
   await page.reload();
   await page.waitForFunction(() => document.querySelectorAll('#icons li').length > 0);

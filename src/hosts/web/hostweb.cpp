@@ -156,15 +156,22 @@ EM_BOOL onkey(int, const EmscriptenKeyboardEvent *e, void *) {
     return true;
 }
 
-void pointerfrom(const EmscriptenMouseEvent *e, int &x, int &y) {
+// The screen pixel under the pointer; false when the pointer is outside the canvas.
+bool pointerfrom(const EmscriptenMouseEvent *e, int &x, int &y) {
     double box[4];
     webcanvasbox(box);
-    canvastoscreen(e->clientX - box[0], e->clientY - box[1], box[2], box[3], x, y);
+    double px = e->clientX - box[0], py = e->clientY - box[1];
+    canvastoscreen(px, py, box[2], box[3], x, y);
+    return px >= 0 && py >= 0 && px < box[2] && py < box[3];
 }
 
 int buttonbit(unsigned short button) {
     return button == 0 ? 1 : button == 2 ? 2 : button == 1 ? 4 : 0;
 }
+
+// The buttons pressed on the canvas and not yet released: while one is held the pointer is
+// followed over the whole page, as a window follows a drag; otherwise only over the canvas.
+int heldfromcanvas;
 
 // Button events carry the one button that changed as a positive (pressed) or negative
 // (released) bit; 0 releases all.
@@ -172,6 +179,7 @@ EM_BOOL onmousedown(int, const EmscriptenMouseEvent *e, void *) {
     if (!running) return false;
     int x, y;
     pointerfrom(e, x, y);
+    heldfromcanvas |= buttonbit(e->button);
     pending.push_back({inputevent::POINTER, {}, x, y, 0});
     pending.push_back({inputevent::BUTTONS, {}, 0, 0, buttonbit(e->button)});
     wake();
@@ -182,10 +190,14 @@ EM_BOOL onmousedown(int, const EmscriptenMouseEvent *e, void *) {
 EM_BOOL onmouseupormove(int type, const EmscriptenMouseEvent *e, void *) {
     if (!running) return false;
     int x, y;
-    pointerfrom(e, x, y);
+    bool inside = pointerfrom(e, x, y);
+    const int bit = type == EMSCRIPTEN_EVENT_MOUSEUP ? buttonbit(e->button) : 0;
+    if (!inside && !(heldfromcanvas & (bit ? bit : ~0))) return false;
     pending.push_back({inputevent::POINTER, {}, x, y, 0});
-    if (type == EMSCRIPTEN_EVENT_MOUSEUP)
-        pending.push_back({inputevent::BUTTONS, {}, 0, 0, -buttonbit(e->button)});
+    if (bit) {
+        heldfromcanvas &= ~bit;
+        pending.push_back({inputevent::BUTTONS, {}, 0, 0, -bit});
+    }
     wake();
     return false;
 }
@@ -193,6 +205,7 @@ EM_BOOL onmouseupormove(int type, const EmscriptenMouseEvent *e, void *) {
 EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
     if (!running) return false;
     // Releases elsewhere are not seen; no button stays held down.
+    heldfromcanvas = 0;
     pending.push_back({inputevent::BUTTONS, {}, 0, 0, 0});
     wake();
     return false;
@@ -295,6 +308,7 @@ bool webstart(std::string &) {
     outbox.clear();
     keyflush();
     buttons = 0;
+    heldfromcanvas = 0;
     readssincebuttons = READS_PER_BUTTON_CHANGE;
     unseen = 0;
     seentick = 0;
