@@ -78,9 +78,9 @@ bool encodeindexedpng(int width, int height, const uint8_t *pixels, size_t strid
     putchunk(out, "IHDR", header);
     std::vector<uint8_t> plte;
     for (int i = 0; i < colours; ++i)
-        plte.insert(plte.end(), {static_cast<uint8_t>(palette[i] >> 16),
-                                 static_cast<uint8_t>(palette[i] >> 8),
-                                 static_cast<uint8_t>(palette[i])});
+        plte.insert(plte.end(),
+                    {static_cast<uint8_t>(palette[i] >> 16), static_cast<uint8_t>(palette[i] >> 8),
+                     static_cast<uint8_t>(palette[i])});
     putchunk(out, "PLTE", plte);
     for (const pngchunk &c : chunks) putchunk(out, c.name, c.data);
     // Each row: filter type 0, then the indices packed at the depth, leftmost in the high bits.
