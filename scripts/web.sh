@@ -19,7 +19,8 @@ build() {
   fi
   cmake --build "$builddir" >&2
   mkdir -p "$site"
-  cp web/index.html web/page.js web/style.css "$builddir/pixomat-web.js" "$builddir/pixomat-web.wasm" "$site/"
+  # Only what changed, so that a page being served or tested is not rewritten under it.
+  cp -u web/index.html web/page.js web/style.css "$builddir/pixomat-web.js" "$builddir/pixomat-web.wasm" "$site/"
 }
 
 case "${1:-}" in
