@@ -29,7 +29,6 @@
 #include <functional>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "platform/graphics.h"
@@ -157,8 +156,8 @@ runresult run(const std::string &dir, const std::vector<std::string> &args,
 struct workplace {
     tempdir dir;
     std::string icons = dir.file("icons");
-    bool unprivileged;
-    explicit workplace(bool unprivileged = false) : unprivileged(unprivileged) {
+    bool handover;
+    explicit workplace(bool unprivileged = false) : handover(unprivileged) {
         mkdir(icons.c_str(), 0755);
         chmod(dir.path.c_str(), 0755);
         giveaway(dir.path);
@@ -167,7 +166,7 @@ struct workplace {
     std::string icon(const std::string &name) const { return icons + "/" + name; }
     // Hands the file to the account that runs the editor.
     void giveaway(const std::string &path) const {
-        account a = unprivileged ? ::unprivileged() : account{geteuid(), getegid(), false};
+        account a = handover ? unprivileged() : account{geteuid(), getegid(), false};
         if (a.other) lchown(path.c_str(), a.uid, a.gid);
     }
     void write(const std::string &name, const bytes &content, mode_t mode = 0644) const {
@@ -439,14 +438,36 @@ TEST(loadfaults, eventScriptThatIsNoRegularFileFailsTheStartWithoutWaiting) {
 
 // ---- signals, durability ----
 
-TEST(savefaults, fileSizeLimitNeverEndsTheRun) {
-    // The banner alone is past the limit; the run still ends as usual.
-    workplace w;
-    runoptions o;
-    o.filesize = 16;
-    runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+x\n", o);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string("Pixomat 1.10  Icon editor for 16-colour icons").substr(0, 16));
+TEST(savefaults, fileSizeLimitFailsTheWriteNeverTheRun) {
+    const struct {
+        const char *what;
+        rlim_t limit;
+        std::string script, err;
+        bool cut;  // the banner is cut at the limit
+    } cases[] = {
+        {"the banner is past the limit", 16, "key alt+x\n", "", true},
+        {"a shot is past the limit", 2000, "shot s.png\nkey alt+x\n",
+         "event script line 1: cannot write s.png: " + std::string(std::strerror(EFBIG)) + "\n",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        workplace w;
+        runoptions o;
+        o.filesize = c.limit;
+        runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"}, c.script, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Pixomat 1.10", 0), 0u) << r.out;
+        if (c.cut) {
+            EXPECT_EQ(r.out.size(), c.limit) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "the whole banner: " << r.out;
+        }
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(describedir(w.dir.path).find(".pixomat-"), std::string::npos)
+            << describedir(w.dir.path);
+        EXPECT_FALSE(fileexists(w.dir.file("s.png")));
+    }
 }
 
 TEST(savefaults, saveFlushesTheDirectoryAfterTheRename) {

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -43,8 +45,10 @@ volatile sig_atomic_t pending;
 
 const char NOT_REGULAR[] = "Not a regular file";
 
+#if !defined(__EMSCRIPTEN__)
 // The extended attribute that holds a file's access control list.
 const char ACCESS_ACL[] = "system.posix_acl_access";
+#endif
 
 // The reason a file of this type is not read or replaced, or null for a regular file.
 const char *typefault(mode_t mode) {
@@ -109,27 +113,27 @@ bool istempname(const char *name) {
 // the age is a second guard, for file systems without locks. Best effort: nothing here fails a
 // save.
 void removestaletemps(const std::string &dir) {
-    int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0) return;
-    DIR *d = fdopendir(dirfd);
+    int dirdesc = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirdesc < 0) return;
+    DIR *d = fdopendir(dirdesc);
     if (!d) {
-        close(dirfd);
+        close(dirdesc);
         return;
     }
     time_t now = std::time(nullptr);
     while (dirent *e = readdir(d)) {
         if (!istempname(e->d_name)) continue;
         struct stat st;
-        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        if (fstatat(dirdesc, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != geteuid() || st.st_nlink != 1 || st.st_mtime > now - STALE_SECONDS)
             continue;
         int fd =
-            openat(dirfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            openat(dirdesc, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
             held.st_dev == st.st_dev && held.st_ino == st.st_ino)
-            unlinkat(dirfd, e->d_name, 0);
+            unlinkat(dirdesc, e->d_name, 0);
         close(fd);
     }
     closedir(d);
@@ -145,20 +149,19 @@ mode_t creationmode() {
     return 0666 & ~mask;
 }
 
-// Gives the new file the old one's owner and group, extended attributes (the access control
-// list among them) and permissions. Whatever cannot be carried over fails the save rather than
-// leave a file that looks the same but is not.
-bool keepattributes(int fd, const std::string &old, const struct stat &st, std::string &reason) {
-    struct stat now;
-    if (fstat(fd, &now) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
-        fchown(fd, st.st_uid, st.st_gid) != 0) {
-        reason = std::string("Cannot keep its owner and group: ") + std::strerror(errno);
-        return false;
-    }
+#if defined(__EMSCRIPTEN__)
+
+// The browser's file system has no extended attributes, and its C library no calls for them.
+bool keepxattrs(int, const std::string &, std::string &) {
+    return true;
+}
+
+#else
+
+// Copies the old file's extended attributes, the access control list among them, to the new
+// one, and takes away an ACL that the directory's default gave the new file when the old one had
+// none.
+bool keepxattrs(int fd, const std::string &old, std::string &reason) {
     std::vector<char> names;
     ssize_t size;
     do {
@@ -167,6 +170,7 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
         names.resize(static_cast<size_t>(size));
         size = llistxattr(old.c_str(), names.data(), names.size());
     } while (size < 0 && errno == ERANGE);
+    // Without support for the attributes in the file system, there are none.
     if (size < 0 && errno != ENOTSUP) {
         reason = std::string("Cannot read its extended attributes: ") + std::strerror(errno);
         return false;
@@ -190,11 +194,30 @@ bool keepattributes(int fd, const std::string &old, const struct stat &st, std::
             return false;
         }
     }
-    // A default ACL of the directory gave the new file an ACL that the old one did not have.
     if (!acl && fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
         reason = std::string("Cannot keep its access control list: ") + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+#endif
+
+// Gives the new file the old one's owner and group, extended attributes and permissions.
+// Whatever cannot be carried over fails the save rather than leave a file that looks the same
+// but is not.
+bool keepattributes(int fd, const std::string &old, const struct stat &st, std::string &reason) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        fchown(fd, st.st_uid, st.st_gid) != 0) {
+        reason = std::string("Cannot keep its owner and group: ") + std::strerror(errno);
+        return false;
+    }
+    if (!keepxattrs(fd, old, reason)) return false;
     // Last: a change of owner clears the set-user-ID and set-group-ID bits, and an ACL sets the
     // group bits to its mask.
     if (fchmod(fd, st.st_mode & 07777) != 0) {
@@ -238,8 +261,9 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || typefault(st.st_mode)) {
-        reason = typefault(st.st_mode) ? typefault(st.st_mode) : std::strerror(errno);
+    const char *fault = fstat(fd, &st) != 0 ? std::strerror(errno) : typefault(st.st_mode);
+    if (fault) {
+        reason = fault;
         close(fd);
         return false;
     }
@@ -325,11 +349,11 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
     pending = 0;
 
     // A directory that cannot be opened for reading cannot be flushed; the file is in place.
-    int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        bool synced = fsync(dirfd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    int dirdesc = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirdesc >= 0) {
+        bool synced = fsync(dirdesc) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
         error = errno;
-        close(dirfd);
+        close(dirdesc);
         if (!synced) return failwith(reason, error, -1, "");
     }
     return true;
