@@ -9,10 +9,6 @@ endif()
 add_library(pixomatpng STATIC src/png/pngstored.cpp)
 target_include_directories(pixomatpng PUBLIC src)
 
-# What emscripten's C library lacks, for the core.
-add_library(pixomatnoxattr STATIC src/hosts/web/noxattr.cpp)
-target_link_libraries(pixomatcore PUBLIC pixomatnoxattr)
-
 file(GLOB PIXOMAT_SCRIPTHOST_SOURCES CONFIGURE_DEPENDS src/hosts/script/*.cpp)
 add_library(pixomathostscript STATIC ${PIXOMAT_SCRIPTHOST_SOURCES})
 target_link_libraries(pixomathostscript PUBLIC pixomatcore pixomatpng)
