@@ -219,6 +219,7 @@ var Module = {
     // The editor's own words: a refusal is the banner, the reason and the syntax text.
     const text = printed.join('\n');
     printed = [];
+    frame.hidden = true;
     if (status !== 0) say(text, true);
     else say('The editor has ended. Start a new icon or open one.');
     listicons();
@@ -234,6 +235,9 @@ var Module = {
     if (problem) return say(problem, true);
     running = true;
     $('exportpng').disabled = false;
+    say('');
+    frame.hidden = false;
+    fit();
     screenel.focus();
     Module['callMain'](args);
   },
