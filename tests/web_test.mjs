@@ -397,6 +397,11 @@ try {
   const loads = [];
   for (let i = 0; i < 3; i++) loads.push(await open(`?new=32x32&name=T${i}.ICO`));
 
+  // Alt+X ends the editor; the page offers a new start.
+  await page.keyboard.press('Alt+KeyX');
+  await page.waitForFunction(() => document.getElementById('frame').hidden);
+  check(/has ended/.test(await page.textContent('#messages')), 'Alt+X ends the editor and the page says so');
+
   const bytes = ['pixomat-web.wasm', 'pixomat-web.js', 'page.js'].map((f) => fs.statSync(path.join(site, f)).size);
   console.log(`figure: first picture ${firstpicture.toFixed(0)} ms after navigation on the first load, ` +
     `${loads.map((t) => t.toFixed(0)).join(', ')} ms on later loads`);

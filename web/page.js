@@ -163,6 +163,22 @@ async function openfile(file) {
 
 // The editor's side.
 let printed = [];
+let over = false;
+
+// The run is over: the page offers a new start. The editor's own words, after its banner, are
+// a refusal (the reason and the syntax text) or the notice of a failed start.
+function ended() {
+  if (over) return;
+  over = true;
+  running = false;
+  frame.hidden = true;
+  const text = printed.join('\n');
+  const words = printed.filter((line) => !line.startsWith('Pixomat '));
+  printed = [];
+  if (words.length) say(text, true);
+  else say('The editor has ended. Start a new icon or open one.');
+  listicons();
+}
 
 var Module = {
   canvas: screenel,
@@ -202,11 +218,13 @@ var Module = {
     if (document.fullscreenElement) document.exitFullscreen();
     else frame.requestFullscreen().catch(() => {});
   },
+  // Graphics closed: the run ends once the editor has printed its last words.
   editorclosed() {
     running = false;
     unsaved = false;
     settitle();
     $('exportpng').disabled = true;
+    setTimeout(ended, 0);
   },
   onsaved(name, bytes, error) {
     if (error) say('Saved ' + name + ', but the browser could not store it: ' + error, true);
@@ -214,15 +232,8 @@ var Module = {
     download(name, new Blob([bytes], {type: 'application/octet-stream'}));
     listicons();
   },
-  onExit(status) {
-    running = false;
-    // The editor's own words: a refusal is the banner, the reason and the syntax text.
-    const text = printed.join('\n');
-    printed = [];
-    frame.hidden = true;
-    if (status !== 0) say(text, true);
-    else say('The editor has ended. Start a new icon or open one.');
-    listicons();
+  onExit() {
+    ended();
   },
   onRuntimeInitialized() {
     listicons();
