@@ -19,7 +19,6 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <string>
 
@@ -115,15 +114,16 @@ double tickstart(int32_t tick) {
 // Picture.
 
 void present() {
+    int top = changedtop, bottom = changedbottom;
     if (wholescreen) {
-        changedtop = 0;
-        changedbottom = SCREEN_HEIGHT - 1;
+        top = 0;
+        bottom = SCREEN_HEIGHT - 1;
         wholescreen = false;
     }
-    if (screenchanged()) {
-        for (int y = changedtop; y <= changedbottom; ++y)
+    if (top <= bottom) {
+        for (int y = top; y <= bottom; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x) rgba[y][x] = palette[screenbuf[y][x]];
-        webshowrows(&rgba[0][0], changedtop, changedbottom - changedtop + 1);
+        webshowrows(&rgba[0][0], top, bottom - top + 1);
         screenshown();
     }
     int x, y, b;
@@ -137,10 +137,6 @@ void present() {
 
 // Input.
 
-void wake() {
-    webwake();
-}
-
 EM_BOOL onkey(int, const EmscriptenKeyboardEvent *e, void *) {
     if (!running) return false;
     int modifiers =
@@ -152,7 +148,7 @@ EM_BOOL onkey(int, const EmscriptenKeyboardEvent *e, void *) {
     }
     if (!k.count) return false;
     pending.push_back({inputevent::KEY, k, 0, 0, 0});
-    wake();
+    webwake();
     return true;
 }
 
@@ -182,7 +178,7 @@ EM_BOOL onmousedown(int, const EmscriptenMouseEvent *e, void *) {
     heldfromcanvas |= buttonbit(e->button);
     pending.push_back({inputevent::POINTER, {}, x, y, 0});
     pending.push_back({inputevent::BUTTONS, {}, 0, 0, buttonbit(e->button)});
-    wake();
+    webwake();
     // Presses on the canvas are the program's: no text selection, no focus change.
     return true;
 }
@@ -198,7 +194,7 @@ EM_BOOL onmouseupormove(int type, const EmscriptenMouseEvent *e, void *) {
         heldfromcanvas &= ~bit;
         pending.push_back({inputevent::BUTTONS, {}, 0, 0, -bit});
     }
-    wake();
+    webwake();
     return false;
 }
 
@@ -207,7 +203,7 @@ EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
     // Releases elsewhere are not seen; no button stays held down.
     heldfromcanvas = 0;
     pending.push_back({inputevent::BUTTONS, {}, 0, 0, 0});
-    wake();
+    webwake();
     return false;
 }
 
