@@ -332,7 +332,7 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
         }
         done += static_cast<size_t>(n);
     }
-#ifdef SYNC_FILE_RANGE_WRITE
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
     // Start the data on its way to the disk, so that files finished together share the wait.
     if (!record) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
