@@ -1,0 +1,123 @@
+#include "hosts/sdl/pacing.h"
+
+#include <cstdlib>
+#include <deque>
+
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+namespace {
+
+enum inputkind { INPUT_KEY, INPUT_MOTION, INPUT_BUTTONS };
+
+struct inputitem {
+    inputkind kind;
+    int a, b;   // INPUT_KEY: the codes; INPUT_MOTION: the position; INPUT_BUTTONS: a = buttons
+    int count;  // INPUT_KEY: how many codes
+};
+
+std::deque<inputitem> queue;
+int quiet;
+int buttonsafter;  // the buttons once the queue is fed
+bool haslast;      // whether a report to walk from is known
+int lastx, lasty;  // the last position queued
+
+void feed(const inputitem &item) {
+    int x, y, b;
+    switch (item.kind) {
+        case INPUT_KEY:
+            keyevent(item.a);
+            if (item.count > 1) keyevent(item.b);
+            break;
+        case INPUT_MOTION:
+            mouseposition(&x, &y, &b);
+            mouseevent(item.a, item.b, b);
+            break;
+        case INPUT_BUTTONS:
+            mouseposition(&x, &y, &b);
+            mouseevent(x, y, item.a);
+            break;
+    }
+}
+
+}  // namespace
+
+void pacingreset() {
+    queue.clear();
+    quiet = 0;
+    buttonsafter = 0;
+    haslast = false;
+}
+
+void queuekey(int count, int code0, int code1) {
+    if (count > 0) queue.push_back({INPUT_KEY, code0, code1, count});
+}
+
+void queuemotion(int x, int y) {
+    if (haslast && x == lastx && y == lasty) return;
+    if (haslast) {
+        // The cells of a line from the last report to this one, each one step from the one
+        // before, the last report itself left out.
+        const int dx = std::abs(x - lastx), dy = -std::abs(y - lasty);
+        const int sx = lastx < x ? 1 : -1, sy = lasty < y ? 1 : -1;
+        int px = lastx, py = lasty, error = dx + dy;
+        while (px != x || py != y) {
+            int twice = 2 * error;
+            if (twice >= dy) error += dy, px += sx;
+            if (twice <= dx) error += dx, py += sy;
+            queue.push_back({INPUT_MOTION, px, py, 0});
+        }
+    } else {
+        queue.push_back({INPUT_MOTION, x, y, 0});
+    }
+    haslast = true;
+    lastx = x;
+    lasty = y;
+}
+
+void queuebuttons(int buttons) {
+    if (buttons == buttonsafter) return;
+    buttonsafter = buttons;
+    queue.push_back({INPUT_BUTTONS, buttons, 0, 0});
+}
+
+int queuedbuttons() {
+    return buttonsafter;
+}
+
+void pacingwarp(int x, int y) {
+    std::erase_if(queue, [](const inputitem &i) { return i.kind == INPUT_MOTION; });
+    haslast = true;
+    lastx = x;
+    lasty = y;
+}
+
+void pacingjump() {
+    haslast = false;
+}
+
+bool inputwaiting() {
+    return !queue.empty();
+}
+
+bool pacingread(bool idle) {
+    quiet = idle ? quiet + 1 : 0;
+    if (quiet < QUIET_READS || queue.empty()) return false;
+    auto next = queue.begin();
+    if (keywaiting()) {
+        while (next != queue.end() && next->kind == INPUT_KEY) ++next;
+        if (next == queue.end()) return false;
+    }
+    feed(*next);
+    queue.erase(next);
+    quiet = 0;
+    return true;
+}
+
+bool pacingsettled() {
+    return quiet >= QUIET_READS && queue.empty();
+}
+
+bool pacingmaysleep(bool clockseen) {
+    return pacingsettled() && (clockseen || quiet >= 2 * QUIET_READS);
+}
