@@ -13,7 +13,8 @@ enum inputkind { INPUT_KEY, INPUT_MOTION, INPUT_BUTTONS };
 struct inputitem {
     inputkind kind;
     int a, b;   // INPUT_KEY: the codes; INPUT_MOTION: the position; INPUT_BUTTONS: a = buttons
-    int count;  // INPUT_KEY: how many codes
+    int count;  // INPUT_KEY: how many codes; INPUT_BUTTONS: whether x, y hold the position
+    int x, y;   // INPUT_BUTTONS: where the pointer was at the change
 };
 
 std::deque<inputitem> queue;
@@ -35,6 +36,7 @@ void feed(const inputitem &item) {
             break;
         case INPUT_BUTTONS:
             mouseposition(&x, &y, &b);
+            if (item.count) x = item.x, y = item.y;
             mouseevent(x, y, item.a);
             break;
     }
@@ -50,7 +52,7 @@ void pacingreset() {
 }
 
 void queuekey(int count, int code0, int code1) {
-    if (count > 0) queue.push_back({INPUT_KEY, code0, code1, count});
+    if (count > 0) queue.push_back({INPUT_KEY, code0, code1, count, 0, 0});
 }
 
 void queuemotion(int x, int y) {
@@ -65,10 +67,10 @@ void queuemotion(int x, int y) {
             int twice = 2 * error;
             if (twice >= dy) error += dy, px += sx;
             if (twice <= dx) error += dx, py += sy;
-            queue.push_back({INPUT_MOTION, px, py, 0});
+            queue.push_back({INPUT_MOTION, px, py, 0, 0, 0});
         }
     } else {
-        queue.push_back({INPUT_MOTION, x, y, 0});
+        queue.push_back({INPUT_MOTION, x, y, 0, 0, 0});
     }
     haslast = true;
     lastx = x;
@@ -78,7 +80,7 @@ void queuemotion(int x, int y) {
 void queuebuttons(int buttons) {
     if (buttons == buttonsafter) return;
     buttonsafter = buttons;
-    queue.push_back({INPUT_BUTTONS, buttons, 0, 0});
+    queue.push_back({INPUT_BUTTONS, buttons, 0, haslast, lastx, lasty});
 }
 
 int queuedbuttons() {

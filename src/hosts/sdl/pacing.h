@@ -21,7 +21,8 @@ void queuebuttons(int buttons);
 // The buttons as they are after the input waiting in the queue.
 int queuedbuttons();
 // The pointer was moved to (x, y) by the program: the positions still waiting are older and
-// are dropped, and the next report walks from there.
+// would undo the move, so they are dropped, and the next report walks from there. A button
+// change still waiting keeps the position it happened at.
 void pacingwarp(int x, int y);
 // The next report starts afresh, without a walk (the pointer came from outside the window).
 void pacingjump();
