@@ -422,10 +422,14 @@ bool sdlstart(std::string &reason) {
 
 void sdlstop() {
     SDL_FreeSurface(shadow);
-    if (window) SDL_DestroyWindow(window);
+    // With the connection gone SDL's teardown would wait for answers that cannot come, and
+    // Xlib would end the program over SDL's second connection; SDL is left as it is.
+    if (window && !xdisplaylost()) {
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
     window = nullptr;
     surface = shadow = target = nullptr;
-    SDL_Quit();
     xwatchstop();
 }
 
