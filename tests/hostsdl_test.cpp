@@ -437,6 +437,40 @@ TEST(pacing, onefeedaftereachquietrun) {
     EXPECT_FALSE(pacingmaysleep(true));
 }
 
+// Waking for the clock: every tick until a change every few ticks with nothing between has
+// been seen, then only at the ticks of the changes; a change that does not come, or input,
+// goes back to every tick. Each case is the changes the program makes at the ticks it is woken
+// for (from tick 1 on), and the ticks the host wakes for.
+TEST(pacing, wakesonlyforthechanges) {
+    const struct {
+        const char *what;
+        std::vector<int> changes;  // the ticks at which the program changes the screen
+        std::vector<int> woken;    // the ticks the host wakes for, in order
+    } cases[] = {
+        {"a blink every second tick", {2, 4, 6, 8, 10}, {1, 2, 3, 4, 6, 8, 10}},
+        {"every third tick", {1, 4, 7, 10}, {1, 2, 3, 4, 7, 10}},
+        {"every tick", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"nothing", {}, {1, 2, 3, 4, 5, 6}},
+        {"the blink stops", {2, 4, 6}, {1, 2, 3, 4, 6, 8, 9, 10}},
+        {"the period changes", {2, 4, 7, 10, 13}, {1, 2, 3, 4, 6, 7, 8, 9, 10, 13}},
+    };
+    for (const auto &c : cases) {
+        clockreset();
+        std::vector<int> woken;
+        for (int32_t tick = clockwaketick(0); tick <= c.woken.back(); tick = clockwaketick(tick)) {
+            woken.push_back(tick);
+            clockwoke(tick, std::find(c.changes.begin(), c.changes.end(), tick) != c.changes.end());
+        }
+        EXPECT_EQ(woken, c.woken) << c.what;
+    }
+    // Input starts afresh.
+    clockreset();
+    for (int32_t tick : {2, 3, 4}) clockwoke(tick, tick % 2 == 0);
+    EXPECT_EQ(clockwaketick(4), 6);
+    clockreset();
+    EXPECT_EQ(clockwaketick(4), 5);
+}
+
 // Every report reaches the driver, and between reports further apart than a pixel the walk
 // steps one pixel at a time along the straight line.
 TEST(pacing, walksbetweenreports) {

@@ -57,6 +57,10 @@ std::string iconfile;
 hostclock::time_point started, lastpresent;
 hostclock::duration frame;
 int32_t seentick;
+// The tick plus one that the host last woke for with no input (0: none), and whether the
+// program changed the screen since.
+int32_t wokefortick;
+bool changedsincewake;
 bool reading;  // inside sdlread, which its own kbhit calls must not enter again
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
@@ -282,9 +286,11 @@ void displaylost() {
     queuekey(2, 0, altscancode('x'));
 }
 
-// Sleeps until input arrives or the next tick falls due.
+// Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
-    hostclock::time_point until = tickstart(currenttick() + 1);
+    if (wokefortick) clockwoke(wokefortick - 1, changedsincewake);
+    wokefortick = 0;
+    hostclock::time_point until = tickstart(clockwaketick(currenttick()));
     if (wanted()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
     if (ms <= 0) return;
@@ -294,7 +300,14 @@ void waitforinput() {
     // on its way when the window is destroyed at quit gets a BadWindow error, and Xlib's
     // default handler ends the program.
     if (!xwait(timeout)) SDL_WaitEventTimeout(nullptr, timeout);
+    pacingwoke();
     drainevents(true);
+    if (inputwaiting()) {
+        clockreset();
+    } else if (hostclock::now() >= until) {
+        wokefortick = currenttick() + 1;
+        changedsincewake = false;
+    }
 }
 
 // Host procedures.
@@ -413,7 +426,9 @@ bool sdlstart(std::string &reason) {
     lostsaid = false;
     lastpresent = {};
     seentick = 0;
+    wokefortick = 0;
     pacingreset();
+    clockreset();
     keyflush();
     mouseattach(true);
     started = hostclock::now();
@@ -439,6 +454,7 @@ void sdlread(bool idle) {
     drainevents(false);
     if (xdisplaylost()) displaylost();
     pacingread(idle);
+    if (screenchanged()) changedsincewake = true;
     if (!xdisplaylost() && wanted() && (pacingsettled() || hostclock::now() - lastpresent >= frame))
         sdlpresent();
     // A new tick the program has not looked at yet goes to it first (it blinks on the tick).

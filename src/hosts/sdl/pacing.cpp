@@ -123,3 +123,44 @@ bool pacingsettled() {
 bool pacingmaysleep(bool clockseen) {
     return pacingsettled() && (clockseen || quiet >= 2 * QUIET_READS);
 }
+
+void pacingwoke() {
+    quiet = 0;
+}
+
+namespace {
+
+bool changeseen;     // lastchange holds a tick whose wake changed the screen
+int32_t lastchange;  // the last such tick
+int32_t lastwoken;   // the last tick woken for
+bool everytick;      // every tick since lastchange was woken for, and none changed anything
+int32_t period;      // the ticks from one change to the next, 0 while unknown
+
+}  // namespace
+
+void clockreset() {
+    changeseen = false;
+    period = 0;
+}
+
+void clockwoke(int32_t tick, bool changed) {
+    bool followed = tick == lastwoken + 1;
+    lastwoken = tick;
+    if (!changed) {
+        if (period && tick >= lastchange + period) period = 0;  // the change did not come
+        everytick = everytick && followed;
+        return;
+    }
+    if (changeseen && everytick && followed)
+        period = tick - lastchange;
+    else if (!(period && tick == lastchange + period))
+        period = 0;
+    changeseen = true;
+    lastchange = tick;
+    everytick = true;
+}
+
+int32_t clockwaketick(int32_t current) {
+    if (period && lastchange + period > current) return lastchange + period;
+    return current + 1;
+}

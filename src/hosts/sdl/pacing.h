@@ -4,6 +4,8 @@
 // reacting to the one before. The same count of quiet reads tells the host when it may sleep.
 #pragma once
 
+#include <cstdint>
+
 // Reads in a row that find nothing new (no key waiting; the same pointer report as before)
 // after which the program has finished reacting to its input. After a one-byte key the
 // program's second keyboard test already finds nothing, so fewer could act too early.
@@ -39,3 +41,15 @@ bool pacingsettled();
 // The host may sleep until new input or the next clock tick: settled, and either the program
 // has looked at the clock since its last tick or it goes on reading without looking at it.
 bool pacingmaysleep(bool clockseen);
+// The host woke from a sleep: only the reads from now on count towards the next.
+void pacingwoke();
+
+// Waking for the clock. A waiting program is woken at the next tick, except where it has been
+// changing the screen every few ticks with nothing in between (the cursor's blink): then the
+// wake comes only at the tick of its next change. Input, or a wake that brings no change where
+// one was due, starts the learning afresh.
+void clockreset();
+// The wake for tick ended; changed says whether the program changed the screen meanwhile.
+void clockwoke(int32_t tick, bool changed);
+// The tick to wake for, the current tick being current.
+int32_t clockwaketick(int32_t current);

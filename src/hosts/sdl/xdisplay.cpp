@@ -56,7 +56,10 @@ bool xdisplaylost() {
 
 bool xwait(int ms) {
     if (!display) return false;
-    if (lost || XPending(display)) return true;
+    // Events Xlib has read already (SDL reads them all, but the answer to a request may bring
+    // more along) would not wake the poll.
+    XFlush(display);
+    if (lost || XEventsQueued(display, QueuedAlready)) return true;
     pollfd p = {ConnectionNumber(display), POLLIN, 0};
     poll(&p, 1, ms);
     return true;
