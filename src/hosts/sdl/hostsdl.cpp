@@ -7,7 +7,8 @@
 // It presents when the framebuffer or the pointer changed: at once when the program has
 // finished reacting, otherwise at most once a display frame. And only when the program has
 // finished reacting and waits with nothing left to feed, it sleeps on the display's
-// connection until input arrives or the next clock tick falls due.
+// connection until input arrives or the next clock tick that changes the screen falls due
+// (the cursor blinks every second tick; the ticks between wake nobody).
 //
 // Presenting (present.cpp) compares screenbuf with a copy of what the window shows, scales only
 // rectangles around the changes, with the pointer drawn over them, into the window's surface
@@ -299,9 +300,14 @@ void waitforinput() {
     // itself through a second connection with events sent to the window: such an event still
     // on its way when the window is destroyed at quit gets a BadWindow error, and Xlib's
     // default handler ends the program.
-    if (!xwait(timeout)) SDL_WaitEventTimeout(nullptr, timeout);
+    int came = xwait(timeout);
+    if (came < 0) SDL_WaitEventTimeout(nullptr, timeout);
     pacingwoke();
-    drainevents(true);
+    // A wait that ran out found the connection as quiet as a look at it would.
+    if (came == 0)
+        lastpump = hostclock::now();
+    else
+        drainevents(true);
     if (inputwaiting()) {
         clockreset();
     } else if (hostclock::now() >= until) {

@@ -54,15 +54,14 @@ bool xdisplaylost() {
     return lost;
 }
 
-bool xwait(int ms) {
-    if (!display) return false;
+int xwait(int ms) {
+    if (!display) return -1;
     // Events Xlib has read already (SDL reads them all, but the answer to a request may bring
     // more along) would not wake the poll.
     XFlush(display);
-    if (lost || XEventsQueued(display, QueuedAlready)) return true;
+    if (lost || XEventsQueued(display, QueuedAlready)) return 1;
     pollfd p = {ConnectionNumber(display), POLLIN, 0};
-    poll(&p, 1, ms);
-    return true;
+    return poll(&p, 1, ms) != 0;
 }
 
 bool xwindowmanager() {

@@ -12,8 +12,9 @@ void xwatchstart(SDL_Window *window);
 void xwatchstop();
 // The connection was lost: no further request reaches the server.
 bool xdisplaylost();
-// Waits until the display has input or ms milliseconds have passed; false where the window
-// is not on X11 (the caller waits through SDL then).
-bool xwait(int ms);
+// Waits until the display has input or ms milliseconds have passed: 1 when input came, 0 when
+// the time ran out with none, -1 where the window is not on X11 (the caller waits through SDL
+// then).
+int xwait(int ms);
 // Whether a window manager that follows the desktop conventions runs on the display.
 bool xwindowmanager();
