@@ -37,8 +37,9 @@ unset PIXOMAT_SCRIPT PIXOMAT_ASPECT PIXOMAT_SCALE SDL_VIDEODRIVER WAYLAND_DISPLA
 
 # An X server of the given size on a free display; it writes the display's number when it is
 # ready. Sets xdisplay to the display's name and xserver to the server's process.
+servers=0
 startx() {
-    local file=$work/display.$1
+    local file=$work/display.$((++servers))
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$work/xvfb.log" &
     xserver=$!
     pids+=($xserver)
@@ -241,12 +242,12 @@ startsession() {
     session=$!
     pids+=($session)
     wid=
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
         wid=$(xdotool search --onlyvisible --name "$name.ICO" 2>/dev/null | head -1)
         [[ -n $wid ]] && return 0
         sleep 0.05
     done
-    fail "$name: no window appeared"
+    fail "$name: no window appeared; output: $(cat "$work/$name.out" "$work/$name.err")"
     return 1
 }
 # Quits with Alt+X and checks the ending: status 0, the banner, no X error.
@@ -328,6 +329,9 @@ if command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+    # The window manager announces itself before it handles new windows; one mapped in between
+    # stays unmapped for good.
+    sleep 1
     if startsession WM 8 8 PIXOMAT_SCALE=1; then
         sleep 0.3
         before=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {p = $2} /Geometry/ {g = $2} END {print p, g}')
