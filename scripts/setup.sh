@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
+packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev libx11-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils imagemagick
           openbox)
 missing=()

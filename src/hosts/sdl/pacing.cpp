@@ -12,9 +12,10 @@ enum inputkind { INPUT_KEY, INPUT_MOTION, INPUT_BUTTONS };
 
 struct inputitem {
     inputkind kind;
-    int a, b;   // INPUT_KEY: the codes; INPUT_MOTION: the position; INPUT_BUTTONS: a = buttons
-    int count;  // INPUT_KEY: how many codes; INPUT_BUTTONS: whether x, y hold the position
-    int x, y;   // INPUT_BUTTONS: where the pointer was at the change
+    int count, code0, code1;  // INPUT_KEY: the codes
+    int buttons;              // INPUT_BUTTONS: the buttons held from now on
+    bool placed;              // INPUT_BUTTONS: the change happened at x, y
+    int x, y;                 // INPUT_MOTION: the position
 };
 
 std::deque<inputitem> queue;
@@ -27,17 +28,17 @@ void feed(const inputitem &item) {
     int x, y, b;
     switch (item.kind) {
         case INPUT_KEY:
-            keyevent(item.a);
-            if (item.count > 1) keyevent(item.b);
+            keyevent(item.code0);
+            if (item.count > 1) keyevent(item.code1);
             break;
         case INPUT_MOTION:
             mouseposition(&x, &y, &b);
-            mouseevent(item.a, item.b, b);
+            mouseevent(item.x, item.y, b);
             break;
         case INPUT_BUTTONS:
             mouseposition(&x, &y, &b);
-            if (item.count) x = item.x, y = item.y;
-            mouseevent(x, y, item.a);
+            if (item.placed) x = item.x, y = item.y;
+            mouseevent(x, y, item.buttons);
             break;
     }
 }
@@ -52,13 +53,13 @@ void pacingreset() {
 }
 
 void queuekey(int count, int code0, int code1) {
-    if (count > 0) queue.push_back({INPUT_KEY, code0, code1, count, 0, 0});
+    if (count > 0) queue.push_back({INPUT_KEY, count, code0, code1, 0, false, 0, 0});
 }
 
 void queuemotion(int x, int y) {
     if (haslast && x == lastx && y == lasty) return;
     if (haslast) {
-        // The cells of a line from the last report to this one, each one step from the one
+        // The pixels of a line from the last report to this one, each one step from the one
         // before, the last report itself left out.
         const int dx = std::abs(x - lastx), dy = -std::abs(y - lasty);
         const int sx = lastx < x ? 1 : -1, sy = lasty < y ? 1 : -1;
@@ -67,10 +68,10 @@ void queuemotion(int x, int y) {
             int twice = 2 * error;
             if (twice >= dy) error += dy, px += sx;
             if (twice <= dx) error += dx, py += sy;
-            queue.push_back({INPUT_MOTION, px, py, 0, 0, 0});
+            queue.push_back({INPUT_MOTION, 0, 0, 0, 0, false, px, py});
         }
     } else {
-        queue.push_back({INPUT_MOTION, x, y, 0, 0, 0});
+        queue.push_back({INPUT_MOTION, 0, 0, 0, 0, false, x, y});
     }
     haslast = true;
     lastx = x;
@@ -80,7 +81,7 @@ void queuemotion(int x, int y) {
 void queuebuttons(int buttons) {
     if (buttons == buttonsafter) return;
     buttonsafter = buttons;
-    queue.push_back({INPUT_BUTTONS, buttons, 0, haslast, lastx, lasty});
+    queue.push_back({INPUT_BUTTONS, 0, 0, 0, buttons, haslast, lastx, lasty});
 }
 
 int queuedbuttons() {
