@@ -15,6 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+binaries=()
+for bin in "$@"; do binaries+=("$(realpath "$bin")"); done
 c++ -O2 -std=c++20 -o "$work/windowprobe" "$here/windowprobe.cpp" -lX11 -lXtst
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
@@ -23,8 +25,7 @@ export DISPLAY=:$(cat "$work/display")
 unset PIXOMAT_SCRIPT PIXOMAT_SCALE PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
 cd "$work"
 
-for bin in "$@"; do
-    bin=$(realpath "$bin")
+for bin in "${binaries[@]}"; do
     echo "== $bin"
     "$work/windowprobe" first 10 "$bin" FIRST.ICO 32 32
     "$work/windowprobe" input 30 "$bin"
