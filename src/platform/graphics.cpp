@@ -190,7 +190,34 @@ void rectangle(int left, int top, int right, int bottom) {
 void bar(int left, int top, int right, int bottom) {
     touch(top, bottom);
     if (top > bottom) std::swap(top, bottom);
-    for (int y = top; y <= bottom; ++y) hrun(left, right, y, fillcolour);
+    if (left > right) std::swap(left, right);
+    top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
+    left = std::max(left, 0), right = std::min(right, SCREEN_WIDTH - 1);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y)
+        std::memset(&screenbuf[y][left], fillcolour, static_cast<size_t>(right - left + 1));
+}
+
+void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
+              int bottom) {
+    touch(top, bottom);
+    if (top > bottom) std::swap(top, bottom);
+    top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
+    for (int i = 0; i < count; ++i) {
+        int l = std::max<int>(left[i], 0), r = std::min<int>(right[i], SCREEN_WIDTH - 1);
+        uint8_t colour = colours[i] & 15;
+        // The cells of the largest icons are one or two pixels wide: those are stored directly.
+        if (r - l < 2) {
+            if (l > r) continue;
+            for (int y = top; y <= bottom; ++y) {
+                screenbuf[y][l] = colour;
+                screenbuf[y][r] = colour;
+            }
+            continue;
+        }
+        for (int y = top; y <= bottom; ++y)
+            std::memset(&screenbuf[y][l], colour, static_cast<size_t>(r - l + 1));
+    }
 }
 
 void outtextxy(int x, int y, const char *text) {
@@ -240,54 +267,56 @@ void getimage(int left, int top, int right, int bottom, void *buffer) {
     out[2] = static_cast<uint8_t>((b - t) & 0xFF);
     out[3] = static_cast<uint8_t>((b - t) >> 8);
     out += 4;
-    // Rows wholly on screen are packed straight from the framebuffer; pixels off screen read
-    // as 0.
-    bool inside = r < SCREEN_WIDTH;
+    // Pixels off screen read as 0. Rows on screen are packed straight from the framebuffer when
+    // the rectangle ends left of the right edge, else through one row with the off-screen part
+    // zeroed; rows below the screen come out all 0.
+    int rows = std::clamp(SCREEN_HEIGHT - t, 0, h);
+    int visible = std::clamp(SCREEN_WIDTH - l, 0, w);
     std::vector<uint8_t> clipped;
-    for (int row = 0; row < h; ++row, out += rowbytes) {
-        int y = t + row;
-        if (inside && y < SCREEN_HEIGHT) {
-            packplanerows(&screenbuf[y][l], w, out);
-            continue;
+    if (visible < w) clipped.assign(static_cast<size_t>(w), 0);
+    for (int row = 0; row < rows; ++row, out += rowbytes) {
+        const uint8_t *src = screenbuf[t + row] + std::min<int>(l, SCREEN_WIDTH);
+        if (visible < w) {
+            std::memcpy(clipped.data(), src, static_cast<size_t>(visible));
+            src = clipped.data();
         }
-        clipped.resize(static_cast<size_t>(w));
-        for (int col = 0; col < w; ++col) clipped[col] = static_cast<uint8_t>(getpixel(l + col, y));
-        packplanerows(clipped.data(), w, out);
+        packplanerows(src, w, out);
     }
+    std::memset(out, 0, rowbytes * static_cast<size_t>(h - rows));
 }
 
 void putimage(int x, int y, const void *buffer, int op) {
     const uint8_t *in = static_cast<const uint8_t *>(buffer);
-    long w = word(in) + 1L, h = word(in + 2) + 1L;
+    int w = word(in) + 1, h = word(in + 2) + 1;
     size_t rowbytes = 4 * planebytes(w);
     // Nothing is drawn when the image would start left of or above the screen or pass its
     // right edge; rows below the bottom are dropped.
     if (x < 0 || y < 0 || x + w - 1 >= SCREEN_WIDTH) return;
-    touch(y, static_cast<int>(std::min<long>(y + h - 1, SCREEN_HEIGHT - 1)));
+    int rows = std::clamp(SCREEN_HEIGHT - y, 0, h);
+    touch(y, y + rows - 1);
     in += 4;
     uint8_t colours[SCREEN_WIDTH];
-    for (long row = 0; row < h && y + row < SCREEN_HEIGHT; ++row, in += rowbytes) {
+    for (int row = 0; row < rows; ++row, in += rowbytes) {
         uint8_t *dst = screenbuf[y + row] + x;
-        unpackplanerows(in, static_cast<int>(w), colours);
-        for (long col = 0; col < w; ++col) {
-            uint8_t colour = colours[col];
-            switch (op) {
-                case XOR_PUT:
-                    dst[col] ^= colour;
-                    break;
-                case OR_PUT:
-                    dst[col] |= colour;
-                    break;
-                case AND_PUT:
-                    dst[col] &= colour;
-                    break;
-                case NOT_PUT:
-                    dst[col] = static_cast<uint8_t>(~colour & 15);
-                    break;
-                default:
-                    dst[col] = colour;
-                    break;
-            }
+        if (op != XOR_PUT && op != OR_PUT && op != AND_PUT && op != NOT_PUT) {
+            unpackplanerows(in, w, dst);
+            continue;
+        }
+        unpackplanerows(in, w, colours);
+        switch (op) {
+            case XOR_PUT:
+                for (int col = 0; col < w; ++col) dst[col] ^= colours[col];
+                break;
+            case OR_PUT:
+                for (int col = 0; col < w; ++col) dst[col] |= colours[col];
+                break;
+            case AND_PUT:
+                for (int col = 0; col < w; ++col) dst[col] &= colours[col];
+                break;
+            default:
+                for (int col = 0; col < w; ++col)
+                    dst[col] = static_cast<uint8_t>(~colours[col] & 15);
+                break;
         }
     }
 }

@@ -49,6 +49,11 @@ void setfillstyle(int pattern, int colour);
 void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom);
+// Bars side by side over the same rows top..bottom, bar i from left[i] to right[i] in colour
+// colours[i] (low four bits), all in one pass over each row; a bar with left[i] > right[i] is
+// empty. The fill style is left as it was.
+void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
+              int bottom);
 void outtextxy(int x, int y, const char *text);
 void putpixel(int x, int y, int colour);
 int getpixel(int x, int y);

@@ -1,26 +1,80 @@
+// The plane-row codec, eight pixels at a time. A group of eight colour numbers is read as one
+// 64-bit number with pixel i in byte i; the bit of one plane is gathered from the eight bytes
+// into one plane byte by a single multiplication, and spread back out through a table of the
+// 256 plane bytes. Both work on byte positions, so they give the same bytes on any host.
 #include "platform/planes.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
-void packplanerows(const uint8_t *colours, int w, uint8_t *out) {
-    size_t bytes = planebytes(w);
-    std::memset(out, 0, 4 * bytes);
-    for (int col = 0; col < w; ++col) {
-        uint8_t bit = static_cast<uint8_t>(0x80 >> (col & 7));
-        size_t at = static_cast<size_t>(col >> 3);
-        for (int plane = 3; plane >= 0; --plane)
-            if (colours[col] & (1 << plane)) out[(3 - plane) * bytes + at] |= bit;
+namespace {
+
+constexpr uint64_t LOWBITS = 0x0101010101010101;
+// Byte j of the multiplier is 2^j: the low bit of byte i lands in bit 63 - i of the product
+// with no other term reaching the top byte, so pixel 0 becomes bit 7 of the plane byte.
+constexpr uint64_t GATHER = 0x8040201008040201;
+
+uint64_t loadgroup(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+uint8_t planebyte(uint64_t group, int plane) {
+    return static_cast<uint8_t>((((group >> plane) & LOWBITS) * GATHER) >> 56);
+}
+
+// Entry v holds, in memory order, the bits of plane byte v from bit 7 down, each as 0 or 1.
+const std::array<uint64_t, 256> spread = [] {
+    std::array<uint64_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>((v >> (7 - i)) & 1);
+        std::memcpy(&table[v], bytes, 8);
     }
+    return table;
+}();
+
+// The colours of the eight pixels of byte at of the four plane rows, in memory order. Each
+// byte stays below 16, so the shifts never carry into a neighbour.
+uint64_t unpackgroup(const uint8_t *in, size_t bytes, size_t at) {
+    return (spread[in[at]] << 3) | (spread[in[bytes + at]] << 2) |
+           (spread[in[2 * bytes + at]] << 1) | spread[in[3 * bytes + at]];
+}
+
+// The four plane bytes of one group. Plane rows are written through pointers of their own so
+// that a byte stored through one cannot make the compiler reload the others.
+void packgroup(uint64_t group, uint8_t *plane3, uint8_t *plane2, uint8_t *plane1, uint8_t *plane0) {
+    *plane3 = planebyte(group, 3);
+    *plane2 = planebyte(group, 2);
+    *plane1 = planebyte(group, 1);
+    *plane0 = planebyte(group, 0);
+}
+
+}  // namespace
+
+void packplanerows(const uint8_t *colours, int w, uint8_t *out) {
+    size_t bytes = planebytes(w), whole = static_cast<size_t>(w) / 8;
+    uint8_t *plane3 = out, *plane2 = out + bytes, *plane1 = out + 2 * bytes,
+            *plane0 = out + 3 * bytes;
+    for (size_t at = 0; at < whole; ++at)
+        packgroup(loadgroup(colours + 8 * at), plane3 + at, plane2 + at, plane1 + at, plane0 + at);
+    if (whole == bytes) return;
+    // The last byte's unused pixels count as colour 0, so its low bits come out 0.
+    uint8_t last[8] = {};
+    std::memcpy(last, colours + 8 * whole, static_cast<size_t>(w) % 8);
+    packgroup(loadgroup(last), plane3 + whole, plane2 + whole, plane1 + whole, plane0 + whole);
 }
 
 void unpackplanerows(const uint8_t *in, int w, uint8_t *colours) {
-    size_t bytes = planebytes(w);
-    for (int col = 0; col < w; ++col) {
-        uint8_t bit = static_cast<uint8_t>(0x80 >> (col & 7));
-        size_t at = static_cast<size_t>(col >> 3);
-        uint8_t colour = 0;
-        for (int plane = 3; plane >= 0; --plane)
-            if (in[(3 - plane) * bytes + at] & bit) colour |= static_cast<uint8_t>(1 << plane);
-        colours[col] = colour;
+    size_t bytes = planebytes(w), whole = static_cast<size_t>(w) / 8;
+    for (size_t at = 0; at < whole; ++at) {
+        uint64_t group = unpackgroup(in, bytes, at);
+        std::memcpy(colours + 8 * at, &group, 8);
     }
+    if (whole == bytes) return;
+    uint64_t group = unpackgroup(in, bytes, whole);
+    std::memcpy(colours + 8 * whole, &group, static_cast<size_t>(w) % 8);
 }

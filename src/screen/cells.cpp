@@ -21,8 +21,12 @@ int16_t previewpixel(int16_t col, int16_t row) {
     return static_cast<int16_t>(getpixel(previewx() + col, 144 + row));
 }
 
+// Cells never overlap, so painting them row by row, each row of cells in one pass, leaves the
+// screen exactly as painting them one by one, column by column, would; the fill style ends as
+// the last cell, the bottom-right one, leaves it.
 void refreshgrid() {
-    for (int16_t col = 0; col < iconw; ++col)
-        for (int16_t row = 0; row < iconh; ++row)
-            paintcell(col, row, static_cast<int16_t>(getpixel(previewx() + col, 144 + row)));
+    for (int16_t row = 0; row < iconh; ++row)
+        barspans(cellleft, cellright, &screenbuf[144 + row][previewx()], iconw, celltop[row],
+                 cellbottom[row]);
+    setfillstyle(SOLID_FILL, getpixel(previewx() + iconw - 1, 143 + iconh));
 }
