@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "image/imagestore.h"
+#include "platform/extreal.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
 #include "testutil.h"
@@ -312,6 +313,35 @@ TEST(gridgeometry, everysize) {
                 bool found = screentocell(insidex, static_cast<int16_t>(y), cell);
                 if (found != (rows[y] != NONE) || (found && (cell.row != rows[y] || cell.col != 0)))
                     fault(w, h, "screen y " + std::to_string(y));
+            }
+        }
+    }
+    EXPECT_EQ(faults, 0);
+}
+
+// The tables that computegeometry fills, entry by entry, against the formulas evaluated here in
+// the grid's extended-precision arithmetic, for every icon size.
+TEST(gridgeometry, tablesMatchTheFormulasAtEverySize) {
+    int faults = 0;
+    auto check = [&](int w, int h, const char *table, int i, int got, extreal formula) {
+        int want = static_cast<int16_t>(exttrunc(formula));
+        if (got != want && ++faults <= 20)
+            ADD_FAILURE() << w << " x " << h << ": " << table << "[" << i << "] is " << got
+                          << ", the formula gives " << want;
+    };
+    for (int w = 1; w <= 192; ++w) {
+        for (int h = 1; h <= 174; ++h) {
+            setsize(w, h);
+            extreal gx = gridx, gy = gridy, cw = cellw, ch = cellh, one = 1;
+            for (int i = 0; i <= w; ++i) check(w, h, "linex", i, linex[i], gx + extreal(i) * cw);
+            for (int j = 0; j <= h; ++j) check(w, h, "liney", j, liney[j], gy + extreal(j) * ch);
+            for (int c = 0; c < w; ++c) {
+                check(w, h, "cellleft", c, cellleft[c], (gx + extreal(c) * cw) + one);
+                check(w, h, "cellright", c, cellright[c], (gx + extreal(c + 1) * cw) - one);
+            }
+            for (int r = 0; r < h; ++r) {
+                check(w, h, "celltop", r, celltop[r], (gy + extreal(r) * ch) + one);
+                check(w, h, "cellbottom", r, cellbottom[r], (gy + extreal(r + 1) * ch) - one);
             }
         }
     }
@@ -633,6 +663,9 @@ TEST_F(newicon, refreshgrid) {
         }
         refreshgrid();
         expectmirror();
+        // The fill style is left as the last cell painted, the bottom-right one, left it.
+        bar(0, 0, 0, 0);
+        EXPECT_EQ(getpixel(0, 0), getpixel(previewx() + c.w - 1, 143 + c.h));
         close();
     }
 }
