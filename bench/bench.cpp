@@ -230,6 +230,7 @@ std::string sessionscript(long events) {
 void runsession(benchmark::State &state, int w, int h, long events) {
     std::string script = sessionscript(events);
     setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
+    registerhost(&scripthost);
     auto icon = (scratch() / "S.ICO").string();
     std::string ws = std::to_string(w), hs = std::to_string(h);
     char arg0[] = "pixomat";

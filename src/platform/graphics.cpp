@@ -238,10 +238,6 @@ void putpixel(int x, int y, int colour) {
     setpixel(x, y, colour);
 }
 
-int getpixel(int x, int y) {
-    return onscreen(x, y) ? screenbuf[y][x] : 0;
-}
-
 long imagesize(int left, int top, int right, int bottom) {
     long w = std::labs(static_cast<long>(right) - left) + 1;
     long h = std::labs(static_cast<long>(bottom) - top) + 1;

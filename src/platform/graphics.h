@@ -56,7 +56,9 @@ void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours,
               int bottom);
 void outtextxy(int x, int y, const char *text);
 void putpixel(int x, int y, int colour);
-int getpixel(int x, int y);
+inline int getpixel(int x, int y) {
+    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT ? screenbuf[y][x] : 0;
+}
 
 // Length of the image buffer for the rectangle, or -1 (and graphresult grError) when it
 // would reach 64 KB.

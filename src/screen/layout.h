@@ -5,11 +5,15 @@
 #include <cstdint>
 
 #include "image/iconfile.h"
+#include "image/imagestore.h"
+#include "platform/graphics.h"
 
 // Cell size (equal once set up; horizontal arithmetic uses cellw, vertical cellh) and the
 // screen position of the grid's first vertical and horizontal line.
 extern double cellw, cellh;
 extern int16_t gridx, gridy;
+
+constexpr int16_t OUTSIDE = 16;
 
 struct cellpos {
     int16_t col, row;
@@ -49,8 +53,11 @@ inline cellrect cellrectangle(int16_t col, int16_t row) {
 
 void paintcell(int16_t col, int16_t row, int16_t colour);
 void plotcell(int16_t col, int16_t row, int16_t colour);
+// Cells first..last (first <= last) of one row in one colour, the same as paintcell of each.
+void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
 // The colour of an icon pixel in the preview, or 16 outside the icon.
-int16_t previewpixel(int16_t col, int16_t row);
+inline int16_t previewpixel(int16_t col, int16_t row) {
+    if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;
+    return static_cast<int16_t>(screenbuf[144 + row][previewx() + col]);
+}
 void refreshgrid();
-
-constexpr int16_t OUTSIDE = 16;
