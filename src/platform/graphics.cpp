@@ -59,6 +59,23 @@ void setpixel(int x, int y, int colour) {
     if (onscreen(x, y)) screenbuf[y][x] = static_cast<uint8_t>(colour & 15);
 }
 
+// n >= 1 pixels of one colour from p on. Cells and bars are mostly a few dozen pixels wide,
+// where stores of up to eight bytes, the last ones overlapping, beat both a call and a string
+// instruction's start-up.
+void fillrow(uint8_t *p, int n, uint8_t colour) {
+    if (n < 4) {
+        p[0] = p[n / 2] = p[n - 1] = colour;
+    } else if (n < 8) {
+        uint32_t pattern = 0x01010101u * colour;
+        std::memcpy(p, &pattern, 4);
+        std::memcpy(p + n - 4, &pattern, 4);
+    } else {
+        uint64_t pattern = 0x0101010101010101 * colour;
+        for (int i = 0; i + 8 < n; i += 8) std::memcpy(p + i, &pattern, 8);
+        std::memcpy(p + n - 8, &pattern, 8);
+    }
+}
+
 // Horizontal run from x1 to x2 inclusive on row y, clipped to the screen.
 void hrun(int x1, int x2, int y, int colour) {
     if (y < 0 || y >= SCREEN_HEIGHT) return;
@@ -66,7 +83,7 @@ void hrun(int x1, int x2, int y, int colour) {
     if (x1 < 0) x1 = 0;
     if (x2 >= SCREEN_WIDTH) x2 = SCREEN_WIDTH - 1;
     if (x1 > x2) return;
-    std::memset(&screenbuf[y][x1], colour & 15, static_cast<size_t>(x2 - x1 + 1));
+    fillrow(&screenbuf[y][x1], x2 - x1 + 1, static_cast<uint8_t>(colour & 15));
 }
 
 uint16_t word(const uint8_t *p) {
@@ -195,7 +212,7 @@ void bar(int left, int top, int right, int bottom) {
     left = std::max(left, 0), right = std::min(right, SCREEN_WIDTH - 1);
     if (left > right) return;
     for (int y = top; y <= bottom; ++y)
-        std::memset(&screenbuf[y][left], fillcolour, static_cast<size_t>(right - left + 1));
+        fillrow(&screenbuf[y][left], right - left + 1, static_cast<uint8_t>(fillcolour));
 }
 
 void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
@@ -205,18 +222,14 @@ void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours,
     top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
     for (int i = 0; i < count; ++i) {
         int l = std::max<int>(left[i], 0), r = std::min<int>(right[i], SCREEN_WIDTH - 1);
+        if (l > r) continue;
         uint8_t colour = colours[i] & 15;
-        // The cells of the largest icons are one or two pixels wide: those are stored directly.
+        // The cells of the largest icons, one or two pixels wide, are stored directly.
         if (r - l < 2) {
-            if (l > r) continue;
-            for (int y = top; y <= bottom; ++y) {
-                screenbuf[y][l] = colour;
-                screenbuf[y][r] = colour;
-            }
+            for (int y = top; y <= bottom; ++y) screenbuf[y][l] = screenbuf[y][r] = colour;
             continue;
         }
-        for (int y = top; y <= bottom; ++y)
-            std::memset(&screenbuf[y][l], colour, static_cast<size_t>(r - l + 1));
+        for (int y = top; y <= bottom; ++y) fillrow(&screenbuf[y][l], r - l + 1, colour);
     }
 }
 
