@@ -148,16 +148,34 @@ void BM_refreshgrid(benchmark::State &state) {
 }
 BENCHMARK(BM_refreshgrid)->Unit(benchmark::kMicrosecond);
 
+// The capture after every preview row changed: the image shown again (not timed) first.
 void BM_capture(benchmark::State &state) {
     openeditor(192, 174);
     drawpattern();
+    captureimage();
     for (auto _ : state) {
+        state.PauseTiming();
+        showimage();
+        state.ResumeTiming();
         captureimage();
         benchmark::DoNotOptimize(imagebuf[imagelen - 3]);
     }
     closegraph();
 }
 BENCHMARK(BM_capture)->Unit(benchmark::kMicrosecond);
+
+// The whole preview packed into a buffer of its own.
+void BM_getimage(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    std::vector<uint8_t> buffer(static_cast<size_t>(imagesize(1, 1, 192, 174)));
+    for (auto _ : state) {
+        getimage(previewx(), 144, previewx() + 191, 144 + 173, buffer.data());
+        benchmark::DoNotOptimize(buffer[buffer.size() - 3]);
+    }
+    closegraph();
+}
+BENCHMARK(BM_getimage)->Unit(benchmark::kMicrosecond);
 
 // The image put back at the preview with each put operator: COPY_PUT is what load and reload
 // use; the others are the rest of the surface's operators.

@@ -685,4 +685,69 @@ TEST_F(newicon, cursorcellrestored) {
     }
 }
 
+// The capture after each step of a random mix of drawing (cells, preview pixels, bars, images
+// put with each operator, the whole image shown again) and of changes made to the buffer behind
+// the screen's back must leave the buffer exactly as a whole getimage of the preview does, with
+// the bytes after the pixel rows untouched.
+TEST_F(newicon, captureEqualsAWholeGetimageAfterAnyChange) {
+    unsigned seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (const sizecase &c :
+         {sizecase{13, 9}, sizecase{192, 174}, sizecase{1, 1}, sizecase{9, 2}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        open(c.w, c.h);
+        int px = previewx();
+        size_t end = 4 + 4 * static_cast<size_t>((c.w + 7) / 8) * c.h;
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            int col = next(c.w), row = next(c.h), colour = next(16);
+            switch (next(7)) {
+                case 0:
+                    plotcell(static_cast<int16_t>(col), static_cast<int16_t>(row),
+                             static_cast<int16_t>(colour));
+                    break;
+                case 1:
+                    paintcell(static_cast<int16_t>(col), static_cast<int16_t>(row),
+                              static_cast<int16_t>(colour));
+                    putpixel(px + col, 144 + row, colour);
+                    break;
+                case 2:
+                    setfillstyle(SOLID_FILL, colour);
+                    bar(px + col, 144 + row, px + next(c.w), 144 + next(c.h));
+                    break;
+                case 3: {
+                    uint8_t image[4 + 4 * 3 * 4] = {static_cast<uint8_t>(next(17)), 0,
+                                                    static_cast<uint8_t>(next(4)), 0};
+                    for (size_t i = 4; i < sizeof image; ++i)
+                        image[i] = static_cast<uint8_t>(next(256));
+                    putimage(px + col, 144 + row, image, next(5));
+                    break;
+                }
+                case 4:
+                    // A byte of the buffer changed without the screen: the capture must put back
+                    // what the preview shows.
+                    imagebuf[4 + next(static_cast<int>(end) - 4)] ^=
+                        static_cast<uint8_t>(1 + next(255));
+                    break;
+                case 5:
+                    // The buffer replaced and shown, as a reload does, with junk in the unused
+                    // low bits of the rows' last bytes, which a capture clears.
+                    for (size_t i = 4; i < end; ++i) imagebuf[i] = static_cast<uint8_t>(next(256));
+                    showimage();
+                    break;
+                default:
+                    break;  // nothing changed since the last capture
+            }
+            std::vector<uint8_t> want(imagebuf, imagebuf + imagelen);
+            getimage(px, 144, px + c.w - 1, 143 + c.h, want.data());
+            captureimage();
+            ASSERT_EQ(std::vector<uint8_t>(imagebuf, imagebuf + imagelen), want);
+        }
+        close();
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 
 uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 int changedtop = SCREEN_HEIGHT, changedbottom = -1;
+uint8_t rowmarks[SCREEN_HEIGHT];
 
 const char EGAVGA_driver[] = "EGAVGA";
 const hostprocs *activehost;
@@ -49,6 +50,7 @@ void touch(int top, int bottom) {
     if (top > bottom) return;
     if (top < changedtop) changedtop = top;
     if (bottom > changedbottom) changedbottom = bottom;
+    std::memset(rowmarks + top, 1, static_cast<size_t>(bottom - top + 1));
 }
 
 bool onscreen(int x, int y) {
