@@ -309,6 +309,7 @@ void putimage(int x, int y, const void *buffer, int op) {
     uint8_t colours[SCREEN_WIDTH];
     for (int row = 0; row < rows; ++row, in += rowbytes) {
         uint8_t *dst = screenbuf[y + row] + x;
+        // COPY_PUT, and any operator not known, unpacks straight into the framebuffer row.
         if (op != XOR_PUT && op != OR_PUT && op != AND_PUT && op != NOT_PUT) {
             unpackplanerows(in, w, dst);
             continue;
