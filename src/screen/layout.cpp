@@ -49,18 +49,6 @@ void drawfilename(const char *name) {
 
 }  // namespace
 
-namespace {
-
-int16_t linexformula(int i) {
-    return trunc16(extreal(gridx) + extreal(i) * extreal(cellw));
-}
-
-int16_t lineyformula(int j) {
-    return trunc16(extreal(gridy) + extreal(j) * extreal(cellh));
-}
-
-}  // namespace
-
 // The geometry is fixed for the run, so every grid line and cell edge is computed here once, by
 // the formulas in the grid's arithmetic, and drawing a cell costs no real arithmetic at all.
 void computegeometry() {
@@ -75,16 +63,16 @@ void computegeometry() {
         cellh = cellw;
         gridy = trunc16((extreal(348) - extreal(iconh) * extreal(cellh)) / extreal(2) + extreal(1));
     }
-    extreal w = cellw, h = cellh;
-    for (int i = 0; i <= iconw; ++i) linex[i] = linexformula(i);
-    for (int j = 0; j <= iconh; ++j) liney[j] = lineyformula(j);
+    extreal gx = gridx, gy = gridy, w = cellw, h = cellh, one = 1;
+    for (int i = 0; i <= iconw; ++i) linex[i] = trunc16(gx + extreal(i) * w);
+    for (int j = 0; j <= iconh; ++j) liney[j] = trunc16(gy + extreal(j) * h);
     for (int col = 0; col < iconw; ++col) {
-        cellleft[col] = trunc16((extreal(gridx) + extreal(col) * w) + extreal(1));
-        cellright[col] = trunc16((extreal(gridx) + extreal(col + 1) * w) - extreal(1));
+        cellleft[col] = trunc16((gx + extreal(col) * w) + one);
+        cellright[col] = trunc16((gx + extreal(col + 1) * w) - one);
     }
     for (int row = 0; row < iconh; ++row) {
-        celltop[row] = trunc16((extreal(gridy) + extreal(row) * h) + extreal(1));
-        cellbottom[row] = trunc16((extreal(gridy) + extreal(row + 1) * h) - extreal(1));
+        celltop[row] = trunc16((gy + extreal(row) * h) + one);
+        cellbottom[row] = trunc16((gy + extreal(row + 1) * h) - one);
     }
 }
 
