@@ -227,7 +227,7 @@ void BM_shot(benchmark::State &state) {
 BENCHMARK(BM_shot)->Unit(benchmark::kMicrosecond);
 
 // Moves, clicks, keys and mode changes, the same mix for every size: events - 1 of them,
-// then quit.
+// then quit. A session's time divided by its events is the cost of one event.
 std::string sessionscript(long events) {
     auto script = scratch() / ("session" + std::to_string(events) + ".txt");
     if (std::filesystem::exists(script)) return script.string();
@@ -264,9 +264,6 @@ void runsession(benchmark::State &state, int w, int h, long events) {
         if (status != 0) state.SkipWithError("the session did not end with quit");
     }
     close(saved);
-    state.counters["us_per_event"] = benchmark::Counter(
-        static_cast<double>(events) * 1e-6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_session10000(benchmark::State &state) {
