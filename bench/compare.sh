@@ -51,6 +51,6 @@ sort -t, -k2,2 -k1,1 -k3,3g "$csv" | awk -F, '
     for (i = 1; i <= count; ++i) {
       k = order[i]; b = median(values[k, "before"], n[k, "before"])
       a = median(values[k, "after"], n[k, "after"])
-      printf "%-34s %11.3f %-2s %11.3f %-2s %8.3f\n", k, b, unit[k], a, unit[k], b > 0 ? a / b : 0
+      printf "%-34s %11.3f %-2s %11.3f %-2s %8.3f\n", k, b, unit[k], a, unit[k], (b > 0 ? a / b : 0)
     }
   }'
