@@ -88,6 +88,22 @@ void hrun(int x1, int x2, int y, int colour) {
     fillrow(&screenbuf[y][x1], x2 - x1 + 1, static_cast<uint8_t>(colour & 15));
 }
 
+constexpr uint64_t EVERYLOWNIBBLE = 0x0F0F0F0F0F0F0F0F;
+
+// dst[i] = combine(dst[i], colours[i]) for n pixels, eight at a time, then the rest one by one.
+template <typename combiner>
+void combinerow(uint8_t *dst, const uint8_t *colours, int n, combiner combine) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t d, c;
+        std::memcpy(&d, dst + i, 8);
+        std::memcpy(&c, colours + i, 8);
+        d = combine(d, c);
+        std::memcpy(dst + i, &d, 8);
+    }
+    for (; i < n; ++i) dst[i] = static_cast<uint8_t>(combine(dst[i], colours[i]) & 15);
+}
+
 uint16_t word(const uint8_t *p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -317,17 +333,17 @@ void putimage(int x, int y, const void *buffer, int op) {
         unpackplanerows(in, w, colours);
         switch (op) {
             case XOR_PUT:
-                for (int col = 0; col < w; ++col) dst[col] ^= colours[col];
+                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d ^ c; });
                 break;
             case OR_PUT:
-                for (int col = 0; col < w; ++col) dst[col] |= colours[col];
+                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d | c; });
                 break;
             case AND_PUT:
-                for (int col = 0; col < w; ++col) dst[col] &= colours[col];
+                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d & c; });
                 break;
             default:
-                for (int col = 0; col < w; ++col)
-                    dst[col] = static_cast<uint8_t>(~colours[col] & 15);
+                combinerow(dst, colours, w,
+                           [](uint64_t, uint64_t c) { return ~c & EVERYLOWNIBBLE; });
                 break;
         }
     }
