@@ -44,8 +44,7 @@ uint64_t unpackgroup(const uint8_t *in, size_t bytes, size_t at) {
            (spread[in[2 * bytes + at]] << 1) | spread[in[3 * bytes + at]];
 }
 
-// The four plane bytes of one group. Plane rows are written through pointers of their own so
-// that a byte stored through one cannot make the compiler reload the others.
+// The four plane bytes of one group, one into each plane row.
 void packgroup(uint64_t group, uint8_t *plane3, uint8_t *plane2, uint8_t *plane1, uint8_t *plane0) {
     *plane3 = planebyte(group, 3);
     *plane2 = planebyte(group, 2);
