@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint64_t LOWBITS = 0x0101010101010101;
@@ -52,13 +56,42 @@ void packgroup(uint64_t group, uint8_t *plane3, uint8_t *plane2, uint8_t *plane1
     *plane0 = planebyte(group, 0);
 }
 
+#ifdef __SSE2__
+// Sixteen pixels, two plane bytes per plane, where the processor has SSE2. The bytes of each
+// half are reversed first, so that the top bit of byte k is the bit of pixel 7 - k once the
+// plane's bit has been shifted up to it; one mask of the top bits then gives both plane bytes.
+size_t packsixteens(const uint8_t *colours, size_t whole, uint8_t *plane3, uint8_t *plane2,
+                    uint8_t *plane1, uint8_t *plane0) {
+    size_t at = 0;
+    for (; at + 2 <= whole; at += 2) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colours + 8 * at));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        // SSE2 processors are little-endian: the mask's low byte, pixels 0..7, goes first.
+        auto store = [at](uint8_t *plane, int mask) {
+            uint16_t bytes = static_cast<uint16_t>(mask);
+            std::memcpy(plane + at, &bytes, 2);
+        };
+        store(plane3, _mm_movemask_epi8(_mm_slli_epi16(v, 4)));
+        store(plane2, _mm_movemask_epi8(_mm_slli_epi16(v, 5)));
+        store(plane1, _mm_movemask_epi8(_mm_slli_epi16(v, 6)));
+        store(plane0, _mm_movemask_epi8(_mm_slli_epi16(v, 7)));
+    }
+    return at;
+}
+#endif
+
 }  // namespace
 
 void packplanerows(const uint8_t *colours, int w, uint8_t *out) {
     size_t bytes = planebytes(w), whole = static_cast<size_t>(w) / 8;
     uint8_t *plane3 = out, *plane2 = out + bytes, *plane1 = out + 2 * bytes,
             *plane0 = out + 3 * bytes;
-    for (size_t at = 0; at < whole; ++at)
+    size_t at = 0;
+#ifdef __SSE2__
+    at = packsixteens(colours, whole, plane3, plane2, plane1, plane0);
+#endif
+    for (; at < whole; ++at)
         packgroup(loadgroup(colours + 8 * at), plane3 + at, plane2 + at, plane1 + at, plane0 + at);
     if (whole == bytes) return;
     // The last byte's unused pixels count as colour 0, so its low bits come out 0.
