@@ -501,7 +501,7 @@ TEST_F(surface, putimageClipsAtTheEdgesOfTheScreen) {
 // or two byte boundaries, and now and then a wide one) at random places, a third of them
 // against one of the edges of the screen or past it, over a random screen. Each fast operation
 // is compared with its definition written one pixel at a time from the layout's rule, over the
-// whole screen; the changed-row range must cover every row that changed.
+// whole screen; the changed-row range and the row marks must cover every row that changed.
 class blockops : public surface {
    protected:
     std::mt19937 random{20260101};
@@ -518,6 +518,7 @@ class blockops : public surface {
         std::rotate_copy(noise.begin(), noise.begin() + static_cast<long>(shift), noise.end(),
                          &screenbuf[0][0]);
         screenshown();
+        clearrowmarks(0, SCREEN_HEIGHT - 1);
         return snap();
     }
     int width() { return uniform(0, 9) == 0 ? uniform(18, 200) : uniform(1, 17); }
@@ -546,7 +547,7 @@ class blockops : public surface {
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             if (std::memcmp(&before[static_cast<size_t>(y) * SCREEN_WIDTH], screenbuf[y],
                             SCREEN_WIDTH) != 0 &&
-                (y < changedtop || y > changedbottom))
+                (y < changedtop || y > changedbottom || !rowmarked(y)))
                 return ::testing::AssertionFailure() << "row " << y << " changed unmarked";
         return ::testing::AssertionSuccess();
     }

@@ -83,16 +83,16 @@ void captureimage() {
         std::memcpy(captured, imagebuf, end);
         capturedw = iconw;
         capturedh = iconh;
-        std::memset(rowmarks + 144, 0, static_cast<size_t>(iconh));
+        clearrowmarks(144, 143 + iconh);
         return;
     }
     for (int row = 0; row < iconh; ++row) {
-        if (!rowmarks[144 + row]) continue;
+        if (!rowmarked(144 + row)) continue;
         uint8_t *out = imagebuf + ICON_HEADER + rowbytes * static_cast<size_t>(row);
         packplanerows(&screenbuf[144 + row][px], iconw, out);
         std::memcpy(captured + (out - imagebuf), out, rowbytes);
-        rowmarks[144 + row] = 0;
     }
+    clearrowmarks(144, 143 + iconh);
 }
 
 bool saveimage(const char *name) {

@@ -19,7 +19,7 @@
 
 uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 int changedtop = SCREEN_HEIGHT, changedbottom = -1;
-uint8_t rowmarks[SCREEN_HEIGHT];
+uint64_t rowmarks[(SCREEN_HEIGHT + 63) / 64];
 
 const char EGAVGA_driver[] = "EGAVGA";
 const hostprocs *activehost;
@@ -42,6 +42,15 @@ const hostprocs *choosehost() {
     return nullptr;
 }
 
+// Sets or clears the marks of rows top..bottom (on the screen, top <= bottom), a word at a time.
+void setrowmarks(int top, int bottom, bool marked) {
+    for (int word = top >> 6; word <= bottom >> 6; ++word) {
+        int first = std::max(top - 64 * word, 0), last = std::min(bottom - 64 * word, 63);
+        uint64_t bits = (~uint64_t{0} >> (63 - last)) & (~uint64_t{0} << first);
+        rowmarks[word] = marked ? rowmarks[word] | bits : rowmarks[word] & ~bits;
+    }
+}
+
 // Rows top..bottom may change.
 void touch(int top, int bottom) {
     if (top > bottom) std::swap(top, bottom);
@@ -50,7 +59,7 @@ void touch(int top, int bottom) {
     if (top > bottom) return;
     if (top < changedtop) changedtop = top;
     if (bottom > changedbottom) changedbottom = bottom;
-    std::memset(rowmarks + top, 1, static_cast<size_t>(bottom - top + 1));
+    setrowmarks(top, bottom, true);
 }
 
 bool onscreen(int x, int y) {
@@ -175,6 +184,10 @@ void closegraph() {
     const hostprocs *host = activehost;
     activehost = nullptr;
     host->stop();
+}
+
+void clearrowmarks(int top, int bottom) {
+    setrowmarks(std::max(top, 0), std::min(bottom, SCREEN_HEIGHT - 1), false);
 }
 
 void screenshown() {

@@ -28,10 +28,15 @@ constexpr int grError = -11;
 // changes clears the range with screenshown.
 extern uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 extern int changedtop, changedbottom;
-// Rows written since their mark was last cleared: every write also marks each row that it may
-// have changed, so that a reader that keeps a copy of some rows (the image capture) can clear
-// their marks when it has read them and later read again only the rows marked since.
-extern uint8_t rowmarks[SCREEN_HEIGHT];
+// Rows written since their mark was last cleared, one bit a row: every write also marks each
+// row that it may have changed, so that a reader that keeps a copy of some rows (the image
+// capture) can clear their marks when it has read them and later read again only the rows
+// marked since.
+extern uint64_t rowmarks[(SCREEN_HEIGHT + 63) / 64];
+inline bool rowmarked(int y) {
+    return (rowmarks[y >> 6] >> (y & 63)) & 1;
+}
+void clearrowmarks(int top, int bottom);
 inline bool screenchanged() {
     return changedtop <= changedbottom;
 }

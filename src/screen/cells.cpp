@@ -26,12 +26,16 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     setfillstyle(SOLID_FILL, colour);
 }
 
+void restorecellrun(int16_t first, int16_t last, int16_t row) {
+    barspans(cellleft + first, cellright + first, &screenbuf[144 + row][previewx() + first],
+             last - first + 1, celltop[row], cellbottom[row]);
+    setfillstyle(SOLID_FILL, previewpixel(last, row));
+}
+
 // Cells never overlap, so painting them row by row, each row of cells in one pass, leaves the
 // screen exactly as painting them one by one, column by column, would; the fill style ends as
 // the last cell, the bottom-right one, leaves it.
 void refreshgrid() {
     for (int16_t row = 0; row < iconh; ++row)
-        barspans(cellleft, cellright, &screenbuf[144 + row][previewx()], iconw, celltop[row],
-                 cellbottom[row]);
-    setfillstyle(SOLID_FILL, getpixel(previewx() + iconw - 1, 143 + iconh));
+        restorecellrun(0, static_cast<int16_t>(iconw - 1), row);
 }

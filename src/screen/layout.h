@@ -53,8 +53,10 @@ inline cellrect cellrectangle(int16_t col, int16_t row) {
 
 void paintcell(int16_t col, int16_t row, int16_t colour);
 void plotcell(int16_t col, int16_t row, int16_t colour);
-// Cells first..last (first <= last) of one row in one colour, the same as paintcell of each.
+// Cells first..last (first <= last) of one row in one colour, the same as paintcell of each
+// from first to last; restorecellrun paints each in the colour of its preview pixel.
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
+void restorecellrun(int16_t first, int16_t last, int16_t row);
 // The colour of an icon pixel in the preview, or 16 outside the icon.
 inline int16_t previewpixel(int16_t col, int16_t row) {
     if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;

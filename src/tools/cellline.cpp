@@ -46,9 +46,9 @@ void cellwalk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, visit plot) {
 }  // namespace
 
 // A horizontal walk visits the cells of one row from the left end to the right: those are
-// painted as one run (and the preview pixels as one bar in the fill style the run leaves), which
-// gives the same screen as painting them cell by cell. Bars, balls and floods are made of such
-// lines.
+// painted (or restored) as one run, and plotline's preview pixels as one bar in the fill style
+// the run leaves, which gives the same screen and fill style as going cell by cell. Bars, balls,
+// floods and the rubber band's rectangles are made of such lines.
 void gridline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     if (y1 == y2) {
         paintcellrun(std::min(x1, x2), std::max(x1, x2), y1, colour);
@@ -67,5 +67,9 @@ void plotline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
 }
 
 void restoreline(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (y1 == y2) {
+        restorecellrun(std::min(x1, x2), std::max(x1, x2), y1);
+        return;
+    }
     cellwalk(x1, y1, x2, y2, [](int16_t x, int16_t y) { paintcell(x, y, previewpixel(x, y)); });
 }
