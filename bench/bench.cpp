@@ -286,4 +286,10 @@ BENCHMARK(BM_session)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    std::filesystem::remove_all(scratch());
+    return 0;
+}

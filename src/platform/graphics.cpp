@@ -42,13 +42,18 @@ const hostprocs *choosehost() {
     return nullptr;
 }
 
-// Sets or clears the marks of rows top..bottom (on the screen, top <= bottom), a word at a time.
-void setrowmarks(int top, int bottom, bool marked) {
-    for (int word = top >> 6; word <= bottom >> 6; ++word) {
-        int first = std::max(top - 64 * word, 0), last = std::min(bottom - 64 * word, 63);
-        uint64_t bits = (~uint64_t{0} >> (63 - last)) & (~uint64_t{0} << first);
-        rowmarks[word] = marked ? rowmarks[word] | bits : rowmarks[word] & ~bits;
+// The bits of rows top..bottom (on the screen, top <= bottom) in each word of the row marks.
+template <typename update>
+void forrowmarks(int top, int bottom, update apply) {
+    int first = top >> 6, last = bottom >> 6;
+    uint64_t head = ~uint64_t{0} << (top & 63), tail = ~uint64_t{0} >> (63 - (bottom & 63));
+    if (first == last) {
+        apply(rowmarks[first], head & tail);
+        return;
     }
+    apply(rowmarks[first], head);
+    for (int word = first + 1; word < last; ++word) apply(rowmarks[word], ~uint64_t{0});
+    apply(rowmarks[last], tail);
 }
 
 // Rows top..bottom may change.
@@ -59,7 +64,7 @@ void touch(int top, int bottom) {
     if (top > bottom) return;
     if (top < changedtop) changedtop = top;
     if (bottom > changedbottom) changedbottom = bottom;
-    setrowmarks(top, bottom, true);
+    forrowmarks(top, bottom, [](uint64_t &word, uint64_t bits) { word |= bits; });
 }
 
 bool onscreen(int x, int y) {
@@ -187,7 +192,8 @@ void closegraph() {
 }
 
 void clearrowmarks(int top, int bottom) {
-    setrowmarks(std::max(top, 0), std::min(bottom, SCREEN_HEIGHT - 1), false);
+    forrowmarks(std::max(top, 0), std::min(bottom, SCREEN_HEIGHT - 1),
+                [](uint64_t &word, uint64_t bits) { word &= ~bits; });
 }
 
 void screenshown() {
