@@ -499,6 +499,9 @@ if DISPLAY=$xdisplay startsession LOST 8 8; then
         fail "lost display: the editor still runs"
     else
         wait "$session"
+        status=$?
+        # The end of a hangup: 128 + SIGHUP.
+        [[ $status -eq 129 ]] || fail "lost display: exit status $status, expected 129"
         grep -q "^Pixomat " "$work/LOST.out" || fail "lost display: no banner: $(cat "$work/LOST.out")"
         [[ $(cat "$work/LOST.err") == "window: the connection to the display was lost; the editor quits" ]] ||
             fail "lost display: standard error has: $(cat "$work/LOST.err")"

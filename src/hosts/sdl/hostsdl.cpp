@@ -281,14 +281,15 @@ void drainevents(bool pumpnow) {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleevent(e);
 }
 
-// With the display gone nothing more can be shown or typed: the program quits as with Alt+X,
-// through its own shutdown.
+// With the display gone nothing more can be shown or typed: the program ends as on a hangup,
+// through its own shutdown (with a recovery copy of unsaved changes), even while a tool waits
+// for a button's release.
 void displaylost() {
     if (lostsaid) return;
     lostsaid = true;
     std::fputs("window: the connection to the display was lost; the editor quits\n", stderr);
     pacingreset();
-    queuekey(2, 0, altscancode('x'));
+    endsignal = SIGHUP;
 }
 
 // Sleeps until input arrives or the clock's next tick that matters falls due.
