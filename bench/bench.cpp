@@ -1,6 +1,10 @@
-// Benchmarks of the editor's heaviest work: repainting the whole grid of the largest icon,
-// the worst flood fill (a comb whose region needs the whole span table), the largest filled
-// ellipse, and a whole headless session of 10,000 events through the event-script host.
+// Benchmarks of every operation the editor repeats: one cell's update, a line, a bar, a circle
+// outline, the largest filled ellipse, the worst flood fill (a comb whose region needs the whole
+// span table), repainting the whole grid, capturing and showing the image, every put operator,
+// save, reload, a PNG shot, and whole headless sessions through the event-script host. The
+// drawing cases use the largest icon, 192 x 174, unless their name gives another size.
+//
+// bench/compare.sh builds this file against an older revision too and runs both side by side.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
+#include "editor/editor.h"
 #include "hosts/script/hostscript.h"
+#include "hosts/script/shot.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
@@ -44,12 +51,74 @@ void openeditor(int w, int h) {
     drawscreen("BENCH.ICO");
 }
 
-void BM_refreshgrid(benchmark::State &state) {
-    openeditor(192, 174);
-    for (auto _ : state) refreshgrid();
+// A preview in which neighbouring pixels differ in several planes.
+void drawpattern() {
+    for (int16_t row = 0; row < iconh; ++row)
+        for (int16_t col = 0; col < iconw; ++col)
+            plotcell(col, row, static_cast<int16_t>((col * 7 + row * 11 + 3) & 15));
+}
+
+// The Paint tool's whole action at a cell that moves over the icon: the preview pixel, the
+// capture and the cell.
+void BM_paintaction(benchmark::State &state) {
+    openeditor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    reseteditstate();
+    mode = MODE_PAINT;
+    int i = 0;
+    for (auto _ : state) {
+        curx = static_cast<int16_t>(i % iconw);
+        cury = static_cast<int16_t>((i / iconw) % iconh);
+        drawcolor = static_cast<int16_t>(i & 15);
+        applytool();
+        ++i;
+    }
     closegraph();
 }
-BENCHMARK(BM_refreshgrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paintaction)->Args({8, 8})->Args({192, 174})->Unit(benchmark::kMicrosecond);
+
+// One cell in the grid and the preview, no capture.
+void BM_plotcell(benchmark::State &state) {
+    openeditor(192, 174);
+    int i = 0;
+    for (auto _ : state) {
+        plotcell(static_cast<int16_t>(i % 192), static_cast<int16_t>((i / 192) % 174),
+                 static_cast<int16_t>(i & 15));
+        ++i;
+    }
+    closegraph();
+}
+BENCHMARK(BM_plotcell)->Unit(benchmark::kNanosecond);
+
+void BM_line(benchmark::State &state) {
+    openeditor(192, 174);
+    int colour = 0;
+    for (auto _ : state) plotline(0, 0, 191, 173, static_cast<int16_t>(++colour & 15));
+    closegraph();
+}
+BENCHMARK(BM_line)->Unit(benchmark::kMicrosecond);
+
+void BM_bar(benchmark::State &state) {
+    openeditor(192, 174);
+    int colour = 0;
+    for (auto _ : state) drawbar(0, 0, 191, 173, static_cast<int16_t>(++colour & 15));
+    closegraph();
+}
+BENCHMARK(BM_bar)->Unit(benchmark::kMicrosecond);
+
+void BM_circle(benchmark::State &state) {
+    openeditor(192, 174);
+    int colour = 0;
+    for (auto _ : state) drawellipse(0, 0, 191, 173, static_cast<int16_t>(++colour & 15), false);
+    closegraph();
+}
+BENCHMARK(BM_circle)->Unit(benchmark::kMicrosecond);
+
+void BM_largestball(benchmark::State &state) {
+    openeditor(192, 174);
+    for (auto _ : state) drawellipse(0, 0, 191, 173, 9, true);
+    closegraph();
+}
+BENCHMARK(BM_largestball)->Unit(benchmark::kMicrosecond);
 
 // Teeth of one pixel in every other column, joined by the bottom row: more than 1024 runs.
 void drawcomb() {
@@ -69,40 +138,126 @@ void BM_floodcomb(benchmark::State &state) {
     }
     closegraph();
 }
-BENCHMARK(BM_floodcomb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_floodcomb)->Unit(benchmark::kMicrosecond);
 
-void BM_largestball(benchmark::State &state) {
+void BM_refreshgrid(benchmark::State &state) {
     openeditor(192, 174);
-    for (auto _ : state) drawellipse(0, 0, 191, 173, 9, true);
+    drawpattern();
+    for (auto _ : state) refreshgrid();
     closegraph();
 }
-BENCHMARK(BM_largestball)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_refreshgrid)->Unit(benchmark::kMicrosecond);
 
-void BM_session10000(benchmark::State &state) {
-    // Moves, clicks, keys and mode changes on a 64 x 64 icon: 10,000 events, then quit.
-    auto script = scratch() / "session.txt";
-    {
-        std::ofstream out(script);
-        int events = 0;
-        for (int i = 0; events < 9999; ++i) {
-            int x = 30 + (i * 37) % 380, y = 10 + (i * 53) % 330;
-            out << "move " << x << " " << y << "\n";
-            ++events;
-            if (i % 3 == 0) out << "click left\n", events += 2;
-            if (i % 17 == 0) out << "key alt+m\n", ++events;
-            if (i % 11 == 0) out << "key c\n", ++events;
-        }
-        out << "key alt+x\n";
+// The capture after every preview row changed: the image shown again (not timed) first.
+void BM_capture(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    captureimage();
+    for (auto _ : state) {
+        state.PauseTiming();
+        showimage();
+        state.ResumeTiming();
+        captureimage();
+        benchmark::DoNotOptimize(imagebuf[imagelen - 3]);
     }
+    closegraph();
+}
+BENCHMARK(BM_capture)->Unit(benchmark::kMicrosecond);
+
+// The whole preview packed into a buffer of its own.
+void BM_getimage(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    std::vector<uint8_t> buffer(static_cast<size_t>(imagesize(1, 1, 192, 174)));
+    for (auto _ : state) {
+        getimage(previewx(), 144, previewx() + 191, 144 + 173, buffer.data());
+        benchmark::DoNotOptimize(buffer[buffer.size() - 3]);
+    }
+    closegraph();
+}
+BENCHMARK(BM_getimage)->Unit(benchmark::kMicrosecond);
+
+// The image put back at the preview with each put operator: COPY_PUT is what load and reload
+// use; the others are the rest of the surface's operators.
+void BM_putimage(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    captureimage();
+    int op = static_cast<int>(state.range(0));
+    for (auto _ : state) putimage(previewx(), 144, imagebuf, op);
+    closegraph();
+}
+BENCHMARK(BM_putimage)->ArgName("op")->DenseRange(COPY_PUT, NOT_PUT)->Unit(benchmark::kMicrosecond);
+
+void BM_save(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    captureimage();
+    auto icon = (scratch() / "SAVE.ICO").string();
+    for (auto _ : state)
+        if (!saveimage(icon.c_str())) state.SkipWithError("the save failed");
+    closegraph();
+}
+BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
+
+// The Load command: the file read, checked and shown, then the grid repainted.
+void BM_load(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    captureimage();
+    auto icon = (scratch() / "LOAD.ICO").string();
+    if (!saveimage(icon.c_str())) state.SkipWithError("the save failed");
+    for (auto _ : state) {
+        if (reloadimage(icon.c_str()) != RELOAD_OK) state.SkipWithError("the reload failed");
+        refreshgrid();
+    }
+    closegraph();
+}
+BENCHMARK(BM_load)->Unit(benchmark::kMicrosecond);
+
+void BM_shot(benchmark::State &state) {
+    openeditor(192, 174);
+    drawpattern();
+    auto shot = (scratch() / "shot.png").string();
+    std::string reason;
+    for (auto _ : state)
+        if (!writeshot(shot.c_str(), reason)) state.SkipWithError(reason.c_str());
+    closegraph();
+}
+BENCHMARK(BM_shot)->Unit(benchmark::kMicrosecond);
+
+// Moves, clicks, keys and mode changes, the same mix for every size: events - 1 of them,
+// then quit. A session's time divided by its events is the cost of one event.
+std::string sessionscript(long events) {
+    auto script = scratch() / ("session" + std::to_string(events) + ".txt");
+    if (std::filesystem::exists(script)) return script.string();
+    std::ofstream out(script);
+    long written = 0;
+    for (long i = 0; written < events - 1; ++i) {
+        long x = 30 + (i * 37) % 380, y = 10 + (i * 53) % 330;
+        out << "move " << x << " " << y << "\n";
+        ++written;
+        if (i % 3 == 0) out << "click left\n", written += 2;
+        if (i % 17 == 0) out << "key alt+m\n", ++written;
+        if (i % 11 == 0) out << "key c\n", ++written;
+    }
+    out << "key alt+x\n";
+    return script.string();
+}
+
+void runsession(benchmark::State &state, int w, int h, long events) {
+    std::string script = sessionscript(events);
     setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
+    registerhost(&scripthost);
     auto icon = (scratch() / "S.ICO").string();
-    char arg0[] = "pixomat", w[] = "64", h[] = "64";
+    std::string ws = std::to_string(w), hs = std::to_string(h);
+    char arg0[] = "pixomat";
     int saved = dup(1);
     for (auto _ : state) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         close(null);
-        char *argv[] = {arg0, icon.data(), w, h, nullptr};
+        char *argv[] = {arg0, icon.data(), ws.data(), hs.data(), nullptr};
         int status = pixomatmain(4, argv);
         std::fflush(stdout);
         dup2(saved, 1);
@@ -110,8 +265,31 @@ void BM_session10000(benchmark::State &state) {
     }
     close(saved);
 }
+
+void BM_session10000(benchmark::State &state) {
+    runsession(state, 64, 64, 10000);
+}
 BENCHMARK(BM_session10000)->Unit(benchmark::kMillisecond);
+
+// The same mix on the smallest and the largest icon.
+void BM_session(benchmark::State &state) {
+    runsession(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+               state.range(2));
+}
+BENCHMARK(BM_session)
+    ->ArgNames({"w", "h", "events"})
+    ->Args({8, 8, 20000})
+    ->Args({192, 174, 20000})
+    ->Args({8, 8, 100000})
+    ->Args({192, 174, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    std::filesystem::remove_all(scratch());
+    return 0;
+}

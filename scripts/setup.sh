@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and
-# builds it in build/ (PIXOMAT_BUILD_DIR names another folder).
+# builds it in build/ (PIXOMAT_BUILD_DIR names another folder). With --tests it also installs
+# the page test's npm package (playwright-core, as package-lock.json pins it).
 #   scripts/setup.sh [--tests] [CMAKE_ARGS...]
 # A plain run installs what building, packaging and running the programs need and builds them;
 # --tests also installs the test tools and builds the tests and benchmarks. CMAKE_ARGS go to
@@ -15,11 +16,11 @@ if [[ ${1:-} == --tests ]]; then
   shift
 fi
 
-packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-dev)
+packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-dev libx11-dev)
 if [[ $tests == ON ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-apps x11-utils
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils
              imagemagick lintian desktop-file-utils appstream mandoc man-db
-             acl attr strace)
+             acl attr strace emscripten chromium openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -43,6 +44,20 @@ if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}" >&2
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# The page test's npm package; the node and npm already on the machine serve, and Debian's npm
+# package is not installed over them.
+pinned() {
+  node -e "const lock = require('./package-lock.json').packages['node_modules/playwright-core'];
+           process.exit(require('./node_modules/playwright-core/package.json').version === lock.version ? 0 : 1)" 2>/dev/null
+}
+if [[ $tests == ON ]] && ! pinned; then
+  if command -v npm >/dev/null; then
+    npm ci --no-audit --no-fund >&2
+  else
+    echo "setup: npm is missing; the page test will be skipped" >&2
+  fi
 fi
 
 cmake -S . -B "$builddir" -G Ninja -DPIXOMAT_TESTS=$tests -DPIXOMAT_BENCH=$tests "$@" >/dev/null

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/startup.h"
+#include "hosts/script/hostscript.h"
+#include "platform/extreal.h"
 #include "testutil.h"
 
 namespace {
@@ -491,6 +495,87 @@ TEST(startup, aNewerRecoveryCopyIsNamed) {
     EXPECT_EQ(after.status, 0);
     EXPECT_EQ(after.err, "");
 }
+
+#if !PIXOMAT_SOFT_EXTENDED && (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+
+uint16_t x87control() {
+    uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void setx87control(uint16_t word) {
+    __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
+std::string filetext(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A runtime may leave the x87 unit at a 53-bit significand; the start-up sets 64 bits again.
+// The recorded sessions that end with the quit command run in this process, each started at
+// 53 bits, and must give their recorded icon files and shots (at 53 bits a good share of
+// them do not).
+TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
+    namespace fs = std::filesystem;
+    const uint16_t normal = x87control();
+    ASSERT_EQ(normal & 0x0F00, 0x0300) << "the test starts with a 64-bit significand";
+    const fs::path examples = examplesdir();
+    if (!fs::is_directory(examples)) GTEST_SKIP() << "no recorded sessions at " << examples;
+    const fs::path home = fs::current_path();
+    registerhost(&scripthost);
+    int sessions = 0;
+    for (const auto &e : fs::directory_iterator(examples)) {
+        const fs::path dir = e.path();
+        if (filetext(dir / "expected/status") != "0\n" && filetext(dir / "expected/status") != "0")
+            continue;
+        tempdir run;
+        if (fs::is_directory(dir / "in"))
+            for (const auto &f : fs::directory_iterator(dir / "in"))
+                fs::copy_file(f.path(), fs::path(run.path) / f.path().filename());
+        std::vector<std::string> args = {"pixomat"};
+        std::istringstream lines(filetext(dir / "args"));
+        for (std::string a; std::getline(lines, a);) args.push_back(a);
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("PIXOMAT_SCRIPT", (dir / "script.txt").c_str(), 1);
+        fs::current_path(run.path);
+        setx87control(static_cast<uint16_t>((normal & ~0x0300) | 0x0200));  // 53 bits
+        int status = pixomatmain(static_cast<int>(args.size()), argv.data());
+        const uint16_t after = x87control();
+        setx87control(normal);
+        fs::current_path(home);
+        unsetenv("PIXOMAT_SCRIPT");
+        ++sessions;
+        const std::string name = dir.filename().string();
+        EXPECT_EQ(after & 0x0F00, 0x0300) << name << ": precision after the run";
+        EXPECT_EQ(status, 0) << name;
+        fs::path icon = dir / "expected/files" / args[1];
+        if (fs::exists(icon)) {
+            EXPECT_EQ(readbytes(run.file(args[1])), readbytes(icon.string())) << name;
+        }
+        for (const auto &f : fs::directory_iterator(dir / "expected")) {
+            const std::string shot = f.path().filename().string();
+            if (f.path().extension() != ".png" || shot.find(".mask.") != std::string::npos)
+                continue;
+            picture want = readpicture(f.path().string()), got = readpicture(run.file(shot));
+            picture mask =
+                readpicture((dir / "expected" / (f.path().stem().string() + ".mask.png")).string());
+            ASSERT_EQ(got.pixels.size(), want.pixels.size()) << name << " " << shot;
+            int differing = 0;
+            for (size_t i = 0; i < want.pixels.size(); ++i)
+                differing += mask.pixels[i] && got.pixels[i] != want.pixels[i];
+            EXPECT_EQ(differing, 0) << name << " " << shot;
+        }
+    }
+    EXPECT_GT(sessions, 0);
+}
+
+#endif
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,192 @@ TEST_F(surface, putimageClipsAtTheEdgesOfTheScreen) {
                     in ? example(x - c.x, y - c.y) : before[static_cast<size_t>(y) * 640 + x];
                 ASSERT_EQ(screenbuf[y][x], want) << x << "," << y;
             }
+    }
+}
+
+// ---- the block operations against their pixel-by-pixel definition ----
+
+// Random rectangles of 1 to 17 pixels across (every offset within a plane byte and across one
+// or two byte boundaries, and now and then a wide one) at random places, a third of them
+// against one of the edges of the screen or past it, over a random screen. Each fast operation
+// is compared with its definition written one pixel at a time from the layout's rule, over the
+// whole screen; the changed-row range and the row marks must cover every row that changed.
+class blockops : public surface {
+   protected:
+    std::mt19937 random{20260101};
+    screenshot noise;
+    void SetUp() override {
+        surface::SetUp();
+        noise.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
+        for (uint8_t &px : noise) px = static_cast<uint8_t>(uniform(0, 15));
+    }
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+    // The noise from a random place on, as a fresh screen with nothing marked changed.
+    screenshot randomscreen() {
+        size_t shift = static_cast<size_t>(uniform(0, SCREEN_WIDTH * SCREEN_HEIGHT - 1));
+        std::rotate_copy(noise.begin(), noise.begin() + static_cast<long>(shift), noise.end(),
+                         &screenbuf[0][0]);
+        screenshown();
+        clearrowmarks(0, SCREEN_HEIGHT - 1);
+        return snap();
+    }
+    int width() { return uniform(0, 9) == 0 ? uniform(18, 200) : uniform(1, 17); }
+    // A start for an extent of n along an axis of the given length: anywhere, or against or
+    // past either end.
+    int start(int n, int length) {
+        switch (uniform(0, 5)) {
+            case 0:
+                return uniform(-3, 0);
+            case 1:
+                return length - n + uniform(-2, 3);
+            default:
+                return uniform(0, std::max(0, length - n));
+        }
+    }
+    ::testing::AssertionResult screenis(const screenshot &want, const screenshot &before) {
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            const uint8_t *row = &want[static_cast<size_t>(y) * SCREEN_WIDTH];
+            if (std::memcmp(row, screenbuf[y], SCREEN_WIDTH) == 0) continue;
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                if (screenbuf[y][x] != row[x])
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << "," << y << " is " << int(screenbuf[y][x])
+                           << ", not " << int(row[x]);
+        }
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            if (std::memcmp(&before[static_cast<size_t>(y) * SCREEN_WIDTH], screenbuf[y],
+                            SCREEN_WIDTH) != 0 &&
+                (y < changedtop || y > changedbottom || !rowmarked(y)))
+                return ::testing::AssertionFailure() << "row " << y << " changed unmarked";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+std::string where(int w, int h, int x, int y) {
+    return std::to_string(w) + " x " + std::to_string(h) + " at " + std::to_string(x) + "," +
+           std::to_string(y);
+}
+
+TEST_F(blockops, getimageMatchesThePixelDefinitionAndReadsZeroOffTheScreen) {
+    for (int round = 0; round < 3000; ++round) {
+        screenshot before = randomscreen();
+        // Corners left of or above the screen are a case of their own (below): here the
+        // rectangle starts on the screen and may run past its right and bottom edges.
+        int w = width(), h = uniform(1, 6);
+        int l = std::max(0, start(w, SCREEN_WIDTH)), t = std::max(0, start(h, SCREEN_HEIGHT));
+        int r = l + w - 1, b = t + h - 1;
+        bool swapped = round % 2;
+        SCOPED_TRACE(where(w, h, l, t) + (swapped ? ", corners swapped" : ""));
+        int bytes = (w + 7) / 8;
+        std::vector<uint8_t> want(4 + 4 * static_cast<size_t>(bytes) * h + 2, 0xC3);
+        std::fill(want.begin() + 4, want.end() - 2, 0);
+        want[0] = static_cast<uint8_t>(w - 1), want[1] = static_cast<uint8_t>((w - 1) >> 8);
+        want[2] = static_cast<uint8_t>(h - 1), want[3] = static_cast<uint8_t>((h - 1) >> 8);
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                for (int p = 0; p < 4; ++p)
+                    if (getpixel(l + col, t + row) & (1 << p))
+                        want[4 + bytes * (4 * row + 3 - p) + col / 8] |= 0x80 >> (col % 8);
+        std::vector<uint8_t> got(want.size(), 0xC3);
+        if (swapped)
+            getimage(r, b, l, t, got.data());
+        else
+            getimage(l, t, r, b, got.data());
+        ASSERT_EQ(got, want);
+        ASSERT_TRUE(unchanged(before));
+    }
+}
+
+TEST_F(blockops, getimageOfACornerLeftOfTheScreenWrapsAndReadsZero) {
+    // -2 is 65534 as the driver orders corners: the rectangle runs from x = 5 to 65534.
+    randomscreen();
+    int w = 65534 - 5 + 1, bytes = (w + 7) / 8;
+    std::vector<uint8_t> got(4 + 4 * static_cast<size_t>(bytes) + 2, 0xC3);
+    getimage(-2, 7, 5, 7, got.data());
+    EXPECT_EQ(got[0] | (got[1] << 8), w - 1);
+    EXPECT_EQ(got[2] | (got[3] << 8), 0);
+    for (int col = 0; col < w; ++col)
+        for (int p = 0; p < 4; ++p) {
+            bool bit = got[4 + bytes * (3 - p) + col / 8] & (0x80 >> (col % 8));
+            bool want = col + 5 < SCREEN_WIDTH && (screenbuf[7][col + 5] & (1 << p));
+            ASSERT_EQ(bit, want) << "column " << col << " plane " << p;
+        }
+    EXPECT_EQ(got[got.size() - 1], 0xC3);
+}
+
+TEST_F(blockops, putimageMatchesThePixelDefinitionForEveryOperator) {
+    const int ops[] = {COPY_PUT, XOR_PUT, OR_PUT, AND_PUT, NOT_PUT};
+    for (int round = 0; round < 3000; ++round) {
+        screenshot before = randomscreen();
+        int w = width(), h = uniform(1, 6), op = ops[round % std::size(ops)];
+        int x = start(w, SCREEN_WIDTH), y = start(h, SCREEN_HEIGHT);
+        SCOPED_TRACE(where(w, h, x, y) + " operator " + std::to_string(op));
+        std::vector<int> colours(static_cast<size_t>(w * h));
+        for (int &c : colours) c = uniform(0, 15);
+        std::vector<uint8_t> image =
+            encode(w, h, [&](int cx, int cy) { return colours[static_cast<size_t>(cy * w + cx)]; });
+        // Bits beyond the width are set at random: they must be ignored.
+        int bytes = (w + 7) / 8;
+        if (w % 8)
+            for (int i = 0; i < 4 * h; ++i)
+                image[4 + bytes * (i + 1) - 1] |= static_cast<uint8_t>(uniform(0, 255) >> (w % 8));
+        screenshot want = before;
+        if (x >= 0 && y >= 0 && x + w - 1 < SCREEN_WIDTH)
+            for (int py = y; py < std::min(y + h, SCREEN_HEIGHT); ++py)
+                for (int px = x; px < x + w; ++px) {
+                    uint8_t &pixel = want[static_cast<size_t>(py) * SCREEN_WIDTH + px];
+                    int c = colours[static_cast<size_t>((py - y) * w + px - x)];
+                    pixel = static_cast<uint8_t>(op == XOR_PUT   ? pixel ^ c
+                                                 : op == OR_PUT  ? pixel | c
+                                                 : op == AND_PUT ? pixel & c
+                                                 : op == NOT_PUT ? ~c & 15
+                                                                 : c);
+                }
+        putimage(x, y, image.data(), op);
+        ASSERT_TRUE(screenis(want, before));
+    }
+}
+
+TEST_F(blockops, barAndBarspansMatchThePixelDefinition) {
+    for (int round = 0; round < 3000; ++round) {
+        screenshot before = randomscreen();
+        int w = width(), h = uniform(1, 6);
+        int x = start(w, SCREEN_WIDTH), y = start(h, SCREEN_HEIGHT);
+        int colour = uniform(0, 255);
+        SCOPED_TRACE(where(w, h, x, y));
+        screenshot want = before;
+        for (int py = std::max(y, 0); py < std::min(y + h, SCREEN_HEIGHT); ++py)
+            for (int px = std::max(x, 0); px < std::min(x + w, SCREEN_WIDTH); ++px)
+                want[static_cast<size_t>(py) * SCREEN_WIDTH + px] = colour & 15;
+        setfillstyle(SOLID_FILL, colour);
+        if (round % 2)
+            bar(x + w - 1, y + h - 1, x, y);
+        else
+            bar(x, y, x + w - 1, y + h - 1);
+        ASSERT_TRUE(screenis(want, before));
+
+        // Up to eight spans side by side with gaps, some empty, each in its own colour.
+        before = randomscreen();
+        int16_t lefts[8], rights[8];
+        uint8_t colours[8];
+        int count = uniform(1, 8), at = start(0, SCREEN_WIDTH) - 2;
+        for (int i = 0; i < count; ++i) {
+            lefts[i] = static_cast<int16_t>(at + uniform(0, 2));
+            rights[i] = static_cast<int16_t>(lefts[i] + uniform(-1, 17));
+            colours[i] = static_cast<uint8_t>(uniform(0, 255));
+            at = std::max<int>(lefts[i], rights[i]) + 1;
+        }
+        want = before;
+        for (int i = 0; i < count; ++i)
+            for (int py = std::max(y, 0); py < std::min(y + h, SCREEN_HEIGHT); ++py)
+                for (int px = std::max<int>(lefts[i], 0);
+                     px <= std::min<int>(rights[i], SCREEN_WIDTH - 1); ++px)
+                    want[static_cast<size_t>(py) * SCREEN_WIDTH + px] = colours[i] & 15;
+        setfillstyle(SOLID_FILL, 5);
+        barspans(lefts, rights, colours, count, y + h - 1, y);
+        ASSERT_TRUE(screenis(want, before));
+        bar(0, 0, 0, 0);
+        ASSERT_EQ(getpixel(0, 0), 5) << "the fill style stays";
     }
 }
 

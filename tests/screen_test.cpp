@@ -20,6 +20,7 @@
 
 #include "image/iconfile.h"
 #include "image/imagestore.h"
+#include "platform/extreal.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
 #include "testutil.h"
@@ -313,6 +314,35 @@ TEST(gridgeometry, everySizeKeepsTheGridInvariants) {
                 bool found = screentocell(insidex, static_cast<int16_t>(y), cell);
                 if (found != (rows[y] != NONE) || (found && (cell.row != rows[y] || cell.col != 0)))
                     fault(w, h, "screen y " + std::to_string(y));
+            }
+        }
+    }
+    EXPECT_EQ(faults, 0);
+}
+
+// The tables that computegeometry fills, entry by entry, against the formulas evaluated here in
+// the grid's extended-precision arithmetic, for every icon size.
+TEST(gridgeometry, tablesMatchTheFormulasAtEverySize) {
+    int faults = 0;
+    auto check = [&](int w, int h, const char *table, int i, int got, extreal formula) {
+        int want = static_cast<int16_t>(exttrunc(formula));
+        if (got != want && ++faults <= 20)
+            ADD_FAILURE() << w << " x " << h << ": " << table << "[" << i << "] is " << got
+                          << ", the formula gives " << want;
+    };
+    for (int w = 1; w <= 192; ++w) {
+        for (int h = 1; h <= 174; ++h) {
+            setsize(w, h);
+            extreal gx = gridx, gy = gridy, cw = cellw, ch = cellh, one = 1;
+            for (int i = 0; i <= w; ++i) check(w, h, "linex", i, linex[i], gx + extreal(i) * cw);
+            for (int j = 0; j <= h; ++j) check(w, h, "liney", j, liney[j], gy + extreal(j) * ch);
+            for (int c = 0; c < w; ++c) {
+                check(w, h, "cellleft", c, cellleft[c], (gx + extreal(c) * cw) + one);
+                check(w, h, "cellright", c, cellright[c], (gx + extreal(c + 1) * cw) - one);
+            }
+            for (int r = 0; r < h; ++r) {
+                check(w, h, "celltop", r, celltop[r], (gy + extreal(r) * ch) + one);
+                check(w, h, "cellbottom", r, cellbottom[r], (gy + extreal(r + 1) * ch) - one);
             }
         }
     }
@@ -636,6 +666,9 @@ TEST_F(newicon, refreshGridRepaintsEveryCellFromThePreview) {
         }
         refreshgrid();
         expectmirror();
+        // The fill style is left as the last cell painted, the bottom-right one, left it.
+        bar(0, 0, 0, 0);
+        EXPECT_EQ(getpixel(0, 0), getpixel(previewx() + c.w - 1, 143 + c.h));
         close();
     }
 }
@@ -652,6 +685,71 @@ TEST_F(newicon, cursorCellIsRestoredFromThePreview) {
         paintcell(5, 3, previewpixel(5, 3));
         EXPECT_EQ(0, std::memcmp(before.data(), screenbuf, sizeof screenbuf))
             << "after colour " << colour;
+    }
+}
+
+// The capture after each step of a random mix of drawing (cells, preview pixels, bars, images
+// put with each operator, the whole image shown again) and of changes made to the buffer behind
+// the screen's back must leave the buffer exactly as a whole getimage of the preview does, with
+// the bytes after the pixel rows untouched.
+TEST_F(newicon, captureEqualsAWholeGetimageAfterAnyChange) {
+    unsigned seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (const sizecase &c :
+         {sizecase{13, 9}, sizecase{192, 174}, sizecase{1, 1}, sizecase{9, 2}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        open(c.w, c.h);
+        int px = previewx();
+        size_t end = 4 + 4 * static_cast<size_t>((c.w + 7) / 8) * c.h;
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            int col = next(c.w), row = next(c.h), colour = next(16);
+            switch (next(7)) {
+                case 0:
+                    plotcell(static_cast<int16_t>(col), static_cast<int16_t>(row),
+                             static_cast<int16_t>(colour));
+                    break;
+                case 1:
+                    paintcell(static_cast<int16_t>(col), static_cast<int16_t>(row),
+                              static_cast<int16_t>(colour));
+                    putpixel(px + col, 144 + row, colour);
+                    break;
+                case 2:
+                    setfillstyle(SOLID_FILL, colour);
+                    bar(px + col, 144 + row, px + next(c.w), 144 + next(c.h));
+                    break;
+                case 3: {
+                    uint8_t image[4 + 4 * 3 * 4] = {static_cast<uint8_t>(next(17)), 0,
+                                                    static_cast<uint8_t>(next(4)), 0};
+                    for (size_t i = 4; i < sizeof image; ++i)
+                        image[i] = static_cast<uint8_t>(next(256));
+                    putimage(px + col, 144 + row, image, next(5));
+                    break;
+                }
+                case 4:
+                    // A byte of the buffer changed without the screen: the capture must put back
+                    // what the preview shows.
+                    imagebuf[4 + next(static_cast<int>(end) - 4)] ^=
+                        static_cast<uint8_t>(1 + next(255));
+                    break;
+                case 5:
+                    // The buffer replaced and shown, as a reload does, with junk in the unused
+                    // low bits of the rows' last bytes, which a capture clears.
+                    for (size_t i = 4; i < end; ++i) imagebuf[i] = static_cast<uint8_t>(next(256));
+                    showimage();
+                    break;
+                default:
+                    break;  // nothing changed since the last capture
+            }
+            std::vector<uint8_t> want(imagebuf, imagebuf + imagelen);
+            getimage(px, 144, px + c.w - 1, 143 + c.h, want.data());
+            captureimage();
+            ASSERT_EQ(std::vector<uint8_t>(imagebuf, imagebuf + imagelen), want);
+        }
+        close();
     }
 }
 

@@ -1,6 +1,7 @@
-// Tests of the software extended-precision model: a table of hand-checked results that runs on
-// every platform, and, where long double is the x87 80-bit type, a differential test against
-// the hardware over a million operands per operation, comparing bit patterns.
+// Tests of the software extended-precision model: a table of hand-checked results and a stored
+// table of x87 results that run on every platform, and, where long double is the x87 80-bit
+// type, a differential test against the hardware over a million operands per operation,
+// comparing bit patterns, and a check that the stored table is what the hardware computes.
 #include "platform/softreal.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <ios>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -73,7 +77,15 @@ bool identical(softreal a, softreal b) {
 }
 
 uint64_t dbits(double d) {
-    return std::bit_cast<uint64_t>(d);
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+[[maybe_unused]] double bitsd(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
 }
 
 TEST(softrealtest, arithmeticGivesTheWorkedResults) {
@@ -254,6 +266,109 @@ TEST(softrealtest, comparisonsGiveTheWorkedResults) {
     }
 }
 
+// The 80-bit encoding as the model holds it.
+softreal softof(bits80 b) {
+    softreal s;
+    s.neg = (b.se & 0x8000) != 0;
+    int field = b.se & 0x7fff;
+    if (field == 0x7fff) {
+        s.kind = (b.sig << 1) == 0 ? softreal::infinite : softreal::nan;
+        s.sig = b.sig;
+    } else if (b.sig != 0) {
+        int n = std::countl_zero(b.sig);
+        s.sig = b.sig << n;
+        s.exp = (field == 0 ? -16382 : field - 16383) - n;
+    }
+    return s;
+}
+
+// The stored table of x87 results (x87results.txt): one operation a line, "op a [b] result",
+// numbers in the 80-bit encoding as sign-and-exponent:significand in hex, a double result as
+// its 64 bits in hex, an integer one in decimal. It was written by this x87 unit through the
+// DISABLED_write test below, so that platforms without x87 check the model against it too.
+struct tableline {
+    std::string op;
+    bits80 a, b;
+    std::string result;
+};
+
+bool parsebits(const std::string &text, bits80 &b) {
+    unsigned se;
+    unsigned long long sig;
+    char colon;
+    std::istringstream in(text);
+    if (!(in >> std::hex >> se >> colon >> sig) || colon != ':' || se > 0xffff) return false;
+    b = {uint16_t(se), sig};
+    return true;
+}
+
+bool binaryop(const std::string &op) {
+    return op == "add" || op == "sub" || op == "mul" || op == "div" || op == "compare";
+}
+
+std::vector<tableline> readtable() {
+    std::ifstream in(PIXOMAT_X87_TABLE);
+    std::vector<tableline> lines;
+    for (std::string text; std::getline(in, text);) {
+        if (text.empty() || text[0] == '#') continue;
+        std::istringstream words(text);
+        tableline l;
+        std::string a, b;
+        words >> l.op >> a;
+        if (binaryop(l.op)) words >> b;
+        words >> l.result;
+        bool good =
+            parsebits(a, l.a) && (!binaryop(l.op) || parsebits(b, l.b)) && !l.result.empty();
+        EXPECT_TRUE(good) << "x87results.txt: " << text;
+        if (good) lines.push_back(l);
+    }
+    return lines;
+}
+
+std::string hexdouble(double d) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(dbits(d)));
+    return text;
+}
+
+// The model's result for a line, written as the table writes it.
+std::string softresult(const tableline &l) {
+    softreal a = softof(l.a), b = softof(l.b);
+    if (l.op == "add") return show(softbits(softadd(a, b)));
+    if (l.op == "sub") return show(softbits(softsub(a, b)));
+    if (l.op == "mul") return show(softbits(softmul(a, b)));
+    if (l.op == "div") return show(softbits(softdiv(a, b)));
+    if (l.op == "sqrt") return show(softbits(softsqrt(a)));
+    if (l.op == "todouble") return hexdouble(softtodouble(a));
+    if (l.op == "trunc") return std::to_string(softtrunc(a));
+    if (l.op == "compare") return std::to_string(softcompare(a, b));
+    return "unknown operation " + l.op;
+}
+
+// Results are compared as the model holds them, so that one value has one spelling.
+bool sameresult(const tableline &l, const std::string &got) {
+    bits80 want, have;
+    if (parsebits(l.result, want) && parsebits(got, have))
+        return identical(softof(want), softof(have));
+    return got == l.result;
+}
+
+TEST(softrealtable, modelGivesTheStoredX87Results) {
+    std::vector<tableline> lines = readtable();
+    std::map<std::string, int> perop;
+    int failures = 0;
+    for (const tableline &l : lines) {
+        ++perop[l.op];
+        std::string got = softresult(l);
+        if (!sameresult(l, got) && failures++ < 8)
+            ADD_FAILURE() << l.op << " " << show(l.a) << " " << show(l.b) << ": got " << got
+                          << ", want " << l.result;
+    }
+    EXPECT_EQ(failures, 0);
+    for (const char *op : {"add", "sub", "mul", "div", "sqrt", "todouble", "trunc", "compare"})
+        EXPECT_GE(perop[op], 200) << op << " lines in x87results.txt";
+}
+
 #if LDBL_MANT_DIG == 64
 
 // The number of operands each operation is checked on. An unoptimized build with
@@ -285,21 +400,6 @@ long double native(bits80 b) {
     std::memcpy(&v, &b.sig, 8);
     std::memcpy(reinterpret_cast<unsigned char *>(&v) + 8, &b.se, 2);
     return v;
-}
-
-softreal softof(bits80 b) {
-    softreal s;
-    s.neg = (b.se & 0x8000) != 0;
-    int field = b.se & 0x7fff;
-    if (field == 0x7fff) {
-        s.kind = (b.sig << 1) == 0 ? softreal::infinite : softreal::nan;
-        s.sig = b.sig;
-    } else if (b.sig != 0) {
-        int n = std::countl_zero(b.sig);
-        s.sig = b.sig << n;
-        s.exp = (field == 0 ? -16382 : field - 16383) - n;
-    }
-    return s;
 }
 
 std::string show(long double v) {
@@ -575,7 +675,7 @@ TEST(softrealdifferential, fromNumbersAgreesWithTheHardware) {
         const uint64_t fields[] = {0, 0x7ff, 1, 0x3ff};
         if (gen.coin()) bits = (bits & ~(uint64_t(0x7ff) << 52)) | fields[gen.range(0, 3)] << 52;
         if (gen.range(0, 7) == 0) bits &= ~((uint64_t(1) << 52) - 1);
-        double d = std::bit_cast<double>(bits);
+        double d = bitsd(bits);
         long double want = d;
         doubles.see(want);
         softreal got = softreal(d);
@@ -648,6 +748,64 @@ TEST(softrealdifferential, compareAgreesWithTheHardware) {
                           << ", want " << want;
     }
     t.finish(".....");
+}
+
+// What this x87 unit computes for a line.
+std::string hardresult(const tableline &l) {
+    long double a = native(l.a), b = native(l.b);
+    if (l.op == "add") return show(a + b);
+    if (l.op == "sub") return show(a - b);
+    if (l.op == "mul") return show(a * b);
+    if (l.op == "div") return show(a / b);
+    if (l.op == "sqrt") return show(std::sqrt(a));
+    if (l.op == "todouble") return hexdouble(static_cast<double>(a));
+    if (l.op == "trunc") return std::to_string(static_cast<int64_t>(a));
+    if (l.op == "compare") return std::to_string(a < b ? -1 : a == b ? 0 : a > b ? 1 : 2);
+    return "unknown operation " + l.op;
+}
+
+TEST(softrealtable, storedResultsAreThisX87s) {
+    int failures = 0;
+    for (const tableline &l : readtable()) {
+        std::string got = hardresult(l);
+        if (!sameresult(l, got) && failures++ < 8)
+            ADD_FAILURE() << l.op << " " << show(l.a) << " " << show(l.b) << ": x87 gives " << got
+                          << ", the table " << l.result;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Writes the table anew to the file PIXOMAT_X87_TABLE_OUT names:
+// PIXOMAT_X87_TABLE_OUT=tests/x87results.txt softreal_test --gtest_also_run_disabled_tests
+// --gtest_filter=softrealtable.DISABLED_write
+TEST(softrealtable, DISABLED_write) {
+    const char *path = std::getenv("PIXOMAT_X87_TABLE_OUT");
+    ASSERT_TRUE(path && *path) << "PIXOMAT_X87_TABLE_OUT must name the file";
+    std::ofstream out(path);
+    out << "# x87 results for the software model's test on platforms without x87: op a [b] "
+           "result\n";
+    operands gen(0x5eed0100);
+    constexpr int PER_OP = 250;
+    for (const char *op : {"add", "sub", "mul", "div", "sqrt", "todouble", "trunc", "compare"}) {
+        for (int i = 0; i < PER_OP; i++) {
+            tableline l{op, {}, {}, ""};
+            if (binaryop(op)) {
+                auto [a, b] = gen.pair();
+                l.a = nativebits(a);
+                l.b = nativebits(b);
+            } else {
+                long double a = gen.single();
+                if (l.op == "sqrt" && gen.range(0, 15) != 0) a = std::fabs(a);
+                // In the int64 range: outside it a conversion is undefined in C++.
+                if (l.op == "trunc") a = gen.coin() ? gen.wide(-3, 62) : gen.small();
+                l.a = nativebits(a);
+            }
+            out << l.op << " " << show(l.a);
+            if (binaryop(op)) out << " " << show(l.b);
+            out << " " << hardresult(l) << "\n";
+        }
+    }
+    ASSERT_TRUE(out.good());
 }
 
 #else

@@ -568,4 +568,80 @@ TEST_F(tools, floodOfMoreRunsThanItsListStopsAndASecondFillGoesOn) {
     EXPECT_EQ(differences(want), 0) << "second fill";
 }
 
+// The fill against the plain statement of its algorithm, over random pictures of two or three
+// colours: small ones, and the largest icon, whose black region has far more runs than the
+// table holds.
+// The model lists spans exactly as the fill must (breadth first, a pixel counting as listed when
+// any entry of its row covers it, nothing listed beyond 1024 entries) and paints the listed
+// spans' pixels; the fill must leave exactly that picture.
+std::set<cell> modelfill(int w, int h, const std::vector<int> &px, int x, int y) {
+    auto at = [&](int c, int r) { return c < 0 || r < 0 || c >= w || r >= h ? 16 : px[r * w + c]; };
+    struct entry {
+        int start, end, row;
+    };
+    std::vector<entry> spans;
+    int target = at(x, y);
+    auto list = [&](int c, int r) {
+        int start = c, end = c;
+        while (at(start - 1, r) == target) --start;
+        while (at(end + 1, r) == target) ++end;
+        spans.push_back({start, end, r});
+    };
+    list(x, y);
+    for (size_t j = 0; j < spans.size(); ++j) {
+        entry span = spans[j];
+        bool open[2] = {true, true};  // above, below: scanned in turn at each column
+        for (int c = span.start; c <= span.end; ++c) {
+            for (int side = 0; side < 2; ++side) {
+                int r = span.row + (side ? 1 : -1);
+                bool match = at(c, r) == target;
+                if (open[side] && match) {
+                    open[side] = false;
+                    bool covered = std::any_of(spans.begin(), spans.end(), [&](const entry &e) {
+                        return e.row == r && e.start <= c && c <= e.end;
+                    });
+                    if (!covered && spans.size() < 1024) list(c, r);
+                } else if (!match) {
+                    open[side] = true;
+                }
+            }
+        }
+    }
+    std::set<cell> cells;
+    for (const entry &e : spans)
+        for (int c = e.start; c <= e.end; ++c) cells.insert({c, e.row});
+    return cells;
+}
+
+TEST_F(tools, floodMatchesItsAlgorithmOnRandomPictures) {
+    const struct {
+        int w, h, colours, rounds;
+    } sizes[] = {{37, 23, 2, 30}, {8, 8, 3, 30}, {192, 174, 2, 4}, {192, 174, 3, 4}};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (const auto &s : sizes) {
+        for (int round = 0; round < s.rounds; ++round) {
+            SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + " round " +
+                         std::to_string(round));
+            open(s.w, s.h);
+            std::vector<int> px(static_cast<size_t>(s.w * s.h));
+            for (int r = 0; r < s.h; ++r)
+                for (int c = 0; c < s.w; ++c) {
+                    // Seven in ten pixels black: a region spreads over most of the icon.
+                    px[r * s.w + c] =
+                        next() % 10 < 7 ? 0 : 5 * (1 + static_cast<int>(next() % (s.colours - 1)));
+                    plotcell(i16(c), i16(r), i16(px[r * s.w + c]));
+                }
+            int x = 0, y = 0;
+            do {
+                x = static_cast<int>(next() % s.w), y = static_cast<int>(next() % s.h);
+            } while (px[y * s.w + x] != 0);
+            std::vector<uint8_t> want = withcells(snapshot(), modelfill(s.w, s.h, px, x, y), 12);
+            fillregion(i16(x), i16(y), 12);
+            EXPECT_EQ(differences(want), 0);
+            close();
+        }
+    }
+}
+
 }  // namespace

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The window host end to end, under a virtual X server: a session driven with real pointer and
 # key events (paint cells, step the colour with C, change the mode with Alt+M, save with Alt+S,
-# quit with Alt+X) must save the expected icon, exit 0 and show the expected colours; a refused
-# start must never map a window; and without a display start-up must fail with a graphics
-# error. Then the close request (sent by wmclose as a window manager would): without unsaved
-# changes it quits, with them the message box asks, and Cancel, Don't save and Save do what
-# they say; the title marks unsaved changes; SIGTERM, kill -9 and a lost display leave a
-# recovery copy equal to the drawing.
+# quit with Alt+X) must save the expected icon, exit 0 and show the expected colours, the
+# pointer in sight while a button is held, and full screen and back without a window manager;
+# a refused start must never map a window; without a display start-up must fail with one plain
+# message; the starting size must fit the desktop; a fast stroke in Paint must paint every cell
+# it crosses. Then the close request (sent by wmclose as a window manager would): without
+# unsaved changes it quits, with them the message box asks, and Cancel, Don't save and Save do
+# what they say; the title marks unsaved changes; SIGTERM, kill -9 and a lost display leave a
+# recovery copy equal to the drawing. A lost display ends the editor through its shutdown; and
+# under a window manager, full screen must work and 50 starts and quits must end without an X
+# error.
 # Usage: window_test.sh path/to/pixomat path/to/wmclose. Exits 77 (skipped) when the X tools
-# are missing.
+# are missing; the parts that need a window manager are skipped without openbox.
 set -uo pipefail
 
 pixomat=$(realpath "$1")
@@ -40,12 +44,20 @@ unset PIXOMAT_SCRIPT PIXOMAT_ASPECT PIXOMAT_SCALE SDL_VIDEODRIVER WAYLAND_DISPLA
 export XDG_STATE_HOME=$work/state
 copies=$XDG_STATE_HOME/pixomat
 
-# An X server on a free display; it writes the display's number when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "window test: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+# An X server of the given size on a free display; it writes the display's number when it is
+# ready. Sets xdisplay to the display's name and xserver to the server's process.
+servers=0
+startx() {
+    local file=$work/display.$((++servers))
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$work/xvfb.log" &
+    xserver=$!
+    pids+=($xserver)
+    for _ in $(seq 100); do [[ -s $file ]] && break; sleep 0.1; done
+    [[ -s $file ]] || { echo "window test: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+    xdisplay=:$(cat "$file")
+}
+startx 1280x1024
+export DISPLAY=$xdisplay
 
 # Every top-level window created and mapped on the display, as xev reports them.
 xev -root -event substructure >"$work/xev.log" 2>/dev/null &
@@ -74,11 +86,19 @@ grep -q "Syntax:" "$work/refused.out" || fail "refused start: no syntax text in:
 (($(events MapNotify) == mapped)) || fail "refused start: a window was mapped"
 
 # 2. Without a display start-up fails with a graphics error, before any file is made.
-(cd "$work" && env -u DISPLAY "$pixomat" NODISP.ICO 8 8) >"$work/nodisplay.out" 2>&1
+(cd "$work" && env -u DISPLAY "$pixomat" NODISP.ICO 8 8) >"$work/nodisplay.out" 2>"$work/nodisplay.err"
 status=$?
 [[ $status -eq 1 ]] || fail "no display: exit status $status, expected 1"
 grep -q "Graphics error: " "$work/nodisplay.out" || fail "no display: no graphics error in: $(cat "$work/nodisplay.out")"
 [[ ! -e $work/NODISP.ICO ]] || fail "no display: an icon file was written"
+# One line in the user's terms, and nothing from the libraries on standard error.
+[[ $(tail -1 "$work/nodisplay.out") == "Graphics error: no display: set DISPLAY or run from a desktop session" ]] ||
+    fail "no display: the message is: $(tail -1 "$work/nodisplay.out")"
+[[ ! -s $work/nodisplay.err ]] || fail "no display: standard error has: $(cat "$work/nodisplay.err")"
+(cd "$work" && DISPLAY=:999 "$pixomat" NODISP.ICO 8 8) >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+grep -qx "Graphics error: no display: cannot reach display :999 (set DISPLAY or run from a desktop session)" \
+    "$work/nodisplay.out" || fail "unreachable display: the message is: $(tail -1 "$work/nodisplay.out")"
+[[ ! -s $work/nodisplay.err ]] || fail "unreachable display: standard error has: $(cat "$work/nodisplay.err")"
 
 # 3. A session on a new 8 x 8 icon.
 mapped=$(events MapNotify)
@@ -161,6 +181,40 @@ checkcell 6 7 000000
 got=$(pixel $(screeninwindow 601 203))
 [[ $got == FFFFFF ]] || fail "shot: no pointer drawn at (601, 203): $got"
 
+# While the Line tool waits for the button's release the editor has the pointer hidden; the
+# window shows it all the same.
+xdotool mousedown 1
+sleep 0.3
+xwd -id "$wid" -silent | convert xwd:- "$work/shot.png" || fail "held button: no screenshot"
+got=$(pixel $(screeninwindow 601 203))
+[[ $got == FFFFFF ]] || fail "held button: no pointer drawn at (601, 203): $got"
+xdotool mouseup 1
+
+# Full screen without a window manager: a window over the whole display with the picture
+# fitted into it, and back to the very window it was.
+position=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
+xdotool key alt+Return
+sleep 0.5
+xdotool getwindowgeometry "$wid" | grep -q "Geometry: 1280x1024" ||
+    fail "full screen: the window is $(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}'), expected 1280x1024"
+xwd -id "$wid" -silent | convert xwd:- "$work/shot.png" || fail "full screen: no screenshot"
+# The 4:3 picture is 1280 x 960 between bars of 32 rows.
+incell() { cellinwindow "$1" "$2" | awk '{print $1, $2 + 32}'; }
+for c in "0 0 FFFFFF" "7 0 0000AA" "2 5 AA0000" "4 4 000000"; do
+    set -- $c
+    got=$(pixel $(incell "$1" "$2"))
+    [[ $got == "$3" ]] || fail "full screen: cell ($1, $2) is $got, expected $3"
+done
+got=$(pixel 640 10)
+[[ $got == 000000 ]] || fail "full screen: the bar above the picture is $got"
+xdotool key alt+Return
+sleep 0.5
+after=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {p = $2} /Geometry/ {g = $2} END {print p, g}')
+[[ $after == "$position 1280x960" ]] || fail "back from full screen: the window is at $after, expected $position 1280x960"
+xwd -id "$wid" -silent | convert xwd:- "$work/shot.png" || fail "back from full screen: no screenshot"
+checkcell 7 0 0000AA
+checkcell 2 5 AA0000
+
 xdotool key alt+x
 for _ in $(seq 100); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$session" 2>/dev/null; then
@@ -188,7 +242,72 @@ expected=$(awk 'BEGIN {
 actual=$(od -An -v -tx1 "$work/T.ICO" 2>/dev/null | tr -d ' \n')
 [[ $actual == "$expected" ]] || fail "icon file: got $actual, expected $expected"
 
-# 4. The close request, the unsaved mark and the recovery copies. Every session paints the
+# Starts the editor on a new icon with the given environment, waits for its window and sets
+# wid; the editor's standard output and error go to $work/$1.out and $work/$1.err.
+startsession() {
+    local name=$1 w=$2 h=$3
+    shift 3
+    (cd "$work" && exec env "$@" "$pixomat" "$name.ICO" "$w" "$h") >"$work/$name.out" 2>"$work/$name.err" &
+    session=$!
+    pids+=($session)
+    wid=
+    for _ in $(seq 400); do
+        wid=$(xdotool search --onlyvisible --name "$name.ICO" 2>/dev/null | head -1)
+        [[ -n $wid ]] && return 0
+        sleep 0.05
+    done
+    fail "$name: no window appeared; output: $(cat "$work/$name.out" "$work/$name.err")"
+    return 1
+}
+# Quits with Alt+X and checks the ending: status 0, the banner, no X error.
+quitsession() {
+    local name=$1 status
+    xdotool key alt+x
+    for _ in $(seq 100); do kill -0 "$session" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$session" 2>/dev/null && { fail "$name: still running after Alt+X"; kill "$session"; }
+    wait "$session"
+    status=$?
+    [[ $status -eq 0 ]] || fail "$name: exit status $status; output: $(cat "$work/$name.out" "$work/$name.err")"
+    grep -q "^Pixomat " "$work/$name.out" || fail "$name: no banner; output: $(cat "$work/$name.out")"
+    ! grep -qE "X Error|X server refused" "$work/$name.err" || fail "$name: an X error: $(cat "$work/$name.err")"
+}
+size() { xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}'; }
+
+# 4. The starting size: a scale that does not fit is clamped, and said so.
+if startsession CLAMP 8 8 PIXOMAT_SCALE=3; then
+    [[ $(size) == 1280x960 ]] || fail "PIXOMAT_SCALE=3: the window is $(size), expected 1280x960"
+    grep -q "PIXOMAT_SCALE=3 does not fit the desktop (1280 x 1024): the window opens at 1280 x 960" \
+        "$work/CLAMP.err" || fail "PIXOMAT_SCALE=3: no word of the clamping: $(cat "$work/CLAMP.err")"
+    quitsession CLAMP
+fi
+
+# 5. A fast stroke in Paint on the largest icon: the pointer jumps hundreds of window pixels
+# between reports, and every cell it crossed is painted. On 192 x 174 the cells are 2 screen
+# pixels from x = 29 and y = 1; at scale 2 screen row 100 (icon row 49) shows at window row
+# 275, and window column 824 shows screen column 412 (icon column 191).
+if startsession STROKE 192 174 PIXOMAT_SCALE=2; then
+    xdotool mousemove --window "$wid" 60 275 mousedown 1
+    xdotool mousemove --window "$wid" 400 275
+    xdotool mousemove --window "$wid" 824 275
+    xdotool mousemove --window "$wid" 824 700
+    xdotool mousemove --window "$wid" 824 900 mouseup 1
+    sleep 0.2
+    xdotool key alt+s
+    for _ in $(seq 50); do [[ -s $work/STROKE.ICO ]] && break; sleep 0.1; done
+    quitsession STROKE
+    expected=$(awk 'BEGIN {
+        printf "bf00ad00"
+        for (r = 0; r < 174; ++r)
+            for (p = 3; p >= 0; --p)
+                for (i = 0; i < 24; ++i)
+                    printf "%s", r == 49 ? "ff" : (r > 49 && r <= 163 && i == 23) ? "01" : "00"
+        printf "0000\n" }')
+    actual=$(od -An -v -tx1 "$work/STROKE.ICO" 2>/dev/null | tr -d ' \n')
+    [[ $actual == "$expected" ]] || fail "stroke: the icon is not row 49 and column 191 from row 49 to 163: $actual"
+fi
+
+
+# 6. The close request, the unsaved mark and the recovery copies. Every session paints the
 # cell (0, 0) white; the same drawing made headless and saved is what each copy must hold.
 mkdir -p "$work/ref"
 printf 'move 68 22\nclick left\nkey alt+s\nkey alt+x\n' >"$work/ref/script.txt"
@@ -196,7 +315,7 @@ printf 'move 68 22\nclick left\nkey alt+s\nkey alt+x\n' >"$work/ref/script.txt"
 [[ -s $work/ref/R.ICO ]] || fail "reference: the headless session saved no icon"
 
 # Starts a session on icon $1 (8 x 8, scale 2); sets session and wid.
-startsession() {
+startunsaved() {
     (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" "$1" 8 8) >"$work/$1.out" 2>"$work/$1.err" &
     session=$!
     pids+=($session)
@@ -277,7 +396,7 @@ checkbanner() {
 }
 
 # Without unsaved changes the close request quits at once.
-startsession Q.ICO
+startunsaved Q.ICO
 waittitle "Q.ICO - Pixomat"
 "$wmclose" "$wid"
 waitexit
@@ -285,7 +404,7 @@ waitexit
 xwininfo -root -tree | grep -q '"Unsaved changes - Pixomat"' && fail "Q.ICO: a message box was shown"
 
 # Cancel keeps the editor; Don't save quits and leaves the recovery copy.
-startsession C.ICO
+startunsaved C.ICO
 clickcell 0 0
 waittitle "*C.ICO - Pixomat"
 closeanswer 3
@@ -300,7 +419,7 @@ checkcopy C.ICO
 [[ -e $work/C.ICO ]] && fail "C.ICO: Don't save wrote the icon file"
 
 # Alt+X quits without a question and leaves the recovery copy.
-startsession X.ICO
+startunsaved X.ICO
 clickcell 0 0
 waittitle "*X.ICO - Pixomat"
 xdotool key alt+x
@@ -310,7 +429,7 @@ checkbanner X.ICO
 checkcopy X.ICO
 
 # Undo and redo in the window move the mark; Save writes the file and leaves no copy.
-startsession S.ICO
+startunsaved S.ICO
 clickcell 0 0
 waittitle "*S.ICO - Pixomat"
 keycommand 0 0 key ctrl+z
@@ -325,7 +444,7 @@ cmp -s "$work/S.ICO" "$work/ref/R.ICO" || fail "S.ICO: the saved file differs fr
 compgen -G "$copies/S-*" >/dev/null && fail "S.ICO: a recovery copy is left: $(ls "$copies")"
 
 # SIGTERM ends through the shutdown with the recovery copy.
-startsession K.ICO
+startunsaved K.ICO
 clickcell 0 0
 waittitle "*K.ICO - Pixomat"
 kill -TERM "$session"
@@ -336,7 +455,7 @@ checkcopy K.ICO
 
 # kill -9 two seconds after drawing: the live copy holds the drawing, and the next start on
 # the icon names it.
-startsession N.ICO
+startunsaved N.ICO
 clickcell 0 0
 waittitle "*N.ICO - Pixomat"
 sleep 2
@@ -353,7 +472,7 @@ else
 fi
 
 # A lost display ends the editor with the recovery copy too (the X server goes last).
-startsession L.ICO
+startunsaved L.ICO
 clickcell 0 0
 waittitle "*L.ICO - Pixomat"
 kill "${pids[0]}"
@@ -361,6 +480,66 @@ waitexit
 [[ $status -ne -1 ]] || fail "L.ICO: still running after the display was lost"
 checkbanner L.ICO
 checkcopy L.ICO
+
+# 7. On a laptop's desktop the window opens between scale 1 and 2, 4:3, filling the height
+# less a title bar.
+startx 1366x768
+laptop=$xserver
+if DISPLAY=$xdisplay startsession LAPTOP 8 8; then
+    [[ $(DISPLAY=$xdisplay size) == 960x720 ]] || fail "1366 x 768 desktop: the window is $(DISPLAY=$xdisplay size), expected 960x720"
+    DISPLAY=$xdisplay quitsession LAPTOP
+fi
+
+# 8. A lost display ends the editor through its shutdown: a message, the banner, no Xlib text.
+if DISPLAY=$xdisplay startsession LOST 8 8; then
+    kill "$laptop"
+    wait "$laptop" 2>/dev/null
+    for _ in $(seq 100); do kill -0 "$session" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$session" 2>/dev/null; then
+        fail "lost display: the editor still runs"
+    else
+        wait "$session"
+        status=$?
+        # The end of a hangup: 128 + SIGHUP.
+        [[ $status -eq 129 ]] || fail "lost display: exit status $status, expected 129"
+        grep -q "^Pixomat " "$work/LOST.out" || fail "lost display: no banner: $(cat "$work/LOST.out")"
+        [[ $(cat "$work/LOST.err") == "window: the connection to the display was lost; the editor quits" ]] ||
+            fail "lost display: standard error has: $(cat "$work/LOST.err")"
+    fi
+fi
+
+# 9. Under a window manager: full screen and back, and 50 starts, each quit at once with Alt+X,
+# without an X error.
+if command -v openbox >/dev/null; then
+    startx 1280x1024
+    export DISPLAY=$xdisplay
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+    # The window manager announces itself before it handles new windows; one mapped in between
+    # stays unmapped for good.
+    sleep 1
+    if startsession WM 8 8 PIXOMAT_SCALE=1; then
+        sleep 0.3
+        before=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {p = $2} /Geometry/ {g = $2} END {print p, g}')
+        xdotool windowfocus --sync "$wid" key alt+Return
+        sleep 0.5
+        [[ $(size) == 1280x1024 ]] || fail "full screen under a window manager: the window is $(size)"
+        xdotool key alt+Return
+        sleep 0.5
+        after=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {p = $2} /Geometry/ {g = $2} END {print p, g}')
+        [[ $after == "$before" ]] || fail "back from full screen under a window manager: $after, expected $before"
+        quitsession WM
+    fi
+    before=$failures
+    for i in $(seq 50); do
+        startsession CYCLE 8 8 || break
+        quitsession CYCLE
+        ((failures > before)) && { echo "window test: start-and-quit cycle $i failed" >&2; break; }
+    done
+else
+    echo "window test: the parts under a window manager skipped, needs openbox" >&2
+fi
 
 if ((failures)); then
     if [[ -e $work/shot.png ]]; then

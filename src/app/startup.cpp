@@ -26,6 +26,7 @@
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
+#include "platform/extreal.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
@@ -147,6 +148,7 @@ int16_t dimension(const char *text) {
 }
 
 int pixomatmain(int argc, char **argv) {
+    extprecision();
     // A file-size limit makes a write fail (a save or a shot then reports it) instead of ending
     // the program, from the first write on, console output included.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -100,14 +100,33 @@ void finishconvert(const std::string &output, pendingfile &pending, convertresul
         result = failed(output, "cannot write: " + reason);
 }
 
+// Flushes the directories of the outputs just finished, each once; an output whose directory
+// cannot be flushed is reported, though it is in place.
+void syncoutputs(const std::vector<std::string> &outputs, const std::vector<pendingfile> &pending,
+                 std::vector<convertresult> &results) {
+    std::vector<std::string> done;
+    for (size_t k = 0; k < pending.size(); ++k) {
+        if (!results[k].ok || pending[k].target.empty()) continue;
+        const std::string &dir = pending[k].dir;
+        if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
+        done.push_back(dir);
+        std::string reason;
+        if (syncdirectory(dir, reason)) continue;
+        for (size_t j = k; j < pending.size(); ++j)
+            if (results[j].ok && pending[j].dir == dir)
+                results[j] = failed(outputs[j], "cannot write: " + reason);
+    }
+}
+
 }  // namespace
 
 convertresult convertfile(const std::string &input, const std::string &output,
                           const convertoptions &options) {
-    pendingfile pending;
-    convertresult result = startconvert(input, output, options, pending);
-    finishconvert(output, pending, result);
-    return result;
+    std::vector<pendingfile> pending(1);
+    std::vector<convertresult> results{startconvert(input, output, options, pending[0])};
+    finishconvert(output, pending[0], results[0]);
+    syncoutputs({output}, pending, results);
+    return results[0];
 }
 
 std::string batchoutput(const std::string &input, const std::string &dir, convertformat format) {
@@ -202,6 +221,9 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
                     finishconvert(entries[mine[k]].output, pending[k], results[k]);
                 }
             }
+            std::vector<std::string> outputs;
+            for (size_t k : mine) outputs.push_back(entries[k].output);
+            syncoutputs(outputs, pending, results);
             std::lock_guard<std::mutex> guard(lock);
             for (size_t k = 0; k < mine.size(); ++k) {
                 entries[mine[k]].result = std::move(results[k]);

@@ -62,8 +62,37 @@ void showimage() {
     putimage(previewx(), 144, imagebuf, COPY_PUT);
 }
 
+namespace {
+
+// What the last capture wrote: the header and pixel rows of the buffer, for an icon of
+// capturedw x capturedh.
+uint8_t captured[ICON_HEADER + 4 * planebytes(ICON_MAX_WIDTH) * ICON_MAX_HEIGHT];
+int16_t capturedw, capturedh;
+
+}  // namespace
+
+// A capture packs only the preview rows that the screen has marked as written since the last
+// capture, when the buffer still holds exactly what that capture wrote: then every other row
+// would be packed to the bytes it already has, and the buffer comes out as a whole capture
+// would leave it. Anything else (a new or reloaded image, another size) gets a whole capture.
 void captureimage() {
-    getimage(previewx(), 144, previewx() + iconw - 1, 143 + iconh, imagebuf);
+    int16_t px = previewx();
+    size_t rowbytes = 4 * planebytes(iconw), end = iconpixelend(iconw, iconh);
+    if (capturedw != iconw || capturedh != iconh || std::memcmp(captured, imagebuf, end) != 0) {
+        getimage(px, 144, px + iconw - 1, 143 + iconh, imagebuf);
+        std::memcpy(captured, imagebuf, end);
+        capturedw = iconw;
+        capturedh = iconh;
+        clearrowmarks(144, 143 + iconh);
+        return;
+    }
+    for (int row = 0; row < iconh; ++row) {
+        if (!rowmarked(144 + row)) continue;
+        uint8_t *out = imagebuf + ICON_HEADER + rowbytes * static_cast<size_t>(row);
+        packplanerows(&screenbuf[144 + row][px], iconw, out);
+        std::memcpy(captured + (out - imagebuf), out, rowbytes);
+    }
+    clearrowmarks(144, 143 + iconh);
 }
 
 bool saveimage(const char *name) {

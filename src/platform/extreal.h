@@ -21,6 +21,18 @@
 #define PIXOMAT_SOFT_EXTENDED 1
 #endif
 
+// Fast-math lets the compiler reassociate, contract and drop the rounding of each operation,
+// which is what this arithmetic must keep.
+#if defined(__FAST_MATH__) || defined(_M_FP_FAST)
+#error \
+    "extended-precision arithmetic needs exact IEEE rounding: build without -ffast-math or -Ofast"
+#endif
+
+// Makes the native type's unit compute as it must (on x87: a 64-bit significand, rounding to
+// nearest), called once at start-up. Returns false when it was set otherwise and had to be
+// set; true when it was right or the software model is in use.
+bool extprecision();
+
 #if defined(PIXOMAT_SOFT_EXTENDED) && PIXOMAT_SOFT_EXTENDED
 using extreal = softreal;
 inline extreal extsqrt(extreal v) {

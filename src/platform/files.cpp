@@ -332,7 +332,7 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
         }
         done += static_cast<size_t>(n);
     }
-#ifdef SYNC_FILE_RANGE_WRITE
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
     // Start the data on its way to the disk, so that files finished together share the wait.
     if (!record) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
@@ -349,16 +349,6 @@ bool endreplace(pendingfile &file, std::string &reason, bool record) {
     if (rename(file.temp.c_str(), file.target.c_str()) != 0)
         return failwith(reason, errno, -1, file.temp, record);
     if (record) pending = 0;
-
-    // A directory that cannot be opened for reading cannot be flushed; the file is in place.
-    int dirdesc =
-        open(file.dir.empty() ? "." : file.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirdesc >= 0) {
-        bool synced = fsync(dirdesc) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
-        int error = errno;
-        close(dirdesc);
-        if (!synced) return failwith(reason, error, -1, "", false);
-    }
     return true;
 }
 
@@ -416,7 +406,18 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
                  bool *opened) {
     pendingfile file;
     return startreplace(name, data, length, file, reason, opened, true) &&
-           endreplace(file, reason, true);
+           endreplace(file, reason, true) && syncdirectory(file.dir, reason);
+}
+
+bool syncdirectory(const std::string &dir, std::string &reason) {
+    // A directory that cannot be opened for reading cannot be flushed; the file is in place.
+    int dirdesc = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirdesc < 0) return true;
+    bool synced = fsync(dirdesc) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
+    int error = errno;
+    close(dirdesc);
+    if (!synced) reason = std::strerror(error);
+    return synced;
 }
 
 bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfile &file,

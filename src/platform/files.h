@@ -33,11 +33,11 @@ bool replacefile(const char *name, const uint8_t *data, size_t length, std::stri
 void abandonreplace();
 
 // replacefile in two steps, for many files at once: writebeside writes the new file beside the
-// old one with every check and attribute of replacefile; finishbeside flushes it to disk,
-// renames it over and flushes the directory. Files written together and then finished together
-// wait for the disk about once instead of once each. A file written is finished or discarded
-// before the program ends. Safe on several threads at once (abandonreplace knows only of
-// replacefile's own saves).
+// old one with every check and attribute of replacefile; finishbeside flushes it to disk and
+// renames it over; syncdirectory then flushes the directory (file.dir) once for all the files
+// finished in it. Files written together and then finished together wait for the disk about
+// once instead of once each. A file written is finished or discarded before the program ends.
+// Safe on several threads at once (abandonreplace knows only of replacefile's own saves).
 struct pendingfile {
     int fd = -1;
     std::string temp, target, dir;
@@ -47,3 +47,5 @@ bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfi
 bool finishbeside(pendingfile &file, std::string &reason);
 // Removes a file written beside its target and not finished; the target stays as it was.
 void discardbeside(pendingfile &file);
+// Flushes a directory's entries to disk ("" is the current one).
+bool syncdirectory(const std::string &dir, std::string &reason);

@@ -19,6 +19,7 @@
 
 uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 int changedtop = SCREEN_HEIGHT, changedbottom = -1;
+uint64_t rowmarks[(SCREEN_HEIGHT + 63) / 64];
 
 const char EGAVGA_driver[] = "EGAVGA";
 const hostprocs *activehost;
@@ -41,6 +42,20 @@ const hostprocs *choosehost() {
     return nullptr;
 }
 
+// The bits of rows top..bottom (on the screen, top <= bottom) in each word of the row marks.
+template <typename update>
+void forrowmarks(int top, int bottom, update apply) {
+    int first = top >> 6, last = bottom >> 6;
+    uint64_t head = ~uint64_t{0} << (top & 63), tail = ~uint64_t{0} >> (63 - (bottom & 63));
+    if (first == last) {
+        apply(rowmarks[first], head & tail);
+        return;
+    }
+    apply(rowmarks[first], head);
+    for (int word = first + 1; word < last; ++word) apply(rowmarks[word], ~uint64_t{0});
+    apply(rowmarks[last], tail);
+}
+
 // Rows top..bottom may change.
 void touch(int top, int bottom) {
     if (top > bottom) std::swap(top, bottom);
@@ -49,6 +64,7 @@ void touch(int top, int bottom) {
     if (top > bottom) return;
     if (top < changedtop) changedtop = top;
     if (bottom > changedbottom) changedbottom = bottom;
+    forrowmarks(top, bottom, [](uint64_t &word, uint64_t bits) { word |= bits; });
 }
 
 bool onscreen(int x, int y) {
@@ -59,6 +75,23 @@ void setpixel(int x, int y, int colour) {
     if (onscreen(x, y)) screenbuf[y][x] = static_cast<uint8_t>(colour & 15);
 }
 
+// n >= 1 pixels of one colour from p on. Cells and bars are mostly a few dozen pixels wide,
+// where stores of up to eight bytes, the last ones overlapping, beat both a call and a string
+// instruction's start-up.
+void fillrow(uint8_t *p, int n, uint8_t colour) {
+    if (n < 4) {
+        p[0] = p[n / 2] = p[n - 1] = colour;
+    } else if (n < 8) {
+        uint32_t pattern = 0x01010101u * colour;
+        std::memcpy(p, &pattern, 4);
+        std::memcpy(p + n - 4, &pattern, 4);
+    } else {
+        uint64_t pattern = 0x0101010101010101 * colour;
+        for (int i = 0; i + 8 < n; i += 8) std::memcpy(p + i, &pattern, 8);
+        std::memcpy(p + n - 8, &pattern, 8);
+    }
+}
+
 // Horizontal run from x1 to x2 inclusive on row y, clipped to the screen.
 void hrun(int x1, int x2, int y, int colour) {
     if (y < 0 || y >= SCREEN_HEIGHT) return;
@@ -66,7 +99,23 @@ void hrun(int x1, int x2, int y, int colour) {
     if (x1 < 0) x1 = 0;
     if (x2 >= SCREEN_WIDTH) x2 = SCREEN_WIDTH - 1;
     if (x1 > x2) return;
-    std::memset(&screenbuf[y][x1], colour & 15, static_cast<size_t>(x2 - x1 + 1));
+    fillrow(&screenbuf[y][x1], x2 - x1 + 1, static_cast<uint8_t>(colour & 15));
+}
+
+constexpr uint64_t EVERYLOWNIBBLE = 0x0F0F0F0F0F0F0F0F;
+
+// dst[i] = combine(dst[i], colours[i]) for n pixels, eight at a time, then the rest one by one.
+template <typename combiner>
+void combinerow(uint8_t *dst, const uint8_t *colours, int n, combiner combine) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t d, c;
+        std::memcpy(&d, dst + i, 8);
+        std::memcpy(&c, colours + i, 8);
+        d = combine(d, c);
+        std::memcpy(dst + i, &d, 8);
+    }
+    for (; i < n; ++i) dst[i] = static_cast<uint8_t>(combine(dst[i], colours[i]) & 15);
 }
 
 uint16_t word(const uint8_t *p) {
@@ -142,6 +191,11 @@ void closegraph() {
     host->stop();
 }
 
+void clearrowmarks(int top, int bottom) {
+    forrowmarks(std::max(top, 0), std::min(bottom, SCREEN_HEIGHT - 1),
+                [](uint64_t &word, uint64_t bits) { word &= ~bits; });
+}
+
 void screenshown() {
     changedtop = SCREEN_HEIGHT;
     changedbottom = -1;
@@ -190,7 +244,30 @@ void rectangle(int left, int top, int right, int bottom) {
 void bar(int left, int top, int right, int bottom) {
     touch(top, bottom);
     if (top > bottom) std::swap(top, bottom);
-    for (int y = top; y <= bottom; ++y) hrun(left, right, y, fillcolour);
+    if (left > right) std::swap(left, right);
+    top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
+    left = std::max(left, 0), right = std::min(right, SCREEN_WIDTH - 1);
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y)
+        fillrow(&screenbuf[y][left], right - left + 1, static_cast<uint8_t>(fillcolour));
+}
+
+void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
+              int bottom) {
+    touch(top, bottom);
+    if (top > bottom) std::swap(top, bottom);
+    top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
+    for (int i = 0; i < count; ++i) {
+        int l = std::max<int>(left[i], 0), r = std::min<int>(right[i], SCREEN_WIDTH - 1);
+        if (l > r) continue;
+        uint8_t colour = colours[i] & 15;
+        // The cells of the largest icons, one or two pixels wide, are stored directly.
+        if (r - l < 2) {
+            for (int y = top; y <= bottom; ++y) screenbuf[y][l] = screenbuf[y][r] = colour;
+            continue;
+        }
+        for (int y = top; y <= bottom; ++y) fillrow(&screenbuf[y][l], r - l + 1, colour);
+    }
 }
 
 void outtextxy(int x, int y, const char *text) {
@@ -209,10 +286,6 @@ void outtextxy(int x, int y, const char *text) {
 void putpixel(int x, int y, int colour) {
     touch(y, y);
     setpixel(x, y, colour);
-}
-
-int getpixel(int x, int y) {
-    return onscreen(x, y) ? screenbuf[y][x] : 0;
 }
 
 long imagesize(int left, int top, int right, int bottom) {
@@ -240,54 +313,57 @@ void getimage(int left, int top, int right, int bottom, void *buffer) {
     out[2] = static_cast<uint8_t>((b - t) & 0xFF);
     out[3] = static_cast<uint8_t>((b - t) >> 8);
     out += 4;
-    // Rows wholly on screen are packed straight from the framebuffer; pixels off screen read
-    // as 0.
-    bool inside = r < SCREEN_WIDTH;
+    // Pixels off screen read as 0. Rows on screen are packed straight from the framebuffer when
+    // the rectangle ends left of the right edge, else through one row with the off-screen part
+    // zeroed; rows below the screen come out all 0.
+    int rows = std::clamp(SCREEN_HEIGHT - t, 0, h);
+    int visible = std::clamp(SCREEN_WIDTH - l, 0, w);
     std::vector<uint8_t> clipped;
-    for (int row = 0; row < h; ++row, out += rowbytes) {
-        int y = t + row;
-        if (inside && y < SCREEN_HEIGHT) {
-            packplanerows(&screenbuf[y][l], w, out);
-            continue;
+    if (visible < w) clipped.assign(static_cast<size_t>(w), 0);
+    for (int row = 0; row < rows; ++row, out += rowbytes) {
+        const uint8_t *src = screenbuf[t + row] + std::min<int>(l, SCREEN_WIDTH);
+        if (visible < w) {
+            std::memcpy(clipped.data(), src, static_cast<size_t>(visible));
+            src = clipped.data();
         }
-        clipped.resize(static_cast<size_t>(w));
-        for (int col = 0; col < w; ++col) clipped[col] = static_cast<uint8_t>(getpixel(l + col, y));
-        packplanerows(clipped.data(), w, out);
+        packplanerows(src, w, out);
     }
+    std::memset(out, 0, rowbytes * static_cast<size_t>(h - rows));
 }
 
 void putimage(int x, int y, const void *buffer, int op) {
     const uint8_t *in = static_cast<const uint8_t *>(buffer);
-    long w = word(in) + 1L, h = word(in + 2) + 1L;
+    int w = word(in) + 1, h = word(in + 2) + 1;
     size_t rowbytes = 4 * planebytes(w);
     // Nothing is drawn when the image would start left of or above the screen or pass its
     // right edge; rows below the bottom are dropped.
     if (x < 0 || y < 0 || x + w - 1 >= SCREEN_WIDTH) return;
-    touch(y, static_cast<int>(std::min<long>(y + h - 1, SCREEN_HEIGHT - 1)));
+    int rows = std::clamp(SCREEN_HEIGHT - y, 0, h);
+    touch(y, y + rows - 1);
     in += 4;
     uint8_t colours[SCREEN_WIDTH];
-    for (long row = 0; row < h && y + row < SCREEN_HEIGHT; ++row, in += rowbytes) {
+    for (int row = 0; row < rows; ++row, in += rowbytes) {
         uint8_t *dst = screenbuf[y + row] + x;
-        unpackplanerows(in, static_cast<int>(w), colours);
-        for (long col = 0; col < w; ++col) {
-            uint8_t colour = colours[col];
-            switch (op) {
-                case XOR_PUT:
-                    dst[col] ^= colour;
-                    break;
-                case OR_PUT:
-                    dst[col] |= colour;
-                    break;
-                case AND_PUT:
-                    dst[col] &= colour;
-                    break;
-                case NOT_PUT:
-                    dst[col] = static_cast<uint8_t>(~colour & 15);
-                    break;
-                default:
-                    dst[col] = colour;
-                    break;
-            }
+        // COPY_PUT, and any operator not known, unpacks straight into the framebuffer row.
+        if (op != XOR_PUT && op != OR_PUT && op != AND_PUT && op != NOT_PUT) {
+            unpackplanerows(in, w, dst);
+            continue;
+        }
+        unpackplanerows(in, w, colours);
+        switch (op) {
+            case XOR_PUT:
+                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d ^ c; });
+                break;
+            case OR_PUT:
+                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d | c; });
+                break;
+            case AND_PUT:
+                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d & c; });
+                break;
+            default:
+                combinerow(dst, colours, w,
+                           [](uint64_t, uint64_t c) { return ~c & EVERYLOWNIBBLE; });
+                break;
         }
     }
 }

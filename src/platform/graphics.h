@@ -28,6 +28,15 @@ constexpr int grError = -11;
 // changes clears the range with screenshown.
 extern uint8_t screenbuf[SCREEN_HEIGHT][SCREEN_WIDTH];
 extern int changedtop, changedbottom;
+// Rows written since their mark was last cleared, one bit a row: every write also marks each
+// row that it may have changed, so that a reader that keeps a copy of some rows (the image
+// capture) can clear their marks when it has read them and later read again only the rows
+// marked since.
+extern uint64_t rowmarks[(SCREEN_HEIGHT + 63) / 64];
+inline bool rowmarked(int y) {
+    return (rowmarks[y >> 6] >> (y & 63)) & 1;
+}
+void clearrowmarks(int top, int bottom);
 inline bool screenchanged() {
     return changedtop <= changedbottom;
 }
@@ -50,9 +59,16 @@ void setfillstyle(int pattern, int colour);
 void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom);
+// Bars side by side over the same rows top..bottom, bar i from left[i] to right[i] in colour
+// colours[i] (low four bits), all in one pass over each row; a bar with left[i] > right[i] is
+// empty. The fill style is left as it was.
+void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
+              int bottom);
 void outtextxy(int x, int y, const char *text);
 void putpixel(int x, int y, int colour);
-int getpixel(int x, int y);
+inline int getpixel(int x, int y) {
+    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT ? screenbuf[y][x] : 0;
+}
 
 // Length of the image buffer for the rectangle, or -1 (and graphresult grError) when it
 // would reach 64 KB.

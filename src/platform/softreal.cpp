@@ -28,8 +28,21 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+// The bits of a double and back, through memcpy: some C++20 libraries lack std::bit_cast.
+uint64_t doublebits(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+double bitsdouble(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 constexpr int32_t emin = -16382;  // smallest normal exponent
 constexpr int32_t emax = 16383;
@@ -202,7 +215,7 @@ softreal::softreal(long long v) {
 }
 
 softreal::softreal(double v) {
-    uint64_t bits = std::bit_cast<uint64_t>(v);
+    uint64_t bits = doublebits(v);
     neg = (bits >> 63) != 0;
     int32_t field = int32_t((bits >> 52) & 0x7ff);
     uint64_t frac = bits & ((uint64_t(1) << 52) - 1);
@@ -328,32 +341,31 @@ double softtodouble(softreal a) {
     uint64_t sign = uint64_t(a.neg) << 63;
     if (isnan(a)) {
         // The top 52 fraction bits carry over, as x87 stores a NaN to a double.
-        return std::bit_cast<double>(sign | (uint64_t(0x7ff) << 52) | ((a.sig & ~topbit) >> 11) |
-                                     (uint64_t(1) << 51));
+        return bitsdouble(sign | (uint64_t(0x7ff) << 52) | ((a.sig & ~topbit) >> 11) |
+                          (uint64_t(1) << 51));
     }
-    if (isinf(a)) return std::bit_cast<double>(sign | (uint64_t(0x7ff) << 52));
-    if (a.sig == 0) return std::bit_cast<double>(sign);
+    if (isinf(a)) return bitsdouble(sign | (uint64_t(0x7ff) << 52));
+    if (a.sig == 0) return bitsdouble(sign);
     // Keep 53 bits, or fewer where the result is a double denormal (below 2^-1022), and round
     // the rest away once, to nearest even.
     int32_t drop = 11;
     if (a.exp < -1022) drop += -1022 - a.exp;
-    if (drop > 64) return std::bit_cast<double>(sign);  // below half the smallest denormal
+    if (drop > 64) return bitsdouble(sign);  // below half the smallest denormal
     uint64_t kept = drop == 64 ? 0 : a.sig >> drop;
     bool round = ((a.sig >> (drop - 1)) & 1) != 0;
     bool sticky = (a.sig << (65 - drop)) != 0;
     if (round && (sticky || (kept & 1))) kept++;
     if (a.exp < -1022) {
         // kept <= 2^52; rounding up to 2^52 gives the smallest normal, whose bits these are.
-        return std::bit_cast<double>(sign | kept);
+        return bitsdouble(sign | kept);
     }
     int32_t exp = a.exp;
     if (kept >> 53) {
         kept >>= 1;
         exp++;
     }
-    if (exp > 1023) return std::bit_cast<double>(sign | (uint64_t(0x7ff) << 52));
-    return std::bit_cast<double>(sign | (uint64_t(exp + 1023) << 52) |
-                                 (kept & ((uint64_t(1) << 52) - 1)));
+    if (exp > 1023) return bitsdouble(sign | (uint64_t(0x7ff) << 52));
+    return bitsdouble(sign | (uint64_t(exp + 1023) << 52) | (kept & ((uint64_t(1) << 52) - 1)));
 }
 
 int64_t softtrunc(softreal a) {

@@ -16,6 +16,9 @@
 
 double cellw, cellh;
 int16_t gridx, gridy;
+int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
+int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
+int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
 
 namespace {
 
@@ -46,6 +49,8 @@ void drawfilename(const char *name) {
 
 }  // namespace
 
+// The geometry is fixed for the run, so every grid line and cell edge is computed here once, by
+// the formulas in the grid's arithmetic, and drawing a cell costs no real arithmetic at all.
 void computegeometry() {
     cellw = todouble(extreal(440) / extreal(iconw));
     cellh = todouble(extreal(348) / extreal(iconh));
@@ -58,29 +63,23 @@ void computegeometry() {
         cellh = cellw;
         gridy = trunc16((extreal(348) - extreal(iconh) * extreal(cellh)) / extreal(2) + extreal(1));
     }
-}
-
-int16_t gridlinex(int i) {
-    return trunc16(extreal(gridx) + extreal(i) * extreal(cellw));
-}
-
-int16_t gridliney(int j) {
-    return trunc16(extreal(gridy) + extreal(j) * extreal(cellh));
-}
-
-cellrect cellrectangle(int16_t col, int16_t row) {
-    extreal w = cellw, h = cellh;
-    return {trunc16((extreal(gridx) + extreal(col) * w) + extreal(1)),
-            trunc16((extreal(gridy) + extreal(row) * h) + extreal(1)),
-            trunc16((extreal(gridx) + extreal(col + 1) * w) - extreal(1)),
-            trunc16((extreal(gridy) + extreal(row + 1) * h) - extreal(1))};
+    extreal gx = gridx, gy = gridy, w = cellw, h = cellh, one = 1;
+    for (int i = 0; i <= iconw; ++i) linex[i] = trunc16(gx + extreal(i) * w);
+    for (int j = 0; j <= iconh; ++j) liney[j] = trunc16(gy + extreal(j) * h);
+    for (int col = 0; col < iconw; ++col) {
+        cellleft[col] = trunc16((gx + extreal(col) * w) + one);
+        cellright[col] = trunc16((gx + extreal(col + 1) * w) - one);
+    }
+    for (int row = 0; row < iconh; ++row) {
+        celltop[row] = trunc16((gy + extreal(row) * h) + one);
+        cellbottom[row] = trunc16((gy + extreal(row + 1) * h) - one);
+    }
 }
 
 void drawgridlines() {
     setcolor(8);
-    int16_t bottom = gridliney(iconh), right = gridlinex(iconw);
-    for (int i = 0; i <= iconw; ++i) line(gridlinex(i), gridy, gridlinex(i), bottom);
-    for (int j = 0; j <= iconh; ++j) line(gridx, gridliney(j), right, gridliney(j));
+    for (int i = 0; i <= iconw; ++i) line(linex[i], gridy, linex[i], liney[iconh]);
+    for (int j = 0; j <= iconh; ++j) line(gridx, liney[j], linex[iconw], liney[j]);
 }
 
 bool screentocell(int16_t x, int16_t y, cellpos &cell) {

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
+#include "image/iconfile.h"
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+
 // Cell size (equal once set up; horizontal arithmetic uses cellw, vertical cellh) and the
 // screen position of the grid's first vertical and horizontal line.
 extern double cellw, cellh;
 extern int16_t gridx, gridy;
+
+constexpr int16_t OUTSIDE = 16;
 
 struct cellpos {
     int16_t col, row;
@@ -23,18 +29,37 @@ void drawgridlines();
 bool screentocell(int16_t x, int16_t y, cellpos &cell);
 screenpos cellcentre(int16_t col, int16_t row);
 
-// Grid line positions and the cell rectangle, in the grid's extended-precision arithmetic.
-int16_t gridlinex(int i);
-int16_t gridliney(int j);
+// The grid lines and the cell edges of every column and row, set by computegeometry in the
+// grid's extended-precision arithmetic: vertical line i at linex[i] = trunc(gridx + i * cellw),
+// and column col from cellleft[col] = trunc((gridx + col * cellw) + 1) to cellright[col] =
+// trunc((gridx + (col + 1) * cellw) - 1); likewise liney, celltop and cellbottom with gridy and
+// cellh.
+extern int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
+extern int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
+extern int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
+
+inline int16_t gridlinex(int i) {
+    return linex[i];
+}
+inline int16_t gridliney(int j) {
+    return liney[j];
+}
 struct cellrect {
     int16_t left, top, right, bottom;
 };
-cellrect cellrectangle(int16_t col, int16_t row);
+inline cellrect cellrectangle(int16_t col, int16_t row) {
+    return {cellleft[col], celltop[row], cellright[col], cellbottom[row]};
+}
 
 void paintcell(int16_t col, int16_t row, int16_t colour);
 void plotcell(int16_t col, int16_t row, int16_t colour);
+// Cells first..last (first <= last) of one row in one colour, the same as paintcell of each
+// from first to last; restorecellrun paints each in the colour of its preview pixel.
+void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
+void restorecellrun(int16_t first, int16_t last, int16_t row);
 // The colour of an icon pixel in the preview, or 16 outside the icon.
-int16_t previewpixel(int16_t col, int16_t row);
+inline int16_t previewpixel(int16_t col, int16_t row) {
+    if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;
+    return static_cast<int16_t>(screenbuf[144 + row][previewx() + col]);
+}
 void refreshgrid();
-
-constexpr int16_t OUTSIDE = 16;

@@ -6,6 +6,7 @@
 //
 // The accumulator is compared with the full major difference before each cell, so the minor
 // coordinate steps as late as possible; this is deliberately not the midpoint line.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -44,14 +45,31 @@ void cellwalk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, visit plot) {
 
 }  // namespace
 
+// A horizontal walk visits the cells of one row from the left end to the right: those are
+// painted (or restored) as one run, and plotline's preview pixels as one bar in the fill style
+// the run leaves, which gives the same screen and fill style as going cell by cell. Bars, balls,
+// floods and the rubber band's rectangles are made of such lines.
 void gridline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    if (y1 == y2) {
+        paintcellrun(std::min(x1, x2), std::max(x1, x2), y1, colour);
+        return;
+    }
     cellwalk(x1, y1, x2, y2, [colour](int16_t x, int16_t y) { paintcell(x, y, colour); });
 }
 
 void plotline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    if (y1 == y2) {
+        paintcellrun(std::min(x1, x2), std::max(x1, x2), y1, colour);
+        bar(previewx() + std::min(x1, x2), 144 + y1, previewx() + std::max(x1, x2), 144 + y1);
+        return;
+    }
     cellwalk(x1, y1, x2, y2, [colour](int16_t x, int16_t y) { plotcell(x, y, colour); });
 }
 
 void restoreline(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (y1 == y2) {
+        restorecellrun(std::min(x1, x2), std::max(x1, x2), y1);
+        return;
+    }
     cellwalk(x1, y1, x2, y2, [](int16_t x, int16_t y) { paintcell(x, y, previewpixel(x, y)); });
 }

@@ -5,6 +5,9 @@
 //
 // The span table is a fixed store of 1024 entries. A region that needs more is filled in part,
 // breadth first from the seed's span; a further fill inside the rest continues from there.
+#include <cstring>
+
+#include "image/iconfile.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
@@ -17,6 +20,14 @@ constexpr int16_t MAXSPANS = 1024;
 int16_t spanstart[MAXSPANS], spanend[MAXSPANS], spanrow[MAXSPANS];
 int16_t spancount;
 
+// The pixels that listed spans cover, so that finding whether a pixel is listed costs one read
+// rather than a look through the table. Only the pixels of the current fill's spans are ever
+// set, and they are cleared again before it paints.
+uint8_t covered[ICON_MAX_HEIGHT][ICON_MAX_WIDTH];
+// The painting order: the listed spans by row, within a row in the order listed.
+int16_t paintorder[MAXSPANS];
+int16_t rowstart[ICON_MAX_HEIGHT + 1];
+
 // Lists the run of target-coloured pixels through (p, r).
 void listspan(int16_t p, int16_t r, int16_t target) {
     int16_t start = p, end = p;
@@ -26,12 +37,12 @@ void listspan(int16_t p, int16_t r, int16_t target) {
     spanend[spancount] = end;
     spanrow[spancount] = r;
     ++spancount;
+    std::memset(&covered[r][start], 1, static_cast<size_t>(end - start + 1));
 }
 
+// Called only for pixels of the target colour, which lie inside the icon.
 bool listed(int16_t c, int16_t r) {
-    for (int16_t k = 0; k < spancount; ++k)
-        if (spanrow[k] == r && spanstart[k] <= c && c <= spanend[k]) return true;
-    return false;
+    return covered[r][c];
 }
 
 // One neighbouring row of a span, at column c: a run of the target colour is examined at its
@@ -45,6 +56,19 @@ void scanneighbour(int16_t c, int16_t r, int16_t target, bool &open) {
         }
     } else if (!match) {
         open = true;
+    }
+}
+
+// Orders the spans by row, each row's in the order listed, and clears their pixels from the
+// coverage.
+void sortspans() {
+    std::memset(rowstart, 0, sizeof rowstart);
+    for (int16_t k = 0; k < spancount; ++k) ++rowstart[spanrow[k] + 1];
+    for (int row = 0; row < ICON_MAX_HEIGHT; ++row) rowstart[row + 1] += rowstart[row];
+    for (int16_t k = 0; k < spancount; ++k) {
+        paintorder[rowstart[spanrow[k]]++] = k;
+        std::memset(&covered[spanrow[k]][spanstart[k]], 0,
+                    static_cast<size_t>(spanend[k] - spanstart[k] + 1));
     }
 }
 
@@ -64,16 +88,9 @@ void fillregion(int16_t x, int16_t y, int16_t colour) {
         }
     }
 
-    for (;;) {
-        int16_t minimum = 999, chosen = -1;
-        for (int16_t k = 0; k < spancount; ++k) {
-            if (spanrow[k] < minimum && spanrow[k] >= 0) {
-                minimum = spanrow[k];
-                chosen = k;
-            }
-        }
-        if (chosen < 0) break;
-        int16_t row = spanrow[chosen];
+    sortspans();
+    for (int16_t i = 0; i < spancount; ++i) {
+        int16_t chosen = paintorder[i], row = spanrow[chosen];
         gridline(spanstart[chosen], row, spanend[chosen], row, colour);
         setcolor(colour);
         line(previewx() + spanstart[chosen], 144 + row, previewx() + spanend[chosen], 144 + row);

@@ -2,18 +2,21 @@
 // mouse driver from the window's input.
 //
 // Everything happens in sdlread, which ends every keyboard test and mouse read of the program.
-// It feeds SDL's events, in order, into keyevent and mouseevent, one key press or button
-// change at a time so that the program sees each (it polls, and takes a second waiting code
-// as half of an extended key). It presents when the framebuffer or the pointer changed, at
-// most once a display frame. And when the program is only waiting, it sleeps in
-// SDL_WaitEventTimeout until input arrives, the next clock tick falls due or a held-back
-// frame must be shown.
+// It takes SDL's events as they come into the input queue of pacing.cpp, which feeds them to
+// the program one at a time, each once the program has finished reacting to the one before.
+// It presents when the framebuffer or the pointer changed: at once when the program has
+// finished reacting, otherwise at most once a display frame. And only when the program has
+// finished reacting and waits with nothing left to feed, it sleeps on the display's
+// connection until input arrives or the next clock tick that changes the screen falls due
+// (the cursor blinks every second tick; the ticks between wake nobody).
 //
-// Presenting compares screenbuf with a copy of what the window shows, scales only rectangles
-// around the changes, with the pointer drawn over them, into the window's surface (on X11 SDL's
-// shared-memory image) and sends just those rectangles. An idle editor changes one cell nine
-// times a second; SDL's renderers would rescale and send the whole window each time, and
-// their GL back ends load a GL driver of some 100 MB, so the host does its own scaling.
+// Presenting (present.cpp) compares screenbuf with a copy of what the window shows, scales only
+// rectangles around the changes, with the pointer drawn over them, into the window's surface
+// (on X11 SDL's shared-memory image) and sends just those rectangles. An idle editor changes
+// one cell eighteen times a second; SDL's renderers would rescale and send the whole window
+// each time, and their GL back ends load a GL driver of some 100 MB, so the host does its own
+// scaling. The pointer is an overlay of the window's picture, never part of the framebuffer,
+// so it stays in sight even while the program has it hidden to draw.
 #include "hosts/sdl/hostsdl.h"
 
 #include <SDL.h>
@@ -21,15 +24,17 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "hosts/sdl/closebox.h"
+#include "hosts/sdl/pacing.h"
+#include "hosts/sdl/present.h"
 #include "hosts/sdl/sdlmap.h"
+#include "hosts/sdl/xdisplay.h"
 #include "platform/endrequest.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -39,24 +44,6 @@
 namespace {
 
 using hostclock = std::chrono::steady_clock;
-
-// The pointer in screen pixels, its tip at the top left: '#' black outline, 'o' white body.
-constexpr const char *ARROW[] = {
-    "#        ", "##       ", "#o#      ", "#oo#     ", "#ooo#    ", "#oooo#   ", "#ooooo#  ",
-    "#oooooo# ", "#ooooooo#", "#oooo####", "#o##oo#  ", "##  #oo# ", "     #oo#", "      ###",
-};
-constexpr int ARROW_W = 9, ARROW_H = static_cast<int>(std::size(ARROW));
-
-// Idle reads in a row without a look at the clock after which the program is taken to wait
-// for input alone (a tool waiting for a button's release reads nothing else). The main loop
-// makes two reads for each look at the clock.
-constexpr int IDLE_READS_WITHOUT_CLOCK = 3;
-
-struct pointerstate {
-    bool visible;
-    int x, y;
-    bool operator==(const pointerstate &) const = default;
-};
 
 // Settings, from the environment.
 bool square;
@@ -71,32 +58,21 @@ bool mapped;
 std::string iconfile;
 bool iconunsaved;
 
-viewport view;
-int colstarts[SCREEN_WIDTH + 1], rowstarts[SCREEN_HEIGHT + 1];
-uint32_t palette[16];
-uint8_t shown[SCREEN_HEIGHT][SCREEN_WIDTH];  // the framebuffer as the window shows it
-bool wholewindow;                            // the next present redraws and sends all
-pointerstate drawn;                          // the pointer as the window shows it
 hostclock::time_point started, lastpresent;
 hostclock::duration frame;
-
 int32_t seentick;
-int idlereads;
-bool fed;  // this read put something into the key queue or the mouse driver
-
+// The tick plus one that the host last woke for with no input (0: none), and whether the
+// program changed the screen since.
+int32_t wokefortick;
+bool changedsincewake;
 bool reading;  // inside sdlread, which its own kbhit calls must not enter again
-// Key presses not yet in the key queue, oldest first. The program reads a key and, when
-// another code waits, takes it as the second half of an extended key; so a press goes into
-// the queue only when the program has taken the one before.
-std::deque<keycodes> outbox;
 
-int buttons;
-int lastwx, lastwy;  // where the pointer was last reported or warped to in the window
-// Reads after a button change before the next one: the mouse read that ends in a read returns
-// what the driver held before it, and the program's next read may be a keyboard test, so a
-// quick click's press is seen only if it lasts two reads.
-constexpr int READS_PER_BUTTON_CHANGE = 2;
-int readssincebuttons;
+bool pointerinside;  // the pointer is over the window, so the window draws it
+// Full screen without a window manager: a borderless window over the display, and the window
+// it replaced.
+bool coveringdisplay;
+SDL_Rect windowed;
+bool lostsaid;
 
 std::string windowtitle() {
     return iconfile.empty() ? "Pixomat" : (iconunsaved ? "*" : "") + iconfile + " - Pixomat";
@@ -134,116 +110,22 @@ void setupsurface(SDL_Surface *s) {
         }
         target = shadow;
     }
-    if (target)
-        for (int i = 0; i < 16; ++i)
-            palette[i] = SDL_MapRGB(target->format, egared(i), egagreen(i), egablue(i));
-    view = fitpicture(s->w, s->h, square);
-    for (int x = 0; x <= SCREEN_WIDTH; ++x) colstarts[x] = columnstart(view, x);
-    for (int y = 0; y <= SCREEN_HEIGHT; ++y) rowstarts[y] = rowstart(view, y);
-    wholewindow = true;
+    if (!target) return;
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i)
+        colours[i] = SDL_MapRGB(target->format, egared(i), egagreen(i), egablue(i));
+    presentsetup(static_cast<uint32_t *>(target->pixels), target->pitch, s->w, s->h, square,
+                 colours);
 }
 
 pointerstate currentpointer() {
     int x, y, b;
     mouseposition(&x, &y, &b);
-    return {mousevisible(), x, y};
+    return {pointerinside, x, y};
 }
 
-bool presentwanted() {
-    return wholewindow || screenchanged() || !(currentpointer() == drawn);
-}
-
-// Screen row y from x0 to x1 as the window shows it: the framebuffer, the pointer over it.
-void composerow(int y, int x0, int x1, uint8_t *out) {
-    std::memcpy(out, &screenbuf[y][x0], static_cast<size_t>(x1 - x0));
-    int r = y - drawn.y;
-    if (!drawn.visible || r < 0 || r >= ARROW_H) return;
-    for (int x = std::max(x0, drawn.x); x < std::min(x1, drawn.x + ARROW_W); ++x) {
-        char c = ARROW[r][x - drawn.x];
-        if (c != ' ') out[x - x0] = c == '#' ? 0 : 15;
-    }
-}
-
-// Scales the screen rectangle r into the target.
-void drawrect(const SDL_Rect &r) {
-    static uint8_t colours[SCREEN_WIDTH];
-    static std::vector<uint32_t> line;
-    const int px0 = colstarts[r.x], px1 = colstarts[r.x + r.w];
-    if (px1 == px0) return;
-    line.resize(static_cast<size_t>(px1 - px0));
-    uint8_t *pixels = static_cast<uint8_t *>(target->pixels);
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        if (rowstarts[y] == rowstarts[y + 1]) continue;
-        composerow(y, r.x, r.x + r.w, colours);
-        uint32_t *p = line.data();
-        for (int x = r.x; x < r.x + r.w; ++x)
-            p = std::fill_n(p, colstarts[x + 1] - colstarts[x], palette[colours[x - r.x]]);
-        for (int py = rowstarts[y]; py < rowstarts[y + 1]; ++py)
-            std::memcpy(pixels + static_cast<size_t>(py) * target->pitch + px0 * 4, line.data(),
-                        line.size() * 4);
-    }
-}
-
-SDL_Rect windowrect(const SDL_Rect &r) {
-    return {colstarts[r.x], rowstarts[r.y], colstarts[r.x + r.w] - colstarts[r.x],
-            rowstarts[r.y + r.h] - rowstarts[r.y]};
-}
-
-// The first and the last column from which rows a and b differ, in words of eight pixels
-// first; -1 when they are equal.
-int firstdifference(const uint8_t *a, const uint8_t *b) {
-    if (std::memcmp(a, b, SCREEN_WIDTH) == 0) return -1;
-    int x = 0;
-    for (uint64_t u, v;; x += 8) {
-        std::memcpy(&u, a + x, 8);
-        std::memcpy(&v, b + x, 8);
-        if (u != v) break;
-    }
-    while (a[x] == b[x]) ++x;
-    return x;
-}
-
-int lastdifference(const uint8_t *a, const uint8_t *b) {
-    int x = SCREEN_WIDTH - 8;
-    for (uint64_t u, v;; x -= 8) {
-        std::memcpy(&u, a + x, 8);
-        std::memcpy(&v, b + x, 8);
-        if (u != v) break;
-    }
-    x += 7;
-    while (a[x] == b[x]) --x;
-    return x;
-}
-
-// Adds rectangles around the framebuffer's differences from what the window shows, and takes
-// the differences as shown. A rectangle covers a run of changed rows, from the first to the
-// last changed column; a row whose changes do not touch the run's columns starts another.
-void addchanges(std::vector<SDL_Rect> &rects) {
-    SDL_Rect run = {0, 0, 0, 0};
-    // Only the rows the drawing touched since the last present can differ.
-    for (int y = changedtop; y <= changedbottom + 1; ++y) {
-        int first = y <= changedbottom ? firstdifference(screenbuf[y], shown[y]) : -1, last = -1;
-        if (first >= 0) {
-            last = lastdifference(screenbuf[y], shown[y]);
-            std::memcpy(&shown[y][first], &screenbuf[y][first],
-                        static_cast<size_t>(last - first + 1));
-        }
-        if (run.h && first >= 0 && first <= run.x + run.w && last >= run.x - 1) {
-            int right = std::max(run.x + run.w, last + 1);
-            run.x = std::min(run.x, first);
-            run.w = right - run.x;
-            ++run.h;
-            continue;
-        }
-        if (run.h) rects.push_back(run);
-        run = first >= 0 ? SDL_Rect{first, y, last - first + 1, 1} : SDL_Rect{0, 0, 0, 0};
-    }
-}
-
-void addpointer(std::vector<SDL_Rect> &rects, const pointerstate &p) {
-    static const SDL_Rect screen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    SDL_Rect r = {p.x, p.y, ARROW_W, ARROW_H}, clipped;
-    if (p.visible && SDL_IntersectRect(&r, &screen, &clipped)) rects.push_back(clipped);
+bool wanted() {
+    return presentwanted(changedtop, changedbottom, currentpointer());
 }
 
 void sdlpresent() {
@@ -252,66 +134,60 @@ void sdlpresent() {
     if (!s) return;  // wanted still; tried again at the next read
     if (s != surface || s->w != surfacew || s->h != surfaceh) setupsurface(s);
     if (!target) return;
-    const pointerstate was = drawn;
-    drawn = currentpointer();
-    std::vector<SDL_Rect> rects;
-    if (wholewindow) {
-        // Black bars beside the picture where the window's shape differs from it.
-        const SDL_Rect bars[] = {
-            {0, 0, surfacew, view.y},
-            {0, view.y + view.h, surfacew, surfaceh - view.y - view.h},
-            {0, view.y, view.x, view.h},
-            {view.x + view.w, view.y, surfacew - view.x - view.w, view.h},
-        };
-        for (const SDL_Rect &b : bars)
-            if (b.w > 0 && b.h > 0) SDL_FillRect(target, &b, palette[0]);
-        std::memcpy(shown, screenbuf, sizeof shown);
-        rects.push_back({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
-    } else {
-        if (screenchanged()) addchanges(rects);
-        if (!(was == drawn)) {
-            addpointer(rects, was);
-            addpointer(rects, drawn);
-        }
-    }
+    static std::vector<windowrect> rects;
+    rects.clear();
+    presentframe(screenbuf, changedtop, changedbottom, currentpointer(), rects);
     screenshown();
     if (rects.empty()) return;
-    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    for (const SDL_Rect &r : rects) drawrect(r);
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (!mapped) {
         // The window appears with its first picture, so a start that is refused shows none.
         SDL_ShowWindow(window);
         mapped = true;
     }
-    int sent;
-    if (wholewindow) {
-        if (shadow) SDL_BlitSurface(shadow, nullptr, surface, nullptr);
-        sent = SDL_UpdateWindowSurface(window);
-    } else {
-        std::vector<SDL_Rect> out;
-        for (const SDL_Rect &r : rects) {
-            SDL_Rect w = windowrect(r);
-            if (shadow) SDL_BlitSurface(shadow, &w, surface, &w);
-            out.push_back(w);
-        }
-        sent = SDL_UpdateWindowSurfaceRects(window, out.data(), static_cast<int>(out.size()));
+    static std::vector<SDL_Rect> out;
+    out.clear();
+    for (const windowrect &r : rects) {
+        SDL_Rect w = {r.x, r.y, r.w, r.h};
+        if (shadow) SDL_BlitSurface(shadow, &w, surface, &w);
+        out.push_back(w);
     }
     // A window resized meanwhile has a new surface; everything goes again into that.
-    wholewindow = sent != 0;
+    if (SDL_UpdateWindowSurfaceRects(window, out.data(), static_cast<int>(out.size())) != 0)
+        presentall();
+}
+
+// Full screen: the desktop's own where a window manager runs; without one, nothing would take
+// the window to full screen, so the host covers the display with a borderless window and
+// puts the window back as it was on the way back.
+void togglefullscreen() {
+    if (coveringdisplay) {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(window, windowed.x, windowed.y);
+        coveringdisplay = false;
+    } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window, 0);
+    } else if (xwindowmanager()) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) != 0) return;
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        coveringdisplay = true;
+    }
+    presentall();
 }
 
 // Input.
 
-void sendcodes(const keycodes &c) {
-    for (int i = 0; i < c.count; ++i) keyevent(c.code[i]);
-    if (c.count) fed = true;
-}
-
 // Printable ASCII, one press a character; the console had no other characters to offer.
 void queuetext(const char *text) {
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
-        if (*p >= ' ' && *p < 127) outbox.push_back({1, {*p, 0}, false});
+        if (*p >= ' ' && *p < 127) queuekey(1, *p, 0);
 }
 
 void keypress(const SDL_KeyboardEvent &e) {
@@ -323,11 +199,7 @@ void keypress(const SDL_KeyboardEvent &e) {
                    next.type == SDL_TEXTINPUT;
     if (hastext) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
     if (c.fullscreen) {
-        if (!e.repeat) {
-            bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
-            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            wholewindow = true;
-        }
+        if (!e.repeat) togglefullscreen();
         return;
     }
     // AltGr arrives as right Alt: it types a character when the text is not the key's own.
@@ -335,42 +207,21 @@ void keypress(const SDL_KeyboardEvent &e) {
     if (hastext && rightaltonly && !altecho(next.text.text, k.sym))
         queuetext(next.text.text);
     else if (c.count)
-        outbox.push_back(c);
+        queuekey(c.count, c.code[0], c.code[1]);
     else if (hastext && !(k.mod & (KMOD_ALT | KMOD_CTRL)))
         queuetext(next.text.text);
 }
 
-// One press into the key queue, if one waits and the program has taken the one before.
-bool deliverkey() {
-    if (outbox.empty() || keywaiting()) return false;
-    sendcodes(outbox.front());
-    outbox.pop_front();
-    return true;
-}
-
-// The pointer is at (wx, wy) in the window. The position the pointer already has there, such
-// as the one a warp put it at, changes nothing: the driver may have moved it since.
+// The pointer is at (wx, wy) in the window.
 void pointerat(int wx, int wy) {
-    if (wx == lastwx && wy == lastwy) return;
-    lastwx = wx;
-    lastwy = wy;
     int x, y;
-    windowtoscreen(view, wx, wy, x, y);
-    mouseevent(x, y, buttons);
-    fed = true;
+    windowtoscreen(presentview(), wx, wy, x, y);
+    queuemotion(x, y);
+    pointerinside = true;
 }
 
-void setbuttons(int now) {
-    if (now == buttons) return;
-    buttons = now;
-    int x, y, b;
-    mouseposition(&x, &y, &b);
-    mouseevent(x, y, buttons);
-    fed = true;
-}
-
-// Feeds one event to the program; true when it changed the buttons.
-bool handleevent(const SDL_Event &e) {
+// Takes one of SDL's events into the input queue.
+void handleevent(const SDL_Event &e) {
     switch (e.type) {
         case SDL_KEYDOWN:
             keypress(e.key);
@@ -384,31 +235,35 @@ bool handleevent(const SDL_Event &e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             pointerat(e.button.x, e.button.y);
-            int bit = buttonbit(e.button.button), was = buttons;
-            setbuttons(e.type == SDL_MOUSEBUTTONDOWN ? buttons | bit : buttons & ~bit);
-            return buttons != was;
+            int bit = buttonbit(e.button.button);
+            queuebuttons(e.type == SDL_MOUSEBUTTONDOWN ? queuedbuttons() | bit
+                                                       : queuedbuttons() & ~bit);
+            break;
         }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
-                    wholewindow = true;
+                    presentall();
                     break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: {
+                case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_LEAVE:
+                    // The pointer crossed the window's edge: no walk across the outside.
+                    pointerinside = e.window.event == SDL_WINDOWEVENT_ENTER;
+                    pacingjump();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
                     // Releases elsewhere are not seen; no button stays held down.
-                    bool changed = buttons != 0;
-                    setbuttons(0);
-                    return changed;
-                }
+                    queuebuttons(0);
+                    break;
             }
             break;
         case SDL_QUIT:
             // The window's close button: the program decides whether to ask first.
             closeevent();
-            fed = true;
+            pacingwoke();
             break;
     }
-    return false;
 }
 
 // Reads of the program come microseconds apart; asking the display for input more often than
@@ -416,45 +271,54 @@ bool handleevent(const SDL_Event &e) {
 constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(1);
 hostclock::time_point lastpump;
 
-// Feeds the program what happened since the last read, in order. A button change waits until
-// the program has seen the last one, and later input waits behind it; a key press waits until
-// the program has taken the last one, and later input waits behind it too, unless the program
-// reads only the mouse meanwhile (a tool waiting for a button's release).
-void drainevents() {
-    if (hostclock::now() - lastpump >= PUMP_INTERVAL) {
+// Takes everything that happened since the last look into the input queue, in order.
+void drainevents(bool pumpnow) {
+    if (pumpnow || hostclock::now() - lastpump >= PUMP_INTERVAL) {
         SDL_PumpEvents();
         lastpump = hostclock::now();
     }
-    if (deliverkey()) return;
     SDL_Event e;
-    while ((outbox.empty() || idlereads >= IDLE_READS_WITHOUT_CLOCK) &&
-           SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        bool button = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
-        if (button && readssincebuttons < READS_PER_BUTTON_CHANGE) break;
-        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-        if (handleevent(e)) {
-            readssincebuttons = 0;
-            break;
-        }
-        if (deliverkey()) break;
-    }
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleevent(e);
 }
 
-void presentifdue() {
-    if (presentwanted() && hostclock::now() - lastpresent >= frame) sdlpresent();
+// With the display gone nothing more can be shown or typed: the program ends as on a hangup,
+// through its own shutdown (with a recovery copy of unsaved changes), even while a tool waits
+// for a button's release.
+void displaylost() {
+    if (lostsaid) return;
+    lostsaid = true;
+    std::fputs("window: the connection to the display was lost; the editor quits\n", stderr);
+    pacingreset();
+    endsignal = SIGHUP;
 }
 
-// Sleeps until input arrives, the next tick falls due or a held-back frame is due.
+// Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
-    hostclock::time_point until = tickstart(currenttick() + 1);
-    if (presentwanted()) until = std::min(until, lastpresent + frame);
+    if (wokefortick) clockwoke(wokefortick - 1, changedsincewake);
+    wokefortick = 0;
+    hostclock::time_point until = tickstart(clockwaketick(currenttick()));
+    if (wanted()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
-    if (ms > 0) {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long>(ms, INT_MAX)));
+    if (ms <= 0) return;
+    int timeout = static_cast<int>(std::min<long>(ms, INT_MAX));
+    // Waiting on the connection itself rather than in SDL_WaitEventTimeout, which on X11 wakes
+    // itself through a second connection with events sent to the window: such an event still
+    // on its way when the window is destroyed at quit gets a BadWindow error, and Xlib's
+    // default handler ends the program.
+    int came = xwait(timeout);
+    if (came < 0) SDL_WaitEventTimeout(nullptr, timeout);
+    pacingwoke();
+    // A wait that ran out found the connection as quiet as a look at it would.
+    if (came == 0)
         lastpump = hostclock::now();
-        drainevents();
+    else
+        drainevents(true);
+    if (inputwaiting()) {
+        clockreset();
+    } else if (hostclock::now() >= until) {
+        wokefortick = currenttick() + 1;
+        changedsincewake = false;
     }
-    presentifdue();
 }
 
 // Host procedures.
@@ -489,8 +353,23 @@ bool readsettings(std::string &reason) {
     return true;
 }
 
+// Where SDL is to find a display. Without one SDL would try its other drivers, whose libraries
+// print their own complaints, and fall back to drivers that show nothing.
+bool choosedriver(std::string &reason) {
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    const char *x = std::getenv("DISPLAY"), *wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasx = x && *x, haswayland = wayland && *wayland;
+    if (!hasx && !haswayland) {
+        reason = "no display: set DISPLAY or run from a desktop session";
+        return false;
+    }
+    if (!haswayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
+}
+
 bool sdlstart(std::string &reason) {
-    if (!readsettings(reason)) return false;
+    if (!readsettings(reason) || !choosedriver(reason)) return false;
     // Hints the user may override from the environment. The framebuffer stays in the X
     // server's shared memory rather than going through a GL texture; signals end the program
     // as usual; the screen saver and the desktop's compositor go on as for any window.
@@ -504,38 +383,45 @@ bool sdlstart(std::string &reason) {
     // names one.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     SDL_ClearError();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failstart(reason, "cannot open a window");
-    // Without a display SDL falls back to drivers that show nothing; they serve only when
-    // asked for by name.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char *display = std::getenv("DISPLAY");
+        const char *driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (display && driver && !std::strcmp(driver, "x11")) {
+            reason = std::string("no display: cannot reach display ") + display +
+                     " (set DISPLAY or run from a desktop session)";
+            SDL_Quit();
+            return false;
+        }
+        return failstart(reason, "cannot open a window");
+    }
+    // Drivers that show nothing serve only when asked for by name.
     const char *driver = SDL_GetCurrentVideoDriver();
     const char *asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
         !(asked && *asked)) {
-        const char *display = std::getenv("DISPLAY");
-        std::string where = display && *display ? std::string("cannot reach display ") + display
-                                                : std::string("DISPLAY is not set");
-        std::string error = SDL_GetError();
-        SDL_SetError(
-            "no display to show a window on (%s; SDL fell back to its %s video driver%s%s)",
-            where.c_str(), driver, error.empty() ? "" : ": ", error.c_str());
-        return failstart(reason, "cannot open a window");
+        reason = "no display: set DISPLAY or run from a desktop session";
+        SDL_Quit();
+        return false;
     }
-    int scale = askedscale;
-    if (!scale) {
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
-        // Room for the title bar.
-        scale = startscale(usable.w, usable.h - 48, square);
-    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
+    // Room for the title bar.
+    windowsize size = startwindow(usable.w, usable.h - 48, square, askedscale);
+    if (size.clamped)
+        std::fprintf(stderr,
+                     "PIXOMAT_SCALE=%d does not fit the desktop (%d x %d): the window opens at "
+                     "%d x %d\n",
+                     askedscale, usable.w, usable.h, size.w, size.h);
     window = SDL_CreateWindow(windowtitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              SCREEN_WIDTH * scale, pictureheight(square) * scale,
-                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                              size.w, size.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return failstart(reason, "cannot open a window");
-    SDL_SetWindowMinimumSize(window, SCREEN_WIDTH / 2, pictureheight(square) / 2);
+    // Never below one window pixel a screen pixel, so that no grid line drops out.
+    SDL_SetWindowMinimumSize(window, SCREEN_WIDTH, pictureheight(square));
     SDL_Surface *s = SDL_GetWindowSurface(window);
     if (!s) return failstart(reason, "cannot draw into the window");
     setupsurface(s);
     if (!target) return failstart(reason, "cannot draw into the window");
+    xwatchstart(window);
     SDL_DisplayMode mode;
     int rate = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0
                    ? mode.refresh_rate
@@ -546,15 +432,15 @@ bool sdlstart(std::string &reason) {
     SDL_StartTextInput();
 
     mapped = false;
-    drawn = {false, 0, 0};
+    pointerinside = false;
+    coveringdisplay = false;
+    lostsaid = false;
     lastpresent = {};
     seentick = 0;
-    idlereads = 0;
-    outbox.clear();
+    wokefortick = 0;
+    pacingreset();
+    clockreset();
     keyflush();
-    readssincebuttons = READS_PER_BUTTON_CHANGE;
-    buttons = 0;
-    lastwx = lastwy = INT_MIN;
     mouseattach(true);
     started = hostclock::now();
     return true;
@@ -562,45 +448,43 @@ bool sdlstart(std::string &reason) {
 
 void sdlstop() {
     SDL_FreeSurface(shadow);
-    if (window) SDL_DestroyWindow(window);
+    // With the connection gone SDL's teardown would wait for answers that cannot come, and
+    // Xlib would end the program over SDL's second connection; SDL is left as it is.
+    if (window && !xdisplaylost()) {
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
     window = nullptr;
     surface = shadow = target = nullptr;
-    SDL_Quit();
+    xwatchstop();
 }
 
 void sdlread(bool idle) {
     if (reading) return;
     reading = true;
-    fed = false;
-    ++readssincebuttons;
-    drainevents();
-    presentifdue();
-    if (!idle || fed) {
-        idlereads = 0;
-    } else {
-        ++idlereads;
-        // A new tick the program has not looked at yet goes to it first (it blinks on the
-        // tick), unless it reads without looking at the clock at all.
-        if (currenttick() == seentick || idlereads >= IDLE_READS_WITHOUT_CLOCK) waitforinput();
-    }
+    drainevents(false);
+    if (xdisplaylost()) displaylost();
+    pacingread(idle);
+    if (screenchanged()) changedsincewake = true;
+    if (!xdisplaylost() && wanted() && (pacingsettled() || hostclock::now() - lastpresent >= frame))
+        sdlpresent();
+    // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
+    if (!xdisplaylost() && pacingmaysleep(currenttick() == seentick)) waitforinput();
     reading = false;
 }
 
 int32_t sdlticks() {
     seentick = currenttick();
-    idlereads = 0;
     return seentick;
 }
 
 void sdlwarp(int x, int y) {
     if (!window || SDL_GetMouseFocus() != window) return;
     int wx, wy;
-    screentowindow(view, x, y, wx, wy);
+    screentowindow(presentview(), x, y, wx, wy);
     // Motion still queued is older than the warp and must not undo it.
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_MOUSEMOTION);
-    lastwx = wx;
-    lastwy = wy;
+    drainevents(true);
+    pacingwarp(x, y);
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 

@@ -1,66 +1,7 @@
 #include "hosts/sdl/sdlmap.h"
 
-#include <algorithm>
-
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-
-int pictureheight(bool square) {
-    return square ? SCREEN_HEIGHT : 480;
-}
-
-int startscale(int availw, int availh, bool square) {
-    return std::max(1, std::min(availw / SCREEN_WIDTH, availh / pictureheight(square)));
-}
-
-viewport fitpicture(int outw, int outh, bool square) {
-    const int pw = SCREEN_WIDTH, ph = pictureheight(square);
-    outw = std::max(outw, 1);
-    outh = std::max(outh, 1);
-    int w, h;
-    if (static_cast<long>(outw) * ph <= static_cast<long>(outh) * pw) {
-        w = outw;
-        h = std::max(1, static_cast<int>((static_cast<long>(outw) * ph + pw / 2) / pw));
-    } else {
-        h = outh;
-        w = std::max(1, static_cast<int>((static_cast<long>(outh) * pw + ph / 2) / ph));
-    }
-    return {(outw - w) / 2, (outh - h) / 2, w, h};
-}
-
-int columnstart(const viewport &v, int x) {
-    return v.x + static_cast<int>(static_cast<long>(x) * v.w / SCREEN_WIDTH);
-}
-
-int rowstart(const viewport &v, int y) {
-    return v.y + static_cast<int>(static_cast<long>(y) * v.h / SCREEN_HEIGHT);
-}
-
-namespace {
-
-// The screen pixel among count whose window span [start(i), start(i + 1)) holds offset d of a
-// picture length long: the largest i with i * length / count <= d.
-int spanindex(int d, int length, int count) {
-    if (d < 0) return 0;
-    int i = static_cast<int>((static_cast<long>(d + 1) * count - 1) / length);
-    return std::min(i, count - 1);
-}
-
-int spanmiddle(int start, int next) {
-    return next > start ? (start + next - 1) / 2 : start;
-}
-
-}  // namespace
-
-void windowtoscreen(const viewport &v, int px, int py, int &x, int &y) {
-    x = spanindex(px - v.x, v.w, SCREEN_WIDTH);
-    y = spanindex(py - v.y, v.h, SCREEN_HEIGHT);
-}
-
-void screentowindow(const viewport &v, int x, int y, int &px, int &py) {
-    px = spanmiddle(columnstart(v, x), columnstart(v, x + 1));
-    py = spanmiddle(rowstart(v, y), rowstart(v, y + 1));
-}
 
 keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
     // Keys that send a control character or an extended code whatever the modifiers. The

@@ -1,0 +1,20 @@
+// The window host's dealings with the X server that SDL leaves to the program: errors that
+// must not end the program through Xlib's default handlers, the connection to wait on, and
+// whether a window manager runs. Everything here does nothing where the window is not on X11.
+#pragma once
+
+#include <SDL.h>
+
+// Takes over Xlib's error handling for the window's display: a protocol error is reported on
+// standard error and the program goes on; a lost connection only sets xdisplaylost.
+void xwatchstart(SDL_Window *window);
+// After SDL has closed the display: Xlib's own handlers again.
+void xwatchstop();
+// The connection was lost: no further request reaches the server.
+bool xdisplaylost();
+// Waits until the display has input or ms milliseconds have passed: 1 when input came, 0 when
+// the time ran out with none, -1 where the window is not on X11 (the caller waits through SDL
+// then).
+int xwait(int ms);
+// Whether a window manager that follows the desktop conventions runs on the display.
+bool xwindowmanager();

@@ -1,0 +1,416 @@
+// The page in headless Chromium against the native editor. One session, written as an event
+// script, runs twice: in the native binary under the event-script host (with shots) and on
+// the page, as real mouse and key input through Playwright. The canvas must show the native
+// shot pixel for pixel (the blinking marks aside, which depend on the clock), the download that
+// Alt+S offers must hold the native saved file's bytes, the exported PNG the icon's pixels, and
+// after a reload the icon must reopen from the browser's storage as the native editor opens
+// the saved file. It also measures the time from navigation to the first picture, the page's
+// processor use while idle with the cursor blinking, and the size of the program's files.
+//
+// Environment: PIXOMAT_BINARY (the native program), PIXOMAT_WEB_SITE (the built page),
+// PIXOMAT_CHROMIUM (the browser; else chromium on PATH). Exit status 77 when the browser or
+// playwright-core is missing.
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+const SCREEN_W = 640, SCREEN_H = 350;
+const ICON = 'WEB.ICO';
+
+function skip(why) {
+  console.log('skipped: ' + why);
+  process.exit(77);
+}
+
+function findbrowser() {
+  if (process.env.PIXOMAT_CHROMIUM) return process.env.PIXOMAT_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir || '.', name);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+const binary = process.env.PIXOMAT_BINARY, site = process.env.PIXOMAT_WEB_SITE;
+if (!binary || !site) {
+  console.error('PIXOMAT_BINARY and PIXOMAT_WEB_SITE must name the program and the page');
+  process.exit(2);
+}
+const browserpath = findbrowser();
+if (!browserpath) skip('no chromium on PATH and PIXOMAT_CHROMIUM not set');
+let chromium;
+try {
+  ({chromium} = await import('playwright-core'));
+} catch {
+  skip('playwright-core is not installed (npm ci)');
+}
+
+// The session. Positions are screen pixels: grid cells on the left, the palette bottom right.
+// It goes through colours (C, the right button, a palette click), the modes (Alt+M), Paint by
+// keyboard and mouse, a line, a clear (Alt+C), a rectangle, a filled circle, a flood, and saves.
+const SESSION = `
+move 60 40
+click left
+key c
+move 90 60
+click left
+click right
+key right
+key right
+key space
+key alt+m
+move 30 200
+click left
+move 300 130
+click left
+key alt+c
+move 470 332
+click left
+key alt+m
+move 50 50
+click left
+move 330 300
+click left
+move 470 345
+click left
+key alt+m
+key alt+m
+key alt+m
+move 200 180
+click left
+move 260 240
+click left
+move 600 332
+click left
+key alt+m
+move 70 280
+click left
+key alt+m
+click right
+move 120 100
+key space
+key c
+key c
+move 160 120
+click left
+key alt+s
+`;
+
+// Runs the native editor in a fresh folder; returns the folder.
+function runnative(args, script, infiles = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-web-'));
+  for (const [name, bytes] of Object.entries(infiles)) fs.writeFileSync(path.join(dir, name), bytes);
+  fs.writeFileSync(path.join(dir, 'script.txt'), script);
+  const r = spawnSync(binary, args, {cwd: dir, env: {...process.env, PIXOMAT_SCRIPT: 'script.txt'}});
+  if (r.status !== 0) throw new Error(`native editor: status ${r.status}: ${r.stderr}`);
+  return dir;
+}
+
+// Two shots a blink apart (the colour steps every other tick): their differences are the
+// pixels that blink.
+const SHOTS = 'shot a.png\nwait 2\nshot b.png\nkey alt+x\n';
+
+// A static server for the page, on a free port.
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm'};
+const server = http.createServer((req, res) => {
+  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
+  const file = path.join(site, path.normalize(name));
+  if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file)) {
+    res.writeHead(404);
+    return res.end();
+  }
+  res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+let failures = 0, checks = 0;
+function check(ok, what) {
+  checks++;
+  if (!ok) failures++;
+  console.log((ok ? 'ok     ' : 'FAILED ') + what);
+}
+
+const browser = await chromium.launch({executablePath: browserpath});
+try {
+  const context = await browser.newContext({viewport: {width: 1330, height: 1100}, acceptDownloads: true});
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log('page error: ' + e.message));
+
+  async function sleeps() {
+    return page.evaluate(() => Module.sleeps);
+  }
+  // Waits until the program has taken every input event and gone to sleep again.
+  async function settle() {
+    await page.waitForFunction(() => Module.idleafter === Module.inputevents);
+  }
+  async function open(query) {
+    await page.goto(base + query);
+    await page.waitForFunction(() => window.firstpicture && Module.sleeps > 0);
+    return page.evaluate(() => window.firstpicture);
+  }
+  // A whole page pixel on the canvas whose screen pixel is (x, y).
+  async function pagepoint(x, y) {
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return {left: r.left, top: r.top, width: r.width, height: r.height};
+    });
+    const along = (p, start, length, count) => {
+      for (let c = Math.ceil(start + (p * length) / count); ; c++)
+        if (Math.floor(((c - start) * count) / length) >= p) return c;
+    };
+    return [along(x, box.left, box.width, SCREEN_W), along(y, box.top, box.height, SCREEN_H)];
+  }
+  const KEYS = {space: 'Space', enter: 'Enter', esc: 'Escape', tab: 'Tab', backspace: 'Backspace',
+    up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', home: 'Home',
+    end: 'End', pgup: 'PageUp', pgdn: 'PageDown', ins: 'Insert', del: 'Delete'};
+  function keyname(k) {
+    if (k.startsWith('alt+')) return 'Alt+Key' + k.slice(4).toUpperCase();
+    return KEYS[k] || (/^f\d+$/.test(k) ? k.toUpperCase() : k);
+  }
+  const BUTTONS = {left: 'left', right: 'right', middle: 'middle'};
+  // One event script command as page input; returns the downloads that Alt+S started.
+  async function play(line) {
+    const [verb, ...args] = line.trim().split(/\s+/);
+    const steps = [];
+    if (verb === 'move') {
+      const [px, py] = await pagepoint(+args[0], +args[1]);
+      steps.push(() => page.mouse.move(px, py));
+    } else if (verb === 'click') {
+      steps.push(() => page.mouse.down({button: BUTTONS[args[0]]}));
+      steps.push(() => page.mouse.up({button: BUTTONS[args[0]]}));
+    } else if (verb === 'key') {
+      steps.push(() => page.keyboard.press(keyname(args[0])));
+    } else {
+      throw new Error('the page test cannot play "' + line + '"');
+    }
+    for (const step of steps) {
+      await step();
+      await settle();
+    }
+  }
+
+  // Compares the canvas with a native shot pair, the blinking pixels aside. Shots are read
+  // by the browser's own PNG decoder.
+  async function comparescreen(dir, what, shot = 'a', later = 'b', quiet = false) {
+    const a = fs.readFileSync(path.join(dir, shot + '.png')).toString('base64');
+    const b = fs.readFileSync(path.join(dir, later + '.png')).toString('base64');
+    const r = await page.evaluate(async ([a, b]) => {
+      async function pixels(data) {
+        const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        c.getContext('2d').drawImage(bitmap, 0, 0);
+        return c.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height).data;
+      }
+      const shot = await pixels(a), later = await pixels(b);
+      const canvas = document.getElementById('screen');
+      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let blinking = 0, differing = 0, first = -1;
+      for (let i = 0; i < shot.length; i += 4) {
+        const blinks = shot[i] !== later[i] || shot[i + 1] !== later[i + 1] || shot[i + 2] !== later[i + 2];
+        if (blinks) {
+          blinking++;
+          continue;
+        }
+        if (shown[i] !== shot[i] || shown[i + 1] !== shot[i + 1] || shown[i + 2] !== shot[i + 2]) {
+          if (first < 0) first = i / 4;
+          differing++;
+        }
+      }
+      return {width: canvas.width, height: canvas.height, blinking, differing, first};
+    }, [a, b]);
+    if (r.differing) {
+      // The canvas as it stood, beside the native shot, for a person to compare.
+      const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+      const out = path.resolve('web-failures', what.replace(/\W+/g, '-'));
+      fs.mkdirSync(out, {recursive: true});
+      fs.writeFileSync(path.join(out, 'canvas.png'), Buffer.from(url.split(',')[1], 'base64'));
+      fs.copyFileSync(path.join(dir, shot + '.png'), path.join(out, 'native.png'));
+    }
+    if (quiet) return r.differing === 0;
+    check(r.width === SCREEN_W && r.height === SCREEN_H, `${what}: the canvas is 640 x 350`);
+    check(r.blinking > 0 && r.blinking < 2000, `${what}: the blinking marks are a few cells (${r.blinking} pixels)`);
+    check(r.differing === 0, `${what}: the canvas matches the native shot` +
+      (r.differing ? ` (${r.differing} pixels differ, the first at ${r.first % SCREEN_W}, ${Math.floor(r.first / SCREEN_W)})` : ''));
+  }
+
+  // The native side: the session with shots before the save's effect on the screen is gone,
+  // then the saved icon reopened.
+  const session = SESSION.trim().split('\n');
+  // After every command, two shots a blink apart.
+  const stepshots = (i) => `shot s${i}.png\nwait 2\nshot t${i}.png\n`;
+  const nativesession = runnative([ICON, '24', '20'],
+    session.map((line, i) => line + '\n' + stepshots(i)).join('') + SHOTS);
+  const savedicon = fs.readFileSync(path.join(nativesession, ICON));
+  // The pointer goes to the same place in both, so that the cursor cell is the same.
+  const REOPENMOVE = 'move 300 200';
+  const nativereopen = runnative([ICON], REOPENMOVE + '\n' + SHOTS, {[ICON]: savedicon});
+
+  // The page: a new icon through the address, as the form makes it.
+  const firstpicture = await open(`?new=24x20&name=${ICON}`);
+  check(await page.title() === `${ICON} - Pixomat`, 'the title names the icon');
+  const downloads = [];
+  page.on('download', (d) => downloads.push(d));
+  let firstdiverging = -1;
+  for (const [i, line] of session.entries()) {
+    await play(line);
+    if (firstdiverging < 0 && !(await comparescreen(nativesession, `step ${i}`, `s${i}`, `t${i}`, true)))
+      firstdiverging = i;
+  }
+  check(firstdiverging < 0, 'the canvas matches the native shot after every command' +
+    (firstdiverging < 0 ? '' : ` (not after "${session[firstdiverging]}", command ${firstdiverging + 1})`));
+  await page.waitForFunction(() => document.getElementById('messages').textContent.startsWith('Saved'));
+  await comparescreen(nativesession, 'session');
+
+  await page.waitForTimeout(200);
+  check(downloads.length === 1, `Alt+S offers one download (${downloads.length})`);
+  if (downloads.length) {
+    const d = downloads[0];
+    check(d.suggestedFilename() === ICON, `the download is named ${ICON}`);
+    const got = fs.readFileSync(await d.path());
+    check(Buffer.compare(got, savedicon) === 0, `the download holds the native saved file (${got.length} bytes, native ${savedicon.length})`);
+  }
+
+  // Export PNG: the icon's own pixels, as the preview shows them.
+  const exported = page.waitForEvent('download');
+  await page.click('#exportpng');
+  const png = await exported;
+  check(png.suggestedFilename() === 'WEB.png', 'the PNG is named after the icon');
+  const pngdata = fs.readFileSync(await png.path()).toString('base64');
+  const exportcheck = await page.evaluate(async (data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+    const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+    c.getContext('2d').drawImage(bitmap, 0, 0);
+    const got = c.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const box = Module._webiconbox(), v = (i) => Module.getValue(box + 4 * i, 'i32');
+    const screen = document.getElementById('screen').getContext('2d');
+    const want = screen.getImageData(v(0), v(1), v(2), v(3)).data;
+    let colours = new Set(), same = got.length === want.length;
+    for (let i = 0; i < got.length && same; i += 4) {
+      same = got[i] === want[i] && got[i + 1] === want[i + 1] && got[i + 2] === want[i + 2];
+      colours.add((got[i] << 16) | (got[i + 1] << 8) | got[i + 2]);
+    }
+    return {w: bitmap.width, h: bitmap.height, same, colours: colours.size};
+  }, pngdata);
+  check(exportcheck.w === 24 && exportcheck.h === 20, `the PNG is 24 x 20 (${exportcheck.w} x ${exportcheck.h})`);
+  check(exportcheck.same, 'the PNG has the preview\'s pixels');
+  check(exportcheck.colours >= 3, `the PNG shows the session's colours (${exportcheck.colours})`);
+
+  // Idle with the cursor blinking: the renderer's task time over 10 s.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const tasktime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const sleepsbefore = await sleeps(), t0 = await tasktime(), w0 = Date.now();
+  await new Promise((r) => setTimeout(r, 10000));
+  const t1 = await tasktime(), w1 = Date.now(), wakeups = (await sleeps()) - sleepsbefore;
+  const idleshare = (t1 - t0) / ((w1 - w0) / 1000);
+  check(wakeups > 0, `the program sleeps between clock ticks (${wakeups} sleeps in 10 s)`);
+
+  // The pointer follows the mouse over the canvas only, unless a button pressed there is held.
+  const arrow = () => page.evaluate(() => {
+    const p = document.getElementById('pointer');
+    return p.hidden ? 'hidden' : p.style.left + ',' + p.style.top;
+  });
+  const onscreen = await arrow();
+  const button = await page.locator('#exportpng').boundingBox();
+  await page.mouse.move(button.x + 5, button.y + 5);
+  await settle();
+  check(await arrow() === onscreen, `the pointer stays put while the mouse is over the page's buttons (${onscreen})`);
+
+  // Reload: the icon is in storage, listed, and opens as the native editor opens the file.
+  await page.reload();
+  await page.waitForFunction(() => document.querySelectorAll('#icons li').length > 0);
+  const listed = await page.$$eval('#icons a', (as) => as.map((a) => a.textContent));
+  check(listed.includes(ICON), `the stored icons list ${ICON} after a reload (${listed.join(', ')})`);
+  await open(`?open=${ICON}`);
+  await play(REOPENMOVE);
+  await comparescreen(nativereopen, 'reopened from storage');
+  const stored = await page.evaluate((name) => Array.from(Module.FS.readFile('/icons/' + name)), ICON);
+  check(Buffer.compare(Buffer.from(stored), savedicon) === 0, 'the stored file holds the native saved bytes');
+
+  // Opening a file from the disk keeps it in storage and opens it there: by the file picker
+  // (compared with the native editor opening the same file under that name) and by a drop.
+  const PICKED = 'PICK.ICO', DROPPED = 'DROP.ICO';
+  const nativepicked = runnative([PICKED], REOPENMOVE + '\n' + SHOTS, {[PICKED]: savedicon});
+  await page.setInputFiles('#file', {name: PICKED, mimeType: 'application/octet-stream', buffer: savedicon});
+  await page.waitForURL(/open=PICK/);
+  await page.waitForFunction(() => window.firstpicture && Module.sleeps > 0);
+  await play(REOPENMOVE);
+  await comparescreen(nativepicked, 'opened by the file picker');
+  await page.evaluate(([name, bytes]) => {
+    const drop = new DataTransfer();
+    drop.items.add(new File([new Uint8Array(bytes)], name));
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));
+  }, [DROPPED, Array.from(savedicon)]);
+  await page.waitForURL(/open=DROP/);
+  await page.waitForFunction(() => window.firstpicture && Module.sleeps > 0);
+  check(await page.title() === `${DROPPED} - Pixomat`, 'a dropped icon file opens in the editor');
+  const kept = await page.$$eval('#icons a', (as) => as.map((a) => a.textContent));
+  check([ICON, PICKED, DROPPED].every((n) => kept.includes(n)), `storage lists every icon (${kept.join(', ')})`);
+
+  // The shape: 4:3 by default, square pixels as an option, kept across loads.
+  const shape = () => page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return r.height / r.width;
+  });
+  const fourthree = await shape();
+  await page.check('#square');
+  const squared = await shape();
+  await page.reload();
+  await page.waitForFunction(() => window.firstpicture);
+  const reloaded = await shape();
+  await page.uncheck('#square');
+  check(Math.abs(fourthree - 0.75) < 0.01 && Math.abs(squared - 350 / 640) < 0.01 && Math.abs(reloaded - squared) < 0.01,
+    `the canvas is 4:3 (${fourthree.toFixed(3)}), with square pixels 640:350 (${squared.toFixed(3)}), kept on reload`);
+
+  // Unsaved changes, when the editor reports them, mark the title and guard leaving the page.
+  await page.evaluate(() => Module.setunsaved(1));
+  check(await page.title() === `* ${DROPPED} - Pixomat`, 'unsaved changes mark the title');
+  let asked = false;
+  page.once('dialog', (d) => {
+    asked = d.type() === 'beforeunload';
+    d.dismiss();
+  });
+  await page.goto(base + '?new=8x8&name=LEAVE.ICO').catch(() => {});
+  check(asked, 'leaving the page with unsaved changes asks first');
+  await page.evaluate(() => Module.setunsaved(0));
+
+  // The editor's own refusals reach the page.
+  await page.goto(base + '?new=193x20&name=BIG.ICO');
+  await page.waitForFunction(() => /Size too large/.test(document.getElementById('messages').textContent));
+  check(true, 'a new icon too wide is refused with the editor\'s message');
+  await page.goto(base + '?new=0x20&name=ZERO.ICO');
+  await page.waitForFunction(() => /Invalid icon dimensions/.test(document.getElementById('messages').textContent));
+  check(true, 'a new icon without a width is refused with the editor\'s message');
+
+  // Load time on a fresh page, with the files in the cache as a returning user has them.
+  const loads = [];
+  for (let i = 0; i < 3; i++) loads.push(await open(`?new=32x32&name=T${i}.ICO`));
+
+  // Alt+X ends the editor; the page offers a new start.
+  await page.keyboard.press('Alt+KeyX');
+  await page.waitForFunction(() => document.getElementById('frame').hidden);
+  check(/has ended/.test(await page.textContent('#messages')), 'Alt+X ends the editor and the page says so');
+
+  const bytes = ['pixomat-web.wasm', 'pixomat-web.js', 'page.js'].map((f) => fs.statSync(path.join(site, f)).size);
+  console.log(`figure: first picture ${firstpicture.toFixed(0)} ms after navigation on the first load, ` +
+    `${loads.map((t) => t.toFixed(0)).join(', ')} ms on later loads`);
+  console.log(`figure: idle with the cursor blinking: ${(idleshare * 100).toFixed(2)}% of a core ` +
+    `(renderer task time ${(t1 - t0).toFixed(3)} s over ${((w1 - w0) / 1000).toFixed(1)} s)`);
+  console.log(`figure: wasm ${bytes[0]} + JS ${bytes[1]} + page JS ${bytes[2]} = ${bytes[0] + bytes[1] + bytes[2]} bytes`);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`${checks - failures} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
