@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "editor/editor.h"
+#include "editor/editstate.h"
 #include "hosts/script/hostscript.h"
 #include "hosts/script/shot.h"
 #include "image/imagestore.h"
