@@ -248,7 +248,7 @@ TEST(sdlmap, screenToWindowRoundTrips) {
     }
 }
 
-TEST(present, startwindow) {
+TEST(present, startWindowFitsTheDesktop) {
     const struct {
         int w, h;
         bool square;
@@ -283,7 +283,7 @@ TEST(present, startwindow) {
 // The presenting path against a plain full redraw: after every random change of the
 // framebuffer and the pointer, the window (which receives only the rectangles a present
 // reports) must show exactly what scaling the whole framebuffer and drawing the pointer gives.
-TEST(present, matchesafullredraw) {
+TEST(present, changedRectanglesMatchAFullRedraw) {
     const struct {
         int w, h;
         bool square;
@@ -386,7 +386,7 @@ TEST(present, matchesafullredraw) {
 }
 
 // Pacing with the keyboard and the mouse driver only: what goes in after how many reads.
-TEST(pacing, onefeedaftereachquietrun) {
+TEST(pacing, oneFeedAfterEachQuietRun) {
     keyflush();
     mouseattach(true);
     pacingreset();
@@ -441,7 +441,7 @@ TEST(pacing, onefeedaftereachquietrun) {
 // been seen, then only at the ticks of the changes; a change that does not come, or input,
 // goes back to every tick. Each case is the changes the program makes at the ticks it is woken
 // for (from tick 1 on), and the ticks the host wakes for.
-TEST(pacing, wakesonlyforthechanges) {
+TEST(pacing, wakesOnlyForTheChanges) {
     const struct {
         const char *what;
         std::vector<int> changes;  // the ticks at which the program changes the screen
@@ -473,7 +473,7 @@ TEST(pacing, wakesonlyforthechanges) {
 
 // Every report reaches the driver, and between reports further apart than a pixel the walk
 // steps one pixel at a time along the straight line.
-TEST(pacing, walksbetweenreports) {
+TEST(pacing, walksBetweenReports) {
     const std::vector<std::vector<std::pair<int, int>>> strokes = {
         {{100, 100}, {101, 100}, {160, 100}},
         {{10, 300}, {639, 0}},
@@ -608,7 +608,7 @@ scripted buttons(int held) {
     return {scripted::BUTTONS, held, 0};
 }
 
-TEST(pacing, abatchreachestheeditorwhole) {
+TEST(pacing, aBatchReachesTheEditorWhole) {
     std::vector<int> got =
         runbatch(8, 8,
                  {key('C'), key('C'),                              // white -> black -> blue
@@ -631,7 +631,7 @@ TEST(pacing, abatchreachestheeditorwhole) {
 
 // A fast freehand stroke: the pointer reports only the two ends of each straight stretch;
 // every cell between them is painted.
-TEST(pacing, astrokecoverseverycellitcrosses) {
+TEST(pacing, aStrokeCoversEveryCellItCrosses) {
     std::vector<int> got = runbatch(
         192, 174, {move(0, 100), buttons(1), move(191, 100), move(191, 0), buttons(0), key(ALT_X)});
     for (int row = 0; row < 174; ++row) {
