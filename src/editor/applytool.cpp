@@ -38,7 +38,7 @@ void drawshape() {
 
 void applytool() {
     if (mode == MODE_PAINT) {
-        putpixel(previewx() + curx, 144 + cury, drawcolor);
+        putpixel(previewx() + curx, PREVIEW_TOP + cury, drawcolor);
         captureimage();
         paintcell(curx, cury, drawcolor);
         return;

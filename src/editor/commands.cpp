@@ -82,7 +82,9 @@ void nextcolor() {
 }
 
 void pickcolor(int16_t x, int16_t y) {
-    drawcolor = static_cast<int16_t>((8 * ((y - 326) / 12) + (x - 447) / 24) % 16);
+    // Swatch columns count from the column left of the panel.
+    drawcolor = static_cast<int16_t>(
+        (8 * ((y - PALETTE_TOP) / SWATCH_HEIGHT) + (x - (PANEL_LEFT - 1)) / SWATCH_WIDTH) % 16);
 }
 
 void warppointer() {
@@ -151,7 +153,7 @@ void keycommand(int16_t code) {
 void rightclick() {
     mouseread(&mousex, &mousey, &buttons);
     waitrelease(2);
-    if (mousex > 447 && mousey > 325)
+    if (onpalette(mousex, mousey))
         pickcolor(mousex, mousey);
     else
         nextcolor();
@@ -168,7 +170,7 @@ void shownotice(const char *text) {
     clearnotice();
     std::strncpy(notice, text, sizeof notice - 1);
     setcolor(12);
-    outtextxy(448, 136, notice);
+    outtextxy(PANEL_LEFT, 136, notice);
 }
 
 void forgetnotice() {
@@ -178,6 +180,6 @@ void forgetnotice() {
 void clearnotice() {
     if (!notice[0]) return;
     setcolor(0);
-    outtextxy(448, 136, notice);
+    outtextxy(PANEL_LEFT, 136, notice);
     notice[0] = 0;
 }

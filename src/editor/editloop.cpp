@@ -76,7 +76,8 @@ void drawmarks(int16_t c) {
 void erasemarks() {
     switch (whatisshown()) {
         case SHOW_CURSOR:
-            paintcell(curx, cury, static_cast<int16_t>(getpixel(previewx() + curx, 144 + cury)));
+            paintcell(curx, cury,
+                      static_cast<int16_t>(getpixel(previewx() + curx, PREVIEW_TOP + cury)));
             break;
         case SHOW_LINE:
             restoreline(anchorx, anchory, curx, cury);
@@ -155,7 +156,7 @@ void editloop() {
         } else {
             clearnotice();
             mouseread(&mousex, &mousey, &buttons);
-            if (mousex > 447 && mousey > 325) {
+            if (onpalette(mousex, mousey)) {
                 paletteclick();
             } else {
                 applytool();

@@ -59,7 +59,7 @@ loadresult loadimage(const char *name) {
 }
 
 void showimage() {
-    putimage(previewx(), 144, imagebuf, COPY_PUT);
+    putimage(previewx(), PREVIEW_TOP, imagebuf, COPY_PUT);
 }
 
 namespace {
@@ -79,20 +79,20 @@ void captureimage() {
     int16_t px = previewx();
     size_t rowbytes = 4 * planebytes(iconw), end = iconpixelend(iconw, iconh);
     if (capturedw != iconw || capturedh != iconh || std::memcmp(captured, imagebuf, end) != 0) {
-        getimage(px, 144, px + iconw - 1, 143 + iconh, imagebuf);
+        getimage(px, PREVIEW_TOP, px + iconw - 1, PREVIEW_TOP - 1 + iconh, imagebuf);
         std::memcpy(captured, imagebuf, end);
         capturedw = iconw;
         capturedh = iconh;
-        clearrowmarks(144, 143 + iconh);
+        clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
         return;
     }
     for (int row = 0; row < iconh; ++row) {
-        if (!rowmarked(144 + row)) continue;
+        if (!rowmarked(PREVIEW_TOP + row)) continue;
         uint8_t *out = imagebuf + ICON_HEADER + rowbytes * static_cast<size_t>(row);
-        packplanerows(&screenbuf[144 + row][px], iconw, out);
+        packplanerows(&screenbuf[PREVIEW_TOP + row][px], iconw, out);
         std::memcpy(captured + (out - imagebuf), out, rowbytes);
     }
-    clearrowmarks(144, 143 + iconh);
+    clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
 }
 
 bool saveimage(const char *name) {
@@ -129,7 +129,7 @@ reloadresult reloadimage(const char *name) {
 
 void clearimage() {
     setfillstyle(SOLID_FILL, 0);
-    bar(448, 144, 639, 325);
+    bar(PANEL_LEFT, PREVIEW_TOP, PANEL_LEFT + PANEL_WIDTH - 1, PREVIEW_BOTTOM);
     captureimage();
 }
 

@@ -9,9 +9,16 @@ extern uint8_t *imagebuf;
 extern uint16_t imagelen;
 extern int16_t iconw, iconh;
 
-// The left edge of the preview, which centres the icon across the 192-pixel panel.
+// The panel right of the grid, from column PANEL_LEFT, PANEL_WIDTH pixels wide; in it the box of
+// the preview, rows PREVIEW_TOP to PREVIEW_BOTTOM, with the icon at its top.
+constexpr int16_t PANEL_LEFT = 448;
+constexpr int16_t PANEL_WIDTH = 192;
+constexpr int16_t PREVIEW_TOP = 144;
+constexpr int16_t PREVIEW_BOTTOM = 325;
+
+// The left edge of the preview, which centres the icon across the panel.
 inline int16_t previewx() {
-    return static_cast<int16_t>(448 + (192 - iconw) / 2);
+    return static_cast<int16_t>(PANEL_LEFT + (PANEL_WIDTH - iconw) / 2);
 }
 
 enum loadresult { LOAD_OK, LOAD_CANNOTOPEN, LOAD_MALFORMED };

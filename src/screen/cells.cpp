@@ -15,7 +15,7 @@ void paintcell(int16_t col, int16_t row, int16_t colour) {
 
 void plotcell(int16_t col, int16_t row, int16_t colour) {
     paintcell(col, row, colour);
-    putpixel(previewx() + col, 144 + row, colour);
+    putpixel(previewx() + col, PREVIEW_TOP + row, colour);
 }
 
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
@@ -27,7 +27,7 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
 }
 
 void restorecellrun(int16_t first, int16_t last, int16_t row) {
-    barspans(cellleft + first, cellright + first, &screenbuf[144 + row][previewx() + first],
+    barspans(cellleft + first, cellright + first, &screenbuf[PREVIEW_TOP + row][previewx() + first],
              last - first + 1, celltop[row], cellbottom[row]);
     setfillstyle(SOLID_FILL, previewpixel(last, row));
 }

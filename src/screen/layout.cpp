@@ -44,7 +44,7 @@ void drawfilename(const char *name) {
         shown[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     shown[len] = 0;
-    outtextxy(448 + (192 - 8 * static_cast<int>(len)) / 2, 112, shown);
+    outtextxy(PANEL_LEFT + (PANEL_WIDTH - 8 * static_cast<int>(len)) / 2, 112, shown);
 }
 
 }  // namespace
@@ -101,12 +101,12 @@ void drawscreen(const char *name) {
     setcolor(8);
     rectangle(0, 0, 441, 349);
     setcolor(9);
-    outtextxy(448, 0, "PIXOMAT 1.10 Icon Editor");
-    outtextxy(448, 8, "by the Pixomat authors");
+    outtextxy(PANEL_LEFT, 0, "PIXOMAT 1.10 Icon Editor");
+    outtextxy(PANEL_LEFT, 8, "by the Pixomat authors");
     setcolor(15);
     for (size_t i = 0; i < std::size(helplines); ++i)
-        outtextxy(448, 24 + 8 * static_cast<int>(i), helplines[i]);
-    outtextxy(448, 96, "Color: \xDB  Mode: Paint");
+        outtextxy(PANEL_LEFT, 24 + 8 * static_cast<int>(i), helplines[i]);
+    outtextxy(PANEL_LEFT, 96, "Color: \xDB  Mode: Paint");
     computegeometry();
     setcolor(14);
     drawfilename(name);
@@ -122,7 +122,8 @@ void drawscreen(const char *name) {
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 8; ++j) {
             setfillstyle(SOLID_FILL, 8 * i + j);
-            bar(448 + 24 * j, 326 + 12 * i, 470 + 24 * j, 336 + 12 * i);
+            int left = PANEL_LEFT + SWATCH_WIDTH * j, top = PALETTE_TOP + SWATCH_HEIGHT * i;
+            bar(left, top, left + SWATCH_WIDTH - 2, top + SWATCH_HEIGHT - 2);
         }
     }
 }

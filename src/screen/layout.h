@@ -8,6 +8,16 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 
+// The palette under the preview's box: two rows of eight swatches, each in a cell of
+// SWATCH_WIDTH x SWATCH_HEIGHT pixels with a one-pixel gap right and below.
+constexpr int16_t PALETTE_TOP = PREVIEW_BOTTOM + 1;
+constexpr int16_t SWATCH_WIDTH = 24;
+constexpr int16_t SWATCH_HEIGHT = 12;
+// Whether a click at (x, y) is on the palette.
+inline bool onpalette(int16_t x, int16_t y) {
+    return x >= PANEL_LEFT && y >= PALETTE_TOP;
+}
+
 // Cell size (equal once set up; horizontal arithmetic uses cellw, vertical cellh) and the
 // screen position of the grid's first vertical and horizontal line.
 extern double cellw, cellh;
@@ -60,6 +70,6 @@ void restorecellrun(int16_t first, int16_t last, int16_t row);
 // The colour of an icon pixel in the preview, or 16 outside the icon.
 inline int16_t previewpixel(int16_t col, int16_t row) {
     if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;
-    return static_cast<int16_t>(screenbuf[144 + row][previewx() + col]);
+    return static_cast<int16_t>(screenbuf[PREVIEW_TOP + row][previewx() + col]);
 }
 void refreshgrid();

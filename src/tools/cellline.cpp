@@ -60,7 +60,8 @@ void gridline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
 void plotline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     if (y1 == y2) {
         paintcellrun(std::min(x1, x2), std::max(x1, x2), y1, colour);
-        bar(previewx() + std::min(x1, x2), 144 + y1, previewx() + std::max(x1, x2), 144 + y1);
+        bar(previewx() + std::min(x1, x2), PREVIEW_TOP + y1, previewx() + std::max(x1, x2),
+            PREVIEW_TOP + y1);
         return;
     }
     cellwalk(x1, y1, x2, y2, [colour](int16_t x, int16_t y) { plotcell(x, y, colour); });

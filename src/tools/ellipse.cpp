@@ -28,7 +28,7 @@ void plotellipse4(double a, double b, double cx, double cy, int16_t colour) {
     const int16_t cols[4] = {right, left, right, left};
     const int16_t rows[4] = {lower, lower, upper, upper};
     for (int i = 0; i < 4; ++i) paintcell(cols[i], rows[i], colour);
-    for (int i = 0; i < 4; ++i) putpixel(previewx() + cols[i], 144 + rows[i], colour);
+    for (int i = 0; i < 4; ++i) putpixel(previewx() + cols[i], PREVIEW_TOP + rows[i], colour);
 }
 
 void drawellipse(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t colour, bool filled) {

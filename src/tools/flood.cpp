@@ -93,7 +93,8 @@ void fillregion(int16_t x, int16_t y, int16_t colour) {
         int16_t chosen = paintorder[i], row = spanrow[chosen];
         gridline(spanstart[chosen], row, spanend[chosen], row, colour);
         setcolor(colour);
-        line(previewx() + spanstart[chosen], 144 + row, previewx() + spanend[chosen], 144 + row);
+        line(previewx() + spanstart[chosen], PREVIEW_TOP + row, previewx() + spanend[chosen],
+             PREVIEW_TOP + row);
         spanrow[chosen] = -1;
     }
 }

@@ -382,7 +382,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *webiconbox() {
     static int box[4];
     if (!running || !imagebuf) return nullptr;
     box[0] = previewx();
-    box[1] = 144;
+    box[1] = PREVIEW_TOP;
     box[2] = iconw;
     box[3] = iconh;
     return box;
