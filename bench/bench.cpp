@@ -170,24 +170,22 @@ void BM_getimage(benchmark::State &state) {
     drawpattern();
     std::vector<uint8_t> buffer(static_cast<size_t>(imagesize(1, 1, 192, 174)));
     for (auto _ : state) {
-        getimage(previewx(), 144, previewx() + 191, 144 + 173, buffer.data());
+        getimage(previewx(), PREVIEW_TOP, previewx() + 191, PREVIEW_TOP + 173, buffer.data());
         benchmark::DoNotOptimize(buffer[buffer.size() - 3]);
     }
     closegraph();
 }
 BENCHMARK(BM_getimage)->Unit(benchmark::kMicrosecond);
 
-// The image put back at the preview with each put operator: COPY_PUT is what load and reload
-// use; the others are the rest of the surface's operators.
+// The image put back at the preview, as load and reload do.
 void BM_putimage(benchmark::State &state) {
     openeditor(192, 174);
     drawpattern();
     captureimage();
-    int op = static_cast<int>(state.range(0));
-    for (auto _ : state) putimage(previewx(), 144, imagebuf, op);
+    for (auto _ : state) putimage(previewx(), PREVIEW_TOP, imagebuf, COPY_PUT);
     closegraph();
 }
-BENCHMARK(BM_putimage)->ArgName("op")->DenseRange(COPY_PUT, NOT_PUT)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_putimage)->Unit(benchmark::kMicrosecond);
 
 void BM_save(benchmark::State &state) {
     openeditor(192, 174);

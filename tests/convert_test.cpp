@@ -82,16 +82,6 @@ int pattern(int x, int y) {
     return (x * 7 + y * 11 + 3) & 15;
 }
 
-iconpicture makeicon(int w, int h, const colourrule &colour, const bytes &tail = {0, 0}) {
-    iconpicture icon;
-    icon.width = w;
-    icon.height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) icon.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
-    icon.tail = tail;
-    return icon;
-}
-
 bytes iconfilebytes(int w, int h, const colourrule &colour, const bytes &tail = {0, 0}) {
     return encodeicon(makeicon(w, h, colour, tail));
 }

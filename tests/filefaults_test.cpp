@@ -192,21 +192,6 @@ struct workplace {
     return ::testing::AssertionSuccess();
 }
 
-void makesocket(const std::string &path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
-    close(fd);
-}
-
-void makering(const std::string &dir, const std::string &name, int count) {
-    for (int i = 0; i < count; ++i)
-        symlink((name + std::to_string((i + 1) % count)).c_str(),
-                (dir + "/" + name + std::to_string(i)).c_str());
-}
-
 const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file",
                   NO_FILE = std::strerror(ENOENT), DENIED = std::strerror(EACCES);
 

@@ -57,13 +57,7 @@ bytes headed(unsigned wordw, unsigned wordh, size_t length, uint8_t fill) {
 
 // An icon file: header, the pixels of colour(x, y), then the given tail (trailer and more).
 bytes iconbytes(int w, int h, const colourrule &colour, const bytes &tail = {0, 0}) {
-    iconpicture icon;
-    icon.width = w;
-    icon.height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) icon.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
-    icon.tail = tail;
-    return encodeicon(icon);
+    return encodeicon(makeicon(w, h, colour, tail));
 }
 
 int pattern(int x, int y) {
@@ -127,22 +121,6 @@ struct oddname {
     std::string reason;
     bool needsroot = false;
 };
-
-void makesocket(const std::string &path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
-    close(fd);
-}
-
-// A ring of count links, name0 -> name1 -> ... -> name0.
-void makering(const std::string &dir, const std::string &name, int count) {
-    for (int i = 0; i < count; ++i)
-        symlink((name + std::to_string((i + 1) % count)).c_str(),
-                (dir + "/" + name + std::to_string(i)).c_str());
-}
 
 // A chain of count links C0 -> C1 -> ... -> F.ICO, and F.ICO itself.
 void makechain(const std::string &dir, int count, const bytes &content) {

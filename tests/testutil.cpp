@@ -1,6 +1,9 @@
 #include "testutil.h"
 
+#include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,4 +196,30 @@ std::string describedir(const std::string &dir) {
     std::string out;
     for (const std::string &l : lines) out += l + "\n";
     return out;
+}
+
+iconpicture makeicon(int w, int h, const std::function<int(int, int)> &colour,
+                     const std::vector<uint8_t> &tail) {
+    iconpicture icon;
+    icon.width = w;
+    icon.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) icon.pixels.push_back(static_cast<uint8_t>(colour(x, y)));
+    icon.tail = tail;
+    return icon;
+}
+
+void makesocket(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
+    close(fd);
+}
+
+void makering(const std::string &dir, const std::string &name, int count) {
+    for (int i = 0; i < count; ++i)
+        symlink((name + std::to_string((i + 1) % count)).c_str(),
+                (dir + "/" + name + std::to_string(i)).c_str());
 }

@@ -6,8 +6,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "image/iconfile.h"
 
 struct runresult {
     int status = -1;
@@ -68,3 +71,12 @@ void stopheadless();
 // target of a link or the length and a checksum of a regular file's contents. Other nodes are
 // never opened. Two equal descriptions mean nothing in the directory changed.
 std::string describedir(const std::string &dir);
+
+// An icon of w x h whose pixel (x, y) has colour(x, y), with the given tail (trailer and more).
+iconpicture makeicon(int w, int h, const std::function<int(int, int)> &colour,
+                     const std::vector<uint8_t> &tail = {0, 0});
+
+// A Unix socket at path, for the refusals of files that are not regular.
+void makesocket(const std::string &path);
+// A ring of count symbolic links in dir: name0 -> name1 -> ... -> name0.
+void makering(const std::string &dir, const std::string &name, int count);

@@ -102,22 +102,6 @@ void hrun(int x1, int x2, int y, int colour) {
     fillrow(&screenbuf[y][x1], x2 - x1 + 1, static_cast<uint8_t>(colour & 15));
 }
 
-constexpr uint64_t EVERYLOWNIBBLE = 0x0F0F0F0F0F0F0F0F;
-
-// dst[i] = combine(dst[i], colours[i]) for n pixels, eight at a time, then the rest one by one.
-template <typename combiner>
-void combinerow(uint8_t *dst, const uint8_t *colours, int n, combiner combine) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t d, c;
-        std::memcpy(&d, dst + i, 8);
-        std::memcpy(&c, colours + i, 8);
-        d = combine(d, c);
-        std::memcpy(dst + i, &d, 8);
-    }
-    for (; i < n; ++i) dst[i] = static_cast<uint8_t>(combine(dst[i], colours[i]) & 15);
-}
-
 uint16_t word(const uint8_t *p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -331,7 +315,7 @@ void getimage(int left, int top, int right, int bottom, void *buffer) {
     std::memset(out, 0, rowbytes * static_cast<size_t>(h - rows));
 }
 
-void putimage(int x, int y, const void *buffer, int op) {
+void putimage(int x, int y, const void *buffer, int) {
     const uint8_t *in = static_cast<const uint8_t *>(buffer);
     int w = word(in) + 1, h = word(in + 2) + 1;
     size_t rowbytes = 4 * planebytes(w);
@@ -341,29 +325,7 @@ void putimage(int x, int y, const void *buffer, int op) {
     int rows = std::clamp(SCREEN_HEIGHT - y, 0, h);
     touch(y, y + rows - 1);
     in += 4;
-    uint8_t colours[SCREEN_WIDTH];
-    for (int row = 0; row < rows; ++row, in += rowbytes) {
-        uint8_t *dst = screenbuf[y + row] + x;
-        // COPY_PUT, and any operator not known, unpacks straight into the framebuffer row.
-        if (op != XOR_PUT && op != OR_PUT && op != AND_PUT && op != NOT_PUT) {
-            unpackplanerows(in, w, dst);
-            continue;
-        }
-        unpackplanerows(in, w, colours);
-        switch (op) {
-            case XOR_PUT:
-                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d ^ c; });
-                break;
-            case OR_PUT:
-                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d | c; });
-                break;
-            case AND_PUT:
-                combinerow(dst, colours, w, [](uint64_t d, uint64_t c) { return d & c; });
-                break;
-            default:
-                combinerow(dst, colours, w,
-                           [](uint64_t, uint64_t c) { return ~c & EVERYLOWNIBBLE; });
-                break;
-        }
-    }
+    // COPY_PUT, the one operator the editor draws with, unpacks straight into the framebuffer.
+    for (int row = 0; row < rows; ++row, in += rowbytes)
+        unpackplanerows(in, w, screenbuf[y + row] + x);
 }

@@ -13,10 +13,6 @@ constexpr int EGAHI = 1;
 constexpr int SOLID_FILL = 1;
 
 constexpr int COPY_PUT = 0;
-constexpr int XOR_PUT = 1;
-constexpr int OR_PUT = 2;
-constexpr int AND_PUT = 3;
-constexpr int NOT_PUT = 4;
 
 constexpr int grOk = 0;
 constexpr int grNotDetected = -2;
