@@ -375,7 +375,7 @@ try {
 
   // Unsaved changes, when the editor reports them, mark the title and guard leaving the page.
   await page.evaluate(() => Module.setunsaved(1));
-  check(await page.title() === `* ${DROPPED} - Pixomat`, 'unsaved changes mark the title');
+  check(await page.title() === `*${DROPPED} - Pixomat`, 'unsaved changes mark the title');
   let asked = false;
   page.once('dialog', (d) => {
     asked = d.type() === 'beforeunload';

@@ -92,7 +92,7 @@ function drawarrow() {
 }
 
 function settitle() {
-  document.title = (unsaved ? '* ' : '') + (iconname ? iconname + ' - Pixomat' : 'Pixomat');
+  document.title = (unsaved ? '*' : '') + (iconname ? iconname + ' - Pixomat' : 'Pixomat');
 }
 
 function download(name, blob) {
