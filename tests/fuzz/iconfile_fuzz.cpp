@@ -14,6 +14,7 @@
 #include "image/iconfile.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
+#include "scratch.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ std::string dir, iconpath;
 
 void startonce() {
     if (!dir.empty()) return;
-    // Memory-backed when it can be: the targets write a file on every run.
-    std::string pattern =
-        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pixomat-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
+    dir = fuzzscratchdir();
     iconpath = dir + "/fuzz.ico";
     std::string script = dir + "/empty.txt";
     std::fclose(std::fopen(script.c_str(), "wb"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hosts/script/hostscript.h"
+#include "scratch.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ std::string dir, scriptpath;
 
 void startonce() {
     if (!dir.empty()) return;
-    // Memory-backed when it can be: the targets write a file on every run.
-    std::string pattern =
-        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pixomat-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
+    dir = fuzzscratchdir();
     scriptpath = dir + "/script.txt";
     setenv("PIXOMAT_SCRIPT", scriptpath.c_str(), 1);
     std::atexit([] {
