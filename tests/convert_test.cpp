@@ -35,13 +35,6 @@ std::string convertbinary() {
     return p ? p : PIXOMAT_CONVERT_DEFAULT;
 }
 
-std::string slurpfile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs pixomat-convert in dir with the arguments, standard input from the file stdinfile
 // (relative to dir) or empty.
 runresult runconvert(const std::string &dir, const std::vector<std::string> &args,
@@ -65,8 +58,8 @@ runresult runconvert(const std::string &dir, const std::vector<std::string> &arg
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurpfile(outpath);
-    r.err = slurpfile(errpath);
+    r.out = slurp(outpath);
+    r.err = slurp(errpath);
     std::remove(outpath.c_str());
     std::remove(errpath.c_str());
     return r;
@@ -125,7 +118,7 @@ void writeppm(const std::string &path, int w, int h, const colourrule &colour) {
 
 // The RGB pixels of a binary PPM as ImageMagick writes it (one space or newline apart).
 bool readppm(const std::string &path, int &w, int &h, std::string &rgb) {
-    std::string data = slurpfile(path);
+    std::string data = slurp(path);
     std::istringstream in(data);
     std::string magic;
     int maxval = 0;
@@ -450,7 +443,7 @@ TEST(convert, textFormIsOneHexDigitAPixelAndReadsBackWithHandEdits) {
         for (int x = 0; x < 3; ++x) expected += "0123456789ABCDEF"[pattern(x, y)];
         expected += "\n";
     }
-    EXPECT_EQ(slurpfile(dir.file("a.txt")), expected + "tail AB\n");
+    EXPECT_EQ(slurp(dir.file("a.txt")), expected + "tail AB\n");
     // Comments, blank lines, lower case and a CRLF line end are taken; no tail is a new icon's.
     std::ofstream(dir.file("hand.txt")) << "# drawn by hand\n\n0f1\r\na9c\n";
     ASSERT_EQ(runconvert(dir.path, {"hand.txt", "H.ICO"}).status, 0);
@@ -484,7 +477,7 @@ TEST(convert, cArrayCompilesAndHoldsTheIconFileBytes) {
     ASSERT_EQ(shell(dir.path, "./fromc > c.bin 2> c.txt && ./fromh > h.bin"), 0);
     EXPECT_EQ(readbytes(dir.file("c.bin")), file);
     EXPECT_EQ(readbytes(dir.file("h.bin")), file);
-    EXPECT_EQ(slurpfile(dir.file("c.txt")), "17 3 " + std::to_string(file.size()));
+    EXPECT_EQ(slurp(dir.file("c.txt")), "17 3 " + std::to_string(file.size()));
 }
 
 // ---- refusals ----

@@ -46,6 +46,8 @@ std::string examplesdir();
 // The recorded sessions with undo and redo.
 std::string undoexamplesdir();
 
+// A whole file as text; empty when it cannot be read.
+std::string slurp(const std::string &path);
 std::vector<uint8_t> readbytes(const std::string &path);
 void writebytes(const std::string &path, const std::vector<uint8_t> &data);
 bool fileexists(const std::string &path);
