@@ -3,6 +3,9 @@
 // icon files, the event script's own errors and its end, the end by a signal with its recovery
 // copy, and the notice of a recovery copy at the next start.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -391,7 +394,7 @@ TEST(shutdown, signalsEndThroughTheShutdownAndLeaveTheDrawing) {
     runresult drawn =
         runpixomat(reference.path, {"T.ICO", "8", "8"}, (DRAW + "key alt+s\nkey alt+x\n").c_str());
     ASSERT_EQ(drawn.status, 0);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1}) {
         SCOPED_TRACE(signal);
         statehome state;
         tempdir dir;
@@ -406,6 +409,38 @@ TEST(shutdown, signalsEndThroughTheShutdownAndLeaveTheDrawing) {
         EXPECT_EQ(readbytes(copy), readbytes(reference.file("T.ICO")));
         EXPECT_EQ(state.names().size(), 1u);
         EXPECT_FALSE(fileexists(dir.file("T.ICO"))) << "the icon file itself is not written";
+    }
+}
+
+// A crash cannot go through the shutdown: the signal ends the editor as it would, after the
+// handler has written the drawing as a copy of the user's alone and named it.
+TEST(shutdown, aCrashLeavesAnEmergencyCopy) {
+    tempdir reference;
+    runresult drawn =
+        runpixomat(reference.path, {"T.ICO", "8", "8"}, (DRAW + "key alt+s\nkey alt+x\n").c_str());
+    ASSERT_EQ(drawn.status, 0);
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
+        SCOPED_TRACE(signal);
+        statehome state;
+        tempdir dir;
+        runresult r = signalled(dir, DRAW, signal);
+        EXPECT_TRUE(r.signalled);
+        EXPECT_EQ(r.status, 128 + signal);
+        std::string copy = copynamed(r);
+        ASSERT_NE(copy, "") << r.err;
+        EXPECT_EQ(copy.rfind(state.copies() + "/T-", 0), 0u) << copy;
+        EXPECT_EQ(readbytes(copy), readbytes(reference.file("T.ICO")));
+        EXPECT_EQ(state.names().size(), 1u);
+        struct stat st;
+        ASSERT_EQ(stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Nothing unsaved, nothing written.
+        statehome clean;
+        tempdir cleandir;
+        runresult unchanged = signalled(cleandir, "", signal);
+        EXPECT_TRUE(unchanged.signalled);
+        EXPECT_EQ(unchanged.err, "");
+        EXPECT_EQ(clean.names(), std::vector<std::string>{});
     }
 }
 

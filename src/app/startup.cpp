@@ -4,12 +4,14 @@
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
 // Before all this, --help and --version as the only argument answer at once, without graphics.
 //
-// Every end of an editor session goes through endsession: the quit command, a SIGTERM, SIGHUP
-// or SIGINT (noted by its handler and acted on at the editor's next read, status 128 + the
-// signal's number), and an exit from inside the window system when the display is lost. A
-// session that ends with unsaved changes first leaves them as a recovery copy, when it is a
+// Every end of an editor session goes through endsession: the quit command, a SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT or SIGUSR1 (noted by its handler and acted on at the editor's next read,
+// status 128 + the signal's number), and an exit from inside the window system when the display is
+// lost. A session that ends with unsaved changes first leaves them as a recovery copy, when it is a
 // desktop session or a signal ends it, and names the copy on standard error after the banner.
-// Memory that runs out ends the run the same way, with "Out of memory.".
+// Memory that runs out ends the run the same way, with "Out of memory.". A crash (SIGSEGV,
+// SIGBUS, SIGABRT, SIGFPE) cannot: its handler writes the emergency copy and the signal ends
+// the program.
 #include "app/startup.h"
 
 #include <sys/stat.h>
@@ -164,6 +166,7 @@ int pixomatmain(int argc, char **argv) {
     if (!exitwatched) std::atexit(endonexit);
     exitwatched = true;
     watchsignals();
+    watchcrashes();
     if (!reserve) reserve = new char[65536];
     std::set_new_handler(outofmemory);
     registerbgidriver(EGAVGA_driver);

@@ -1,5 +1,5 @@
 // Requests to end the program that come from outside its keys and buttons: the window's close
-// request and the signals SIGTERM, SIGHUP and SIGINT.
+// request and the signals SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGUSR1.
 #pragma once
 
 #include <csignal>
@@ -13,7 +13,7 @@ bool takeclose();
 // The signal that asked the program to end, 0 while none has. The handlers only set it, so a
 // save in progress completes; the program acts on it at its next keyboard test or mouse read.
 extern volatile std::sig_atomic_t endsignal;
-// Installs the handlers of the three signals.
+// Installs the handlers of these signals.
 void watchsignals();
 // What the reads call once endsignal is set (the program's shutdown, which does not return);
 // null while nothing acts on signals.
