@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/files.h"
@@ -27,15 +28,30 @@ namespace {
 // No picture worth converting is larger; the icon's own limit is checked on its bytes.
 constexpr size_t INPUT_LIMIT = size_t(1) << 28;
 
+// Reads an input as far as its format allows: an icon file only up to the size no icon
+// reaches (the icon's check then refuses it), anything else whole up to INPUT_LIMIT; a larger
+// one is refused rather than cut.
 bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string &reason) {
-    if (name != STANDARD_STREAM) return readwholefile(name.c_str(), INPUT_LIMIT, data, reason);
-    data.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while (data.size() < INPUT_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
-        data.insert(data.end(), chunk, chunk + got);
-    if (std::ferror(stdin)) {
-        reason = std::strerror(errno);
+    if (name != STANDARD_STREAM) {
+        std::vector<uint8_t> start;
+        if (!readwholefile(name.c_str(), 8, start, reason)) return false;
+        bool icon = formatofinput(name, start.data(), start.size()) == FORMAT_ICON;
+        if (!readwholefile(name.c_str(), icon ? ICON_FILE_LIMIT : INPUT_LIMIT + 1, data, reason))
+            return false;
+    } else {
+        data.clear();
+        uint8_t chunk[65536];
+        size_t got;
+        while (data.size() <= INPUT_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+            data.insert(data.end(), chunk, chunk + got);
+        if (std::ferror(stdin)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+    }
+    if (data.size() > INPUT_LIMIT) {
+        data = {};
+        reason = "it holds more than " + std::to_string(INPUT_LIMIT) + " bytes";
         return false;
     }
     return true;
@@ -94,6 +110,19 @@ convertresult startconvert(const std::string &input, const std::string &output,
     return result;
 }
 
+// startconvert, with memory that runs out reported as this input's failure: what it held is
+// freed and its new file removed, and the other inputs go on.
+convertresult guardedconvert(const std::string &input, const std::string &output,
+                             const convertoptions &options, pendingfile &pending) {
+    try {
+        return startconvert(input, output, options, pending);
+    } catch (const std::bad_alloc &) {
+        if (pending.fd >= 0) discardbeside(pending);
+        pending = pendingfile{};
+        return failed(shown(input), "out of memory");
+    }
+}
+
 void finishconvert(const std::string &output, pendingfile &pending, convertresult &result) {
     std::string reason;
     if (pending.fd >= 0 && !finishbeside(pending, reason))
@@ -123,7 +152,7 @@ void syncoutputs(const std::vector<std::string> &outputs, const std::vector<pend
 convertresult convertfile(const std::string &input, const std::string &output,
                           const convertoptions &options) {
     std::vector<pendingfile> pending(1);
-    std::vector<convertresult> results{startconvert(input, output, options, pending[0])};
+    std::vector<convertresult> results{guardedconvert(input, output, options, pending[0])};
     finishconvert(output, pending[0], results[0]);
     syncoutputs({output}, pending, results);
     return results[0];
@@ -243,7 +272,8 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
             if (skip) continue;
             mine.push_back(i);
             pending.emplace_back();
-            results.push_back(startconvert(inputs[i], entries[i].output, options, pending.back()));
+            results.push_back(
+                guardedconvert(inputs[i], entries[i].output, options, pending.back()));
             if (mine.size() == group) publish();
         }
         publish();

@@ -3,12 +3,17 @@
 // pixel data are not the two zeros of a new icon, a last line "tail" lists them in hex ("tail"
 // alone: the file has no trailer).
 #include <cctype>
+#include <cstring>
 
 #include "convert/convert.h"
 
 namespace {
 
 const char HEX[] = "0123456789ABCDEF";
+
+// The longest line read: a tail of the largest icon file's bytes, three characters each, with
+// room for spaces and comments.
+constexpr size_t TEXT_LINE_LIMIT = 4 * ICON_FILE_LIMIT;
 
 int hexvalue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -70,11 +75,24 @@ bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
     int line = 0;
     size_t at = 0;
     while (at < length) {
-        size_t end = at;
-        while (end < length && data[end] != '\n') ++end;
+        const uint8_t *next =
+            static_cast<const uint8_t *>(std::memchr(data + at, '\n', length - at));
+        size_t end = next ? static_cast<size_t>(next - data) : length;
+        ++line;
+        if (end - at > TEXT_LINE_LIMIT) {
+            reason = where(line) + "longer than " + std::to_string(TEXT_LINE_LIMIT) +
+                     " bytes, more than any line of an icon's text holds";
+            return false;
+        }
+        // A blank line costs no more than finding its end.
+        size_t first = at;
+        while (first < end && std::isspace(data[first])) ++first;
+        if (first == end) {
+            at = end + 1;
+            continue;
+        }
         std::string text(reinterpret_cast<const char *>(data + at), end - at);
         at = end + 1;
-        ++line;
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
             text.pop_back();
         if (text.empty() || text[0] == '#') continue;

@@ -63,6 +63,7 @@ std::vector<uint8_t> noted;  // the image buffer as noteimage last saw it
 bool due;                    // the copy must follow the image buffer
 int32_t changedat;           // the tick of the first change since the copy was written
 bool failreported;
+bool lastfailed;  // the last write of the live copy failed
 
 #if !defined(__EMSCRIPTEN__)
 // The extended attribute of a copy that holds the full path of its icon file.
@@ -235,6 +236,7 @@ void resetrecovery() {
     due = false;
     changedat = 0;
     failreported = false;
+    lastfailed = false;
     titleunsaved = false;
     armemergency(newcopypath());
 }
@@ -354,10 +356,12 @@ void keeprecovery() {
     due = false;
     if (!unsaved()) {
         droprecovery();
+        lastfailed = false;
         return;
     }
     std::string path, reason;
-    if (writerecovery(path, reason)) return;
+    lastfailed = !writerecovery(path, reason);
+    if (!lastfailed) return;
     // Shown again after each failed write the user's actions have cleared; said once on
     // standard error.
     mousehide();
@@ -367,6 +371,10 @@ void keeprecovery() {
         std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
                      reason.c_str());
     failreported = true;
+}
+
+bool recoveryfailed() {
+    return lastfailed;
 }
 
 void announcerecovery(const char *name) {

@@ -31,6 +31,9 @@ void noteimage();
 // removes it once the image equals the file again); a copy that cannot be written is said in
 // a notice and on standard error.
 void keeprecovery();
+// Whether the last attempt to write the live copy failed: quitting then would lose the
+// drawing (for a question before the quit command).
+bool recoveryfailed();
 // Says on standard error when a copy of the icon file name newer than the file exists.
 void announcerecovery(const char *name);
 

@@ -385,6 +385,8 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
         return false;
     }
     data.clear();
+    // Room for what the file holds now, so that a large file is not copied as the buffer grows.
+    if (st.st_size > 0) data.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
     while (data.size() < limit) {
         size_t had = data.size(), want = std::min(READ_CHUNK, limit - had);
         data.resize(had + want);
