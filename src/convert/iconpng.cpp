@@ -2,7 +2,10 @@
 // colours as its palette and the colour number as the pixel value, so any viewer shows what
 // the editor shows; the icon's own size, trailer and extra bytes travel in the private chunk,
 // so that an icon comes back from its PNG byte for byte, also from an enlarged one.
+#include <png.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "convert/convert.h"
@@ -116,8 +119,9 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     const long maxw = ICON_MAX_WIDTH * SCALE_MAX,
                maxh = pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true);
     if (pngheader(data, length, pw, ph) && (pw > maxw || ph > maxh)) {
-        reason = sizefault(static_cast<int>(std::min(pw, 65535L)),
-                           static_cast<int>(std::min(ph, 65535L)));
+        // As the file gives them: a PNG's sizes reach 2^31 - 1.
+        reason = sizefault(static_cast<int>(std::min<long>(pw, INT_MAX)),
+                           static_cast<int>(std::min<long>(ph, INT_MAX)));
         return false;
     }
     pngimage image;
@@ -125,6 +129,25 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
                    {ICON_CHUNK})) {
         reason = "not a PNG that can be read: " + reason;
         return false;
+    }
+    // libpng shows an index past the palette as black; such a picture is broken, not black.
+    if (image.colourtype == PNG_COLOR_TYPE_PALETTE) {
+        pngimage stored;
+        if (!decodepng(data, length, PNG_AS_STORED, stored, reason,
+                       static_cast<size_t>(maxw * maxh))) {
+            reason = "not a PNG that can be read: " + reason;
+            return false;
+        }
+        for (size_t i = 0; i < stored.pixels.size(); ++i) {
+            if (stored.pixels[i] < stored.palette.size()) continue;
+            size_t x = i % static_cast<size_t>(stored.width),
+                   y = i / static_cast<size_t>(stored.width);
+            reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") has palette index " + std::to_string(stored.pixels[i]) +
+                     ", past the palette's " + std::to_string(stored.palette.size()) +
+                     (stored.palette.size() == 1 ? " colour" : " colours");
+            return false;
+        }
     }
     int w = image.width, h = image.height, scale = 1;
     bool aspect = false;

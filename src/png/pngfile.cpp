@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -252,8 +253,13 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         return false;
     }
     png_set_read_fn(d.png, &source, readbytes);
-    // A compressed text or profile chunk unpacks to no more than this.
+    // A compressed text or profile chunk unpacks to no more than this, no more than a few
+    // dozen ancillary chunks are kept, and neither side may exceed the pixels allowed: what a
+    // decode holds is bounded whatever the file.
     png_set_chunk_malloc_max(d.png, 1 << 20);
+    png_set_chunk_cache_max(d.png, 64);
+    png_uint_32 side = static_cast<png_uint_32>(std::min<size_t>(maxpixels, PNG_UINT_31_MAX));
+    png_set_user_limits(d.png, side, side);
     if (!keep.empty())
         png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_ALWAYS,
                                     reinterpret_cast<png_const_bytep>(d.names.data()),
