@@ -1,7 +1,8 @@
 // Icons as indexed PNG pictures and back. A PNG of an icon has 4 bits a pixel, the 16 EGA
 // colours as its palette and the colour number as the pixel value, so any viewer shows what
 // the editor shows; the icon's own size, trailer and extra bytes travel in the private chunk,
-// so that an icon comes back from its PNG byte for byte, also from an enlarged one.
+// and the bits past its width in the chunk of the padding, so that an icon comes back from its
+// PNG byte for byte, also from an enlarged one.
 #include <png.h>
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include "png/pngfile.h"
 
 namespace {
+
+// The private chunk of the bits past the width of the icon's plane rows, when any is set: one
+// byte a plane row, in the icon file's order.
+constexpr char PADDING_CHUNK[] = "pxPd";
 
 void putword(std::vector<uint8_t> &out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -98,6 +103,12 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
         c.data.insert(c.data.end(), icon.tail.begin(), icon.tail.end());
         chunks.push_back(std::move(c));
     }
+    if (!icon.padding.empty()) {
+        pngchunk c;
+        std::memcpy(c.name, PADDING_CHUNK, 5);
+        c.data = icon.padding;
+        chunks.push_back(std::move(c));
+    }
     if (pw == w && ph == h)
         return encodeindexedpng(w, h, icon.pixels.data(), static_cast<size_t>(w), egapalette,
                                 EGA_COLOURS, 4, chunks, out, reason);
@@ -126,7 +137,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     }
     pngimage image;
     if (!decodepng(data, length, PNG_AS_RGBA, image, reason, static_cast<size_t>(maxw * maxh),
-                   {ICON_CHUNK})) {
+                   {ICON_CHUNK, PADDING_CHUNK})) {
         reason = "not a PNG that can be read: " + reason;
         return false;
     }
@@ -151,8 +162,9 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     }
     int w = image.width, h = image.height, scale = 1;
     bool aspect = false;
-    std::vector<uint8_t> tail = {0, 0};
+    std::vector<uint8_t> tail = {0, 0}, padding;
     for (const pngchunk &c : image.chunks) {
+        if (std::strcmp(c.name, PADDING_CHUNK) == 0) padding = c.data;
         if (std::strcmp(c.name, ICON_CHUNK) != 0 || c.data.size() < 4) continue;
         int cw = c.data[0] | c.data[1] << 8, ch = c.data[2] | c.data[3] << 8;
         tail.assign(c.data.begin() + 4, c.data.end());
@@ -173,6 +185,12 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     icon.height = h;
     icon.pixels.resize(static_cast<size_t>(w) * h);
     icon.tail = std::move(tail);
+    // The padding bits belong to the icon the picture was made of, at its own size.
+    if (padding.size() == 4 * static_cast<size_t>(h) && paddingmask(w)) {
+        for (uint8_t &b : padding) b &= paddingmask(w);
+        if (std::any_of(padding.begin(), padding.end(), [](uint8_t b) { return b != 0; }))
+            icon.padding = std::move(padding);
+    }
     changed = 0;
     int rows = pngheight(h, scale, aspect);
     for (int y = 0; y < h; ++y) {
