@@ -314,6 +314,33 @@ TEST(eventscript, longAndBinaryLinesAreRefusedWithAShortEscapedEcho) {
     }
 }
 
+// A byte-order mark, as some editors save a script, is taken off the first line only.
+TEST(eventscript, aByteOrderMarkStartsTheScript) {
+    const std::string BOM = "\xEF\xBB\xBF";
+    const struct {
+        std::string script;
+        const char *needle;  // in the message; null: the script is good
+    } cases[] = {
+        {BOM + "key alt+x\n", nullptr},
+        {BOM + "# saved with a mark\r\nkey alt+x\r\n", nullptr},
+        {BOM + "\nkey alt+x\n", nullptr},
+        {"move 1 1\n" + BOM + "key alt+x\n", "line 2: cannot understand \"\xEF\xBB\xBFkey"},
+        {BOM + BOM + "key alt+x\n", "line 1: cannot understand \"\xEF\xBB\xBFkey"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        tempdir dir;
+        runresult r = runpixomat(dir.path, {"A.ICO", "8", "8"}, c.script.c_str());
+        std::string out = afterbanner(r);
+        if (!c.needle) {
+            EXPECT_EQ(r.status, 0) << out << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(out.find(c.needle), std::string::npos) << out;
+    }
+}
+
 TEST(eventscript, gigabyteWithoutALineEndIsRefusedAtItsFirstLine) {
     tempdir dir;
     std::filesystem::path script = dir.file("huge.txt");
