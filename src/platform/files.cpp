@@ -338,6 +338,7 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
 #endif
     file.fd = fd;
     file.temp = temp;
+    file.links = exists ? static_cast<unsigned long>(st.st_nlink) : 0;
     return true;
 }
 
@@ -349,6 +350,10 @@ bool endreplace(pendingfile &file, std::string &reason, bool record) {
     if (rename(file.temp.c_str(), file.target.c_str()) != 0)
         return failwith(reason, errno, -1, file.temp, record);
     if (record) pending = 0;
+    if (file.links > 1)
+        std::fprintf(stderr,
+                     "%s: the file had %lu other %s (hard links), which keep the old contents\n",
+                     file.target.c_str(), file.links - 1, file.links == 2 ? "name" : "names");
     return true;
 }
 
