@@ -1,6 +1,6 @@
 // PNG pictures brought in as icons: a palette index past the palette is refused with the
-// pixel's place and the index, and a picture too large is refused with its size as the file
-// gives it.
+// pixel's place and the index, a picture too large is refused with its size as the file gives
+// it, and an animated PNG gives its default image with a note of the frames left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +105,75 @@ TEST(pngimport, aTooLargePictureIsRefusedWithItsOwnSize) {
         EXPECT_FALSE(pngtoicon(png.data(), png.size(), false, 0, icon, changed, reason));
         EXPECT_EQ(reason, "the picture is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
                               ": Size too large. Width <= 192, Height <= 174.");
+    }
+}
+
+// The chunk's bytes as a PNG holds them: length, type and data, CRC.
+bytes pngchunkbytes(const std::string &type, const bytes &data) {
+    bytes chunk(type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    bytes out;
+    for (uint32_t v : {static_cast<uint32_t>(data.size())})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    uint32_t crc = crc32of(chunk.data(), chunk.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(crc >> shift));
+    return out;
+}
+
+// An animated PNG is its default image, and the note says what was left out.
+TEST(pngimport, anAnimatedPngGivesItsDefaultImageWithANote) {
+    iconpicture icon;
+    icon.width = 5;
+    icon.height = 3;
+    for (int i = 0; i < 15; ++i) icon.pixels.push_back(static_cast<uint8_t>(i));
+    bytes still;
+    std::string reason;
+    ASSERT_TRUE(icontopng(icon, 1, false, still, reason)) << reason;
+    const struct {
+        uint32_t frames;
+        bool defaultframe;  // a frame control chunk before the image data
+        const char *note;
+    } cases[] = {
+        {3, true, "an animated PNG: its default image converted, its other 2 frames left out"},
+        {2, true, "an animated PNG: its default image converted, its other 1 frame left out"},
+        {2, false, "an animated PNG: its default image converted, its other 2 frames left out"},
+        {1, true, ""},
+        {0, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + (c.defaultframe ? " with" : " without"));
+        // acTL (and fcTL) go just before the first IDAT, an fdAT after it.
+        size_t at = 8;
+        while (std::memcmp(&still[at + 4], "IDAT", 4) != 0)
+            at += 12 + (still[at] << 24 | still[at + 1] << 16 | still[at + 2] << 8 | still[at + 3]);
+        bytes png(still.begin(), still.begin() + at), frame(26, 0);
+        if (c.frames) {
+            bytes actl = {0, 0, 0, static_cast<uint8_t>(c.frames), 0, 0, 0, 0};
+            bytes a = pngchunkbytes("acTL", actl);
+            png.insert(png.end(), a.begin(), a.end());
+        }
+        if (c.defaultframe) {
+            bytes f = pngchunkbytes("fcTL", frame);
+            png.insert(png.end(), f.begin(), f.end());
+        }
+        size_t idat =
+            12 + (still[at] << 24 | still[at + 1] << 16 | still[at + 2] << 8 | still[at + 3]);
+        png.insert(png.end(), still.begin() + at, still.begin() + at + idat);
+        if (c.frames > 1) {
+            bytes f = pngchunkbytes("fcTL", frame), d = pngchunkbytes("fdAT", {0, 0, 0, 1, 0});
+            png.insert(png.end(), f.begin(), f.end());
+            png.insert(png.end(), d.begin(), d.end());
+        }
+        png.insert(png.end(), still.begin() + at + idat, still.end());
+        iconpicture back;
+        std::string note;
+        ASSERT_TRUE(
+            readicon(FORMAT_PNG, png.data(), png.size(), convertoptions{}, back, note, reason))
+            << reason;
+        EXPECT_EQ(back.pixels, icon.pixels);
+        EXPECT_EQ(note, c.note);
     }
 }
 

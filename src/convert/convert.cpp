@@ -94,6 +94,10 @@ bool readpicture(convertformat format, const uint8_t *data, size_t length,
         if (changed)
             note = std::to_string(changed) + (changed == 1 ? " pixel" : " pixels") +
                    " changed to the nearest EGA colour";
+        if (long others = pngotherframes(data, length))
+            note += (note.empty() ? "" : "; ") +
+                    std::string("an animated PNG: its default image converted, its other ") +
+                    std::to_string(others) + (others == 1 ? " frame" : " frames") + " left out";
         return true;
     }
     if (format == FORMAT_TXT) return texttoicon(data, length, icon, reason);

@@ -159,6 +159,24 @@ bool pngheader(const uint8_t *data, size_t length, long &width, long &height) {
     return true;
 }
 
+long pngotherframes(const uint8_t *data, size_t length) {
+    if (!ispng(data, length)) return 0;
+    long frames = 0;
+    bool defaultframe = false;  // a frame control chunk before the image data: it is frame 1
+    for (size_t at = 8; at + 12 <= length;) {
+        size_t size = static_cast<size_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 |
+                      data[at + 3];
+        const uint8_t *type = data + at + 4;
+        if (size > length - at - 12 || std::memcmp(type, "IDAT", 4) == 0) break;
+        if (std::memcmp(type, "acTL", 4) == 0 && size >= 8)
+            frames = static_cast<long>(static_cast<uint32_t>(type[4]) << 24 | type[5] << 16 |
+                                       type[6] << 8 | type[7]);
+        if (std::memcmp(type, "fcTL", 4) == 0) defaultframe = true;
+        at += 12 + size;
+    }
+    return std::max(0L, frames - (defaultframe ? 1 : 0));
+}
+
 namespace {
 
 // Everything that a decode keeps across libpng's longjmp, owned by decodepng's frame.

@@ -43,6 +43,10 @@ bool ispng(const uint8_t *data, size_t length);
 // begin with a PNG signature and a header.
 bool pngheader(const uint8_t *data, size_t length, long &width, long &height);
 
+// The frames of an animated PNG besides its default image (the one a decode gives), by its
+// animation control chunk; 0 for a still picture.
+long pngotherframes(const uint8_t *data, size_t length);
+
 // Decodes a whole PNG. Pictures of more than maxpixels pixels are refused before their data is
 // read. keep names the private chunks to return (four letters each). On failure returns false
 // with libpng's reason.
