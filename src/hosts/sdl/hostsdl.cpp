@@ -30,8 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/pacing.h"
+#include "hosts/common/pixels.h"
 #include "hosts/sdl/closebox.h"
-#include "hosts/sdl/pacing.h"
 #include "hosts/sdl/present.h"
 #include "hosts/sdl/sdlmap.h"
 #include "hosts/sdl/xdisplay.h"
@@ -40,6 +41,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/palette.h"
+#include "platform/tickclock.h"
 
 namespace {
 
@@ -61,10 +63,6 @@ bool iconunsaved;
 hostclock::time_point started, lastpresent;
 hostclock::duration frame;
 int32_t seentick;
-// The tick plus one that the host last woke for with no input (0: none), and whether the
-// program changed the screen since.
-int32_t wokefortick;
-bool changedsincewake;
 bool reading;  // inside sdlread, which its own kbhit calls must not enter again
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
@@ -84,13 +82,12 @@ int64_t elapsedns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(hostclock::now() - started).count();
 }
 
-// floor(seconds * 18.2), as 91 ticks per 5 s.
 int32_t currenttick() {
-    return static_cast<int32_t>(elapsedns() * 91 / 5'000'000'000);
+    return tickat(elapsedns());
 }
 
 hostclock::time_point tickstart(int64_t tick) {
-    return started + std::chrono::nanoseconds((tick * 5'000'000'000 + 90) / 91);
+    return started + std::chrono::nanoseconds(tickstartns(tick));
 }
 
 // Picture.
@@ -111,9 +108,9 @@ void setupsurface(SDL_Surface *s) {
         target = shadow;
     }
     if (!target) return;
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = SDL_MapRGB(target->format, egared(i), egagreen(i), egablue(i));
+    uint32_t colours[EGA_COLOURS];
+    const SDL_PixelFormat *f = target->format;
+    palettepixels(colours, f->Rshift, f->Gshift, f->Bshift, f->Amask);
     presentsetup(static_cast<uint32_t *>(target->pixels), target->pitch, s->w, s->h, square,
                  colours);
 }
@@ -294,9 +291,7 @@ void displaylost() {
 
 // Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
-    if (wokefortick) clockwoke(wokefortick - 1, changedsincewake);
-    wokefortick = 0;
-    hostclock::time_point until = tickstart(clockwaketick(currenttick()));
+    hostclock::time_point until = tickstart(pacingsleeptick(currenttick()));
     if (wanted()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
     if (ms <= 0) return;
@@ -307,18 +302,12 @@ void waitforinput() {
     // default handler ends the program.
     int came = xwait(timeout);
     if (came < 0) SDL_WaitEventTimeout(nullptr, timeout);
-    pacingwoke();
     // A wait that ran out found the connection as quiet as a look at it would.
     if (came == 0)
         lastpump = hostclock::now();
     else
         drainevents(true);
-    if (inputwaiting()) {
-        clockreset();
-    } else if (hostclock::now() >= until) {
-        wokefortick = currenttick() + 1;
-        changedsincewake = false;
-    }
+    pacingslept(currenttick(), hostclock::now() >= until);
 }
 
 // Host procedures.
@@ -437,9 +426,7 @@ bool sdlstart(std::string &reason) {
     lostsaid = false;
     lastpresent = {};
     seentick = 0;
-    wokefortick = 0;
     pacingreset();
-    clockreset();
     keyflush();
     mouseattach(true);
     started = hostclock::now();
@@ -465,7 +452,7 @@ void sdlread(bool idle) {
     drainevents(false);
     if (xdisplaylost()) displaylost();
     pacingread(idle);
-    if (screenchanged()) changedsincewake = true;
+    if (screenchanged()) pacingchanged();
     if (!xdisplaylost() && wanted() && (pacingsettled() || hostclock::now() - lastpresent >= frame))
         sdlpresent();
     // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
