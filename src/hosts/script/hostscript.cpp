@@ -191,12 +191,10 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     return "cannot understand " + quoted(text);
 }
 
-// Ends the run when the script is used up, or, with a reason, when a line read during the run
-// cannot be used (the file changed after it was checked).
+// Asks for the end of the run when the script is used up, or, with a reason, when a line read
+// during the run cannot be used (the file changed after it was checked).
 [[noreturn]] void endrun(const std::string &why) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", why.empty() ? "event script ended before quit" : why.c_str());
-    std::exit(3);
+    requestend({END_SCRIPT, 3, "", (why.empty() ? "event script ended before quit" : why) + "\n"});
 }
 
 enum lineresult { LINE_READ, LINE_END, LINE_TOOLONG, LINE_FAILED };
