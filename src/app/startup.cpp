@@ -148,6 +148,10 @@ int pixomatmain(int argc, char **argv) {
     // A file-size limit makes a write fail (a save or a shot then reports it) instead of ending
     // the program, from the first write on, console output included.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A display connection or console pipe that closes makes the next write fail with EPIPE, so
+    // that a lost display ends through the shutdown (status 129, the recovery copy written)
+    // instead of SIGPIPE killing the program on the spot.
+    std::signal(SIGPIPE, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
         std::fputs(USAGE, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
