@@ -21,6 +21,7 @@ void BM_commitfullchange(benchmark::State &state) {
     resethistory();
     for (auto _ : state) {
         for (size_t i = 4; i + 2 < imagelen; ++i) imagebuf[i] ^= 0xFF;
+        markimagerows(0, iconh - 1);
         benchmark::DoNotOptimize(commitchange());
     }
     freeimage();
@@ -31,6 +32,7 @@ void BM_undoredofullchange(benchmark::State &state) {
     createimage(192, 174);
     resethistory();
     for (size_t i = 4; i + 2 < imagelen; ++i) imagebuf[i] ^= 0xFF;
+    markimagerows(0, iconh - 1);
     commitchange();
     for (auto _ : state) {
         benchmark::DoNotOptimize(undochange());

@@ -562,6 +562,7 @@ TEST(history, keepsTheLastThousandChangesWithinItsBound) {
     std::vector<std::vector<uint8_t>> states;  // after change k, for k from 1000
     for (int k = 1; k <= 2000; ++k) {
         for (size_t i = 4; i + 2 < imagelen; ++i) imagebuf[i] = static_cast<uint8_t>(random());
+        markimagerows(0, iconh - 1);
         ASSERT_TRUE(commitchange());
         ASSERT_LE(historybytes(), HISTORY_LIMIT) << "after change " << k;
         if (k >= 1000) states.emplace_back(imagebuf, imagebuf + imagelen);
@@ -585,6 +586,7 @@ TEST(history, aChangeCostsWhatItAlters) {
     size_t empty = historybytes();
     // One pixel in colour 15: a bit in each of its four plane rows.
     for (int plane = 0; plane < 4; ++plane) imagebuf[4 + 24 * (4 * 100 + plane) + 10] ^= 0x10;
+    markimagerows(100, 100);
     ASSERT_TRUE(commitchange());
     const size_t one = historybytes();
     EXPECT_LT(one - empty, 100u);
@@ -594,6 +596,7 @@ TEST(history, aChangeCostsWhatItAlters) {
     EXPECT_EQ(historybytes(), one) << "an undo keeps the step for the redo";
     EXPECT_EQ(redosteps(), 1u);
     imagebuf[5] ^= 1;
+    markimagerows(0, 0);
     ASSERT_TRUE(commitchange());
     EXPECT_EQ(redosteps(), 0u) << "a new change drops the redo steps";
     EXPECT_EQ(undosteps(), 1u);
