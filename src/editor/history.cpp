@@ -93,6 +93,23 @@ size_t firstdifference(size_t from, size_t to) {
     return to;
 }
 
+// The first index in from..to where the image buffer and the copy agree, or to: the lowest
+// zero byte of a word's exclusive-or (lower bytes' borrows never reach a byte below the first
+// zero one, so that byte is found exactly).
+size_t firstagreement(size_t from, size_t to) {
+    const uint8_t *a = imagebuf, *b = last.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t LOW = 0x0101010101010101, HIGH = 0x8080808080808080;
+        for (; from + 8 <= to; from += 8) {
+            uint64_t x = loadword(a + from) ^ loadword(b + from);
+            if (uint64_t zero = (x - LOW) & ~x & HIGH) return from + firstbyte(zero);
+        }
+    }
+    for (; from < to; ++from)
+        if (a[from] == b[from]) return from;
+    return to;
+}
+
 // The stretches of the buffer that the marked rows cover, adjacent rows joined; every byte
 // outside them equals the copy.
 struct span {
@@ -142,8 +159,14 @@ size_t findruns() {
     size_t k = 0, length = 0;
     size_t i = nextdifference(k, 0);
     while (i < imagelen) {
-        size_t end = i + 1, next;
-        while ((next = nextdifference(k, end)) < imagelen && next - end <= RUN_GAP) end = next + 1;
+        size_t end = i, next;
+        for (;;) {
+            // The difference at end lies in span k; the bytes after that span agree.
+            end = firstagreement(end, spans[k].to);
+            next = nextdifference(k, end);
+            if (next >= imagelen || next - end > RUN_GAP) break;
+            end = next;
+        }
         runs.push_back({i, end});
         length += 4 + (end - i);
         i = next;
