@@ -174,54 +174,56 @@ size_t findruns() {
     return length;
 }
 
-// Writes a ^ b, n bytes, to the ring from pos on.
-void putxor(size_t &pos, const uint8_t *a, const uint8_t *b, size_t n) {
-    while (n > 0) {
-        size_t piece = std::min(n, capacity - pos);
+// out = a ^ b, n bytes.
+void xorbytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = loadword(a + i) ^ loadword(b + i);
+        std::memcpy(out + i, &w, sizeof w);
+    }
+    for (; i < n; ++i) out[i] = a[i] ^ b[i];
+}
+
+// a ^= in and b ^= in, n bytes.
+void xorboth(uint8_t *a, uint8_t *b, const uint8_t *in, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = loadword(in + i), x = loadword(a + i) ^ w, y = loadword(b + i) ^ w;
+        std::memcpy(a + i, &x, sizeof x);
+        std::memcpy(b + i, &y, sizeof y);
+    }
+    for (; i < n; ++i) {
+        a[i] ^= in[i];
+        b[i] ^= in[i];
+    }
+}
+
+void putheader(uint8_t *out, size_t offset, size_t count) {
+    out[0] = static_cast<uint8_t>(offset);
+    out[1] = static_cast<uint8_t>(offset >> 8);
+    out[2] = static_cast<uint8_t>(count);
+    out[3] = static_cast<uint8_t>(count >> 8);
+}
+
+// Writes the runs, length bytes in all, to the ring from pos on: straight when they do not
+// reach its end, else byte by byte across it.
+void putruns(size_t &pos, size_t length) {
+    if (pos + length <= capacity) {
         uint8_t *out = ring + pos;
-        size_t i = 0;
-        for (; i + 8 <= piece; i += 8) {
-            uint64_t w = loadword(a + i) ^ loadword(b + i);
-            std::memcpy(out + i, &w, sizeof w);
+        for (const run &r : runs) {
+            size_t count = r.to - r.from;
+            putheader(out, r.from, count);
+            xorbytes(out + 4, imagebuf + r.from, last.data() + r.from, count);
+            out += 4 + count;
         }
-        for (; i < piece; ++i) out[i] = a[i] ^ b[i];
-        a += piece;
-        b += piece;
-        n -= piece;
-        pos = forward(pos, piece);
+        pos = forward(pos, length);
+        return;
     }
-}
-
-// Takes n bytes of the ring from pos on into both a and b by exclusive-or.
-void getxor(size_t &pos, uint8_t *a, uint8_t *b, size_t n) {
-    while (n > 0) {
-        size_t piece = std::min(n, capacity - pos);
-        const uint8_t *in = ring + pos;
-        size_t i = 0;
-        for (; i + 8 <= piece; i += 8) {
-            uint64_t w = loadword(in + i), x = loadword(a + i) ^ w, y = loadword(b + i) ^ w;
-            std::memcpy(a + i, &x, sizeof x);
-            std::memcpy(b + i, &y, sizeof y);
-        }
-        for (; i < piece; ++i) {
-            a[i] ^= in[i];
-            b[i] ^= in[i];
-        }
-        a += piece;
-        b += piece;
-        n -= piece;
-        pos = forward(pos, piece);
-    }
-}
-
-void putruns(size_t &pos) {
     for (const run &r : runs) {
-        size_t count = r.to - r.from;
-        put(pos, static_cast<uint8_t>(r.from));
-        put(pos, static_cast<uint8_t>(r.from >> 8));
-        put(pos, static_cast<uint8_t>(count));
-        put(pos, static_cast<uint8_t>(count >> 8));
-        putxor(pos, imagebuf + r.from, last.data() + r.from, count);
+        uint8_t header[4];
+        putheader(header, r.from, r.to - r.from);
+        for (uint8_t byte : header) put(pos, byte);
+        for (size_t i = r.from; i < r.to; ++i) put(pos, imagebuf[i] ^ last[i]);
     }
 }
 
@@ -234,12 +236,24 @@ void updatecopy() {
 void apply(size_t pos) {
     size_t length = get32(pos);
     pos = forward(pos, 4);
+    if (pos + length <= capacity) {
+        for (const uint8_t *in = ring + pos, *end = in + length; in < end;) {
+            size_t offset = in[0] | in[1] << 8, count = in[2] | in[3] << 8;
+            xorboth(imagebuf + offset, last.data() + offset, in + 4, count);
+            in += 4 + count;
+        }
+        return;
+    }
     while (length > 0) {
         size_t offset = get(pos);
         offset |= get(pos) << 8;
         size_t count = get(pos);
         count |= get(pos) << 8;
-        getxor(pos, imagebuf + offset, last.data() + offset, count);
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t b = get(pos);
+            imagebuf[offset + i] ^= b;
+            last[offset + i] ^= b;
+        }
         length -= 4 + count;
     }
 }
@@ -283,7 +297,7 @@ bool commitchange() {
     if (undos == 0) tail = head;
     size_t pos = head;
     put32(pos, size - FRAME);
-    putruns(pos);
+    putruns(pos, length);
     put32(pos, size - FRAME);
     head = pos;
     held += size;
