@@ -232,30 +232,43 @@ void updatecopy() {
     for (const span &s : spans) std::memcpy(last.data() + s.from, imagebuf + s.from, s.to - s.from);
 }
 
-// Applies the runs of the change that starts at pos to the image buffer and the copy.
+// The row of the buffer that byte i belongs to.
+int rowof(size_t i) {
+    size_t row = i < ICON_HEADER ? 0 : (i - ICON_HEADER) / (4 * planebytes(iconw));
+    return static_cast<int>(std::min<size_t>(row, static_cast<size_t>(iconh - 1)));
+}
+
+// Applies the runs of the change that starts at pos to the image buffer and the copy, and
+// marks the rows from its first run to its last.
 void apply(size_t pos) {
     size_t length = get32(pos);
     pos = forward(pos, 4);
+    size_t first = imagelen, end = 0;
     if (pos + length <= capacity) {
-        for (const uint8_t *in = ring + pos, *end = in + length; in < end;) {
+        for (const uint8_t *in = ring + pos, *stop = in + length; in < stop;) {
             size_t offset = in[0] | in[1] << 8, count = in[2] | in[3] << 8;
             xorboth(imagebuf + offset, last.data() + offset, in + 4, count);
+            first = std::min(first, offset);
+            end = offset + count;
             in += 4 + count;
         }
-        return;
-    }
-    while (length > 0) {
-        size_t offset = get(pos);
-        offset |= get(pos) << 8;
-        size_t count = get(pos);
-        count |= get(pos) << 8;
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t b = get(pos);
-            imagebuf[offset + i] ^= b;
-            last[offset + i] ^= b;
+    } else {
+        while (length > 0) {
+            size_t offset = get(pos);
+            offset |= get(pos) << 8;
+            size_t count = get(pos);
+            count |= get(pos) << 8;
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t b = get(pos);
+                imagebuf[offset + i] ^= b;
+                last[offset + i] ^= b;
+            }
+            first = std::min(first, offset);
+            end = offset + count;
+            length -= 4 + count;
         }
-        length -= 4 + count;
     }
+    if (first < end) markimagerows(rowof(first), rowof(end - 1));
 }
 
 void dropoldest() {

@@ -20,8 +20,20 @@ const char *imagefault;
 uint64_t imagerowmarks[3];
 static_assert(sizeof imagerowmarks * 8 >= ICON_MAX_HEIGHT);
 
-void markimagerows(int first, int last) {
+namespace {
+
+// Rows were written by something else than the capture since the last capture.
+bool writtenoutside = true;
+
+void markrows(int first, int last) {
     for (int row = first; row <= last; ++row) imagerowmarks[row >> 6] |= uint64_t{1} << (row & 63);
+}
+
+}  // namespace
+
+void markimagerows(int first, int last) {
+    markrows(first, last);
+    writtenoutside = true;
 }
 
 namespace {
@@ -80,20 +92,22 @@ int16_t capturedw, capturedh;
 }  // namespace
 
 // A capture packs only the preview rows that the screen has marked as written since the last
-// capture, when the buffer still holds exactly what that capture wrote: then every other row
-// would be packed to the bytes it already has, and the buffer comes out as a whole capture
-// would leave it. Anything else (a new or reloaded image, another size) gets a whole capture.
-// Only the rows whose bytes it altered are marked for the history.
+// capture, when nothing else has marked rows of the buffer since, so that it still holds exactly
+// what that capture wrote: then every other row would be packed to the bytes it already has,
+// and the buffer comes out as a whole capture would leave it. Anything else (a new, reloaded or
+// undone image, another size) gets a whole capture. Only the rows whose bytes it altered are
+// marked for the history.
 void captureimage() {
     int16_t px = previewx();
     size_t rowbytes = 4 * planebytes(iconw), end = iconpixelend(iconw, iconh);
-    if (capturedw != iconw || capturedh != iconh || std::memcmp(captured, imagebuf, end) != 0) {
+    if (capturedw != iconw || capturedh != iconh || writtenoutside) {
         getimage(px, PREVIEW_TOP, px + iconw - 1, PREVIEW_TOP - 1 + iconh, imagebuf);
         std::memcpy(captured, imagebuf, end);
         capturedw = iconw;
         capturedh = iconh;
+        writtenoutside = false;
         clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
-        markimagerows(0, iconh - 1);
+        markrows(0, iconh - 1);
         return;
     }
     for (int row = 0; row < iconh; ++row) {
@@ -103,7 +117,7 @@ void captureimage() {
         uint8_t *kept = captured + (out - imagebuf);
         if (std::memcmp(kept, out, rowbytes) == 0) continue;
         std::memcpy(kept, out, rowbytes);
-        markimagerows(row, row);
+        markrows(row, row);
     }
     clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
 }

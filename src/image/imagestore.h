@@ -11,7 +11,8 @@ extern int16_t iconw, iconh;
 
 // The buffer's rows written since the undo history last took them, one bit a row (row 0 takes
 // in the header, the last row the trailer and any bytes after it). Whatever writes the buffer
-// marks the rows it wrote, so that the history compares only those.
+// marks the rows it wrote, so that the history compares only those and the next capture knows
+// that it must read the whole preview.
 extern uint64_t imagerowmarks[3];
 void markimagerows(int first, int last);
 inline bool imagerowmarked(int row) {
