@@ -3,7 +3,7 @@
 // with nothing but system calls that are safe in a signal handler and a path prepared
 // beforehand, under the same rules as every copy (the user's own directory, a new 0600 file made
 // without following links, renamed into place), names it on standard error, then lets the
-// signal take its default action.
+// signal take its default action (or what handled it before, such as a sanitizer).
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -19,6 +19,10 @@
 namespace {
 
 // The directory, the copy's name and the name it is written under first, ready for the handler.
+const int CRASHSIGNALS[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+constexpr size_t CRASHES = sizeof CRASHSIGNALS / sizeof CRASHSIGNALS[0];
+struct sigaction before[CRASHES];
+
 char emergencydir[PATH_MAX];
 char emergencyname[NAME_MAX + 1];
 char emergencytemp[NAME_MAX + 1];
@@ -86,8 +90,10 @@ void oncrash(int signal) {
         say("\n");
     }
     errno = saved;
-    // The handler was reset on entry: a fault returns to the faulting instruction and ends
-    // there, a signal sent from outside ends here.
+    // What was there before (the default action, or a sanitizer's report) takes over: a fault
+    // returns to the faulting instruction and meets it there, a signal sent from outside here.
+    for (size_t i = 0; i < CRASHES; ++i)
+        if (CRASHSIGNALS[i] == signal) sigaction(signal, &before[i], nullptr);
     raise(signal);
 }
 
@@ -97,8 +103,13 @@ void watchcrashes() {
     struct sigaction action = {};
     action.sa_handler = oncrash;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(s, &action, nullptr);
+    action.sa_flags = SA_NODEFER;
+    for (size_t i = 0; i < CRASHES; ++i) {
+        struct sigaction was;
+        sigaction(CRASHSIGNALS[i], &action, &was);
+        // A second start in the same process keeps the first one's record of what was there.
+        if (was.sa_handler != oncrash) before[i] = was;
+    }
 }
 
 void armemergency(const std::string &path) {
