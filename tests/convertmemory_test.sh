@@ -28,10 +28,12 @@ for i in $(seq 1 8); do
     "$convert" "G$i.txt" "G$i.ICO" || fail "making the good icon G$i.ICO"
     rm "G$i.txt"
 done
-# Big inputs: sparse files of 300 MB named as icons and as a text form (one line of NULs).
+# Big inputs: sparse files of 300 MB named as icons and as a text form (one line of NULs), and
+# a 16 x 16 PNG followed by 300 MB of zeros.
 for name in BIG1.ICO BIG2.ICO BIG3.ICO LINE.txt; do truncate -s 300M "$name"; done
+"$convert" G1.ICO BIGPIC.png && truncate -s 300M BIGPIC.png
 
-(ulimit -v 600000 && exec "$convert" --to png -j 4 -o "$work/out" G*.ICO BIG*.ICO LINE.txt) \
+(ulimit -v 600000 && exec "$convert" --to png -j 4 -o "$work/out" G*.ICO BIG*.ICO BIGPIC.png LINE.txt) \
     >"$work/batch.out" 2>"$work/batch.err"
 status=$?
 [[ $status -eq 1 ]] || fail "batch: exit status $status, expected 1: $(cat "$work/batch.err")"
@@ -43,8 +45,10 @@ for name in BIG1.ICO BIG2.ICO BIG3.ICO; do
     grep -q "^pixomat-convert: $name: .*65536 bytes or more" "$work/batch.err" ||
         fail "$name: not refused by its size: $(cat "$work/batch.err")"
 done
+grep -q "^pixomat-convert: BIGPIC.png: cannot read: it holds more than a PNG of its size can" "$work/batch.err" ||
+    fail "BIGPIC.png: not refused by its size: $(cat "$work/batch.err")"
 grep -q "^pixomat-convert: LINE.txt: " "$work/batch.err" || fail "LINE.txt: not reported: $(cat "$work/batch.err")"
-grep -q "^pixomat-convert: 8 files converted, 4 failed$" "$work/batch.err" ||
+grep -q "^pixomat-convert: 8 files converted, 5 failed$" "$work/batch.err" ||
     fail "batch: the summary is: $(tail -1 "$work/batch.err")"
 left=$(find "$work/out" -name '.pixomat-*')
 [[ -z $left ]] || fail "batch: temporary files left: $left"

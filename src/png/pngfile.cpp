@@ -159,6 +159,17 @@ bool pngheader(const uint8_t *data, size_t length, long &width, long &height) {
     return true;
 }
 
+size_t pngsizebound(const uint8_t *data, size_t length, size_t extra) {
+    long w = 0, h = 0;
+    if (!pngheader(data, length, w, h)) return 0;
+    // Seven interlace passes add at most seven filter bytes a row and seven partial rows.
+    double raw = (static_cast<double>(h) + 7) * (8.0 * static_cast<double>(w) + 8);
+    // Stored deflate blocks: 5 bytes each 65535, the zlib framing, an IDAT chunk's framing for
+    // every 8 KiB (the smallest size writers use).
+    double bound = raw + raw / 65535 * 5 + raw / 8192 * 12 + 1024 + static_cast<double>(extra);
+    return bound >= static_cast<double>(SIZE_MAX) ? SIZE_MAX : static_cast<size_t>(bound);
+}
+
 long pngotherframes(const uint8_t *data, size_t length) {
     if (!ispng(data, length)) return 0;
     long frames = 0;
