@@ -53,11 +53,11 @@ grep -q "^pixomat-convert: 8 files converted, 5 failed$" "$work/batch.err" ||
 left=$(find "$work/out" -name '.pixomat-*')
 [[ -z $left ]] || fail "batch: temporary files left: $left"
 
-# The one-line text form alone, with the room to read it: refused with the reason, not cut.
+# The one-line text form alone: refused with the reason, not cut.
 (ulimit -v 1200000 && exec "$convert" LINE.txt "$work/line.ICO") >/dev/null 2>"$work/line.err"
 status=$?
 [[ $status -eq 1 ]] || fail "LINE.txt: exit status $status, expected 1"
-grep -q "^pixomat-convert: LINE.txt: cannot read: it holds more than 268435456 bytes$" "$work/line.err" ||
+grep -q "^pixomat-convert: LINE.txt: cannot read: it holds more than the 16777216 bytes a text form may hold$" "$work/line.err" ||
     fail "LINE.txt: the reason is: $(cat "$work/line.err")"
 [[ ! -e $work/line.ICO ]] || fail "LINE.txt: an icon was written"
 # A line longer than any line of an icon's text is refused as such, whatever follows it.

@@ -28,25 +28,35 @@ namespace {
 
 // No picture worth converting is larger; the icon's own limit is checked on its bytes.
 constexpr size_t INPUT_LIMIT = size_t(1) << 28;
+// A text form: an icon's rows take less than 64 KiB, the rest is room for comments.
+constexpr size_t TEXT_LIMIT = size_t(16) << 20;
 // The bytes of a PNG's chunks besides its image data: text, profiles and the like.
 constexpr size_t PNG_EXTRA = size_t(16) << 20;
 
 // Reads an input as far as its format allows: an icon file only up to the size no icon
 // reaches (the icon's check then refuses it), a PNG up to what its header's size can need, with
-// PNG_EXTRA for its other chunks, anything else whole up to INPUT_LIMIT; a larger one is
-// refused rather than cut.
+// PNG_EXTRA for its other chunks, a text form up to TEXT_LIMIT, anything else whole up to
+// INPUT_LIMIT; a larger one is refused rather than cut.
 bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string &reason) {
     if (name != STANDARD_STREAM) {
         std::vector<uint8_t> start;
         if (!readwholefile(name.c_str(), 33, start, reason)) return false;
         convertformat format = formatofinput(name, start.data(), start.size());
-        size_t limit = format == FORMAT_ICON ? ICON_FILE_LIMIT : INPUT_LIMIT + 1;
+        size_t limit = format == FORMAT_ICON  ? ICON_FILE_LIMIT
+                       : format == FORMAT_TXT ? TEXT_LIMIT + 1
+                                              : INPUT_LIMIT + 1;
         size_t png = format == FORMAT_PNG ? pngsizebound(start.data(), start.size(), PNG_EXTRA) : 0;
         if (png && png < limit) limit = png + 1;
         if (!readwholefile(name.c_str(), limit, data, reason)) return false;
         if (png && data.size() > png) {
             data = {};
             reason = "it holds more than a PNG of its size can (" + std::to_string(png) + " bytes)";
+            return false;
+        }
+        if (format == FORMAT_TXT && data.size() > TEXT_LIMIT) {
+            data = {};
+            reason = "it holds more than the " + std::to_string(TEXT_LIMIT) +
+                     " bytes a text form may hold";
             return false;
         }
     } else {
