@@ -504,6 +504,12 @@ TEST(shutdown, aCrashLeavesAnEmergencyCopy) {
     runresult drawn =
         runpixomat(reference.path, {"T.ICO", "8", "8"}, (DRAW + "key alt+s\nkey alt+x\n").c_str());
     ASSERT_EQ(drawn.status, 0);
+#if PIXOMAT_SANITIZED
+    // The sanitizer's own report of a crash would end the editor with its status instead.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (options + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0").c_str(), 1);
+#endif
     for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
         SCOPED_TRACE(signal);
         statehome state;
@@ -527,6 +533,12 @@ TEST(shutdown, aCrashLeavesAnEmergencyCopy) {
         EXPECT_EQ(unchanged.err, "");
         EXPECT_EQ(clean.names(), std::vector<std::string>{});
     }
+#if PIXOMAT_SANITIZED
+    if (asan)
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+#endif
 }
 
 TEST(shutdown, onlyUnsavedChangesLeaveACopy) {

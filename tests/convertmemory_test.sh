@@ -8,7 +8,7 @@
 set -uo pipefail
 
 convert=$(realpath "$1")
-if nm -D "$convert" 2>/dev/null | grep -q __asan_init || ldd "$convert" | grep -q libasan; then
+if nm -D "$convert" 2>/dev/null | grep __asan_init >/dev/null || ldd "$convert" | grep libasan >/dev/null; then
     echo "convert memory test: skipped under the sanitizers" >&2
     exit 77
 fi

@@ -262,11 +262,13 @@ int opencopydir(std::string &reason) {
         if (fd >= 0) close(fd);
         return -1;
     }
+    std::string unsafe;
     if (st.st_uid != geteuid())
-        reason = "The folder belongs to another user (uid " + std::to_string(st.st_uid) + ").";
+        unsafe = "The folder belongs to another user (uid " + std::to_string(st.st_uid) + ").";
     else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        reason = "Other users may write to the folder.";
-    if (!reason.empty()) {
+        unsafe = "Other users may write to the folder.";
+    if (!unsafe.empty()) {
+        reason = unsafe;
         close(fd);
         return -1;
     }
@@ -288,14 +290,17 @@ bool writecopyat(int dirfd, const std::string &name, const char *icon, const uin
         return false;
     }
     size_t done = 0;
-    while (done < length) {
+    int error = 0;
+    while (done < length && !error) {
         ssize_t n = write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? ENOSPC : errno;
     }
-    bool ok = done == length && fsync(fd) == 0;
-    if (!ok) reason = std::strerror(done == length || errno ? errno : ENOSPC);
+    if (!error && fsync(fd) != 0) error = errno;
+    bool ok = error == 0;
+    if (!ok) reason = std::strerror(error);
 #if !defined(__EMSCRIPTEN__)
     std::string full = fullpath(icon);
     if (ok) fsetxattr(fd, ICON_ATTRIBUTE, full.data(), full.size(), 0);
