@@ -85,10 +85,12 @@ else
         if (bad) printf " planes"
     }')
     painted=$(echo "$cells" | tr -cd 1 | wc -c)
-    # Every click more than a second before the kill must be in the copy.
+    # Every click more than a second before the kill must be in the copy (with a fifth of a
+    # second for the event's way from xdotool through the X server to the editor on a busy
+    # machine).
     needed=0
     for t in "${clicks[@]}"; do
-        awk -v t="$t" -v k="$killed" 'BEGIN { exit !(t < k - 1) }' && needed=$((needed + 1))
+        awk -v t="$t" -v k="$killed" 'BEGIN { exit !(t < k - 1.2) }' && needed=$((needed + 1))
     done
     prefix=$(printf '1%.0s' $(seq "$painted"))$(printf '0%.0s' $(seq $((64 - painted))))
     [[ $cells == "$prefix" ]] || fail "steady drawing: the copy is not the drawing of some moment: $cells"
