@@ -53,17 +53,23 @@ grep -q "^pixomat-convert: 8 files converted, 5 failed$" "$work/batch.err" ||
 left=$(find "$work/out" -name '.pixomat-*')
 [[ -z $left ]] || fail "batch: temporary files left: $left"
 
-# The one-line text form alone: refused with the reason, not cut.
-(ulimit -v 1200000 && exec "$convert" LINE.txt "$work/line.ICO") >/dev/null 2>"$work/line.err"
+# The one-line text form alone, under a limit far below its size: refused by its first line,
+# read no further than that line's bound.
+(ulimit -v 60000 && exec "$convert" LINE.txt "$work/line.ICO") >/dev/null 2>"$work/line.err"
 status=$?
 [[ $status -eq 1 ]] || fail "LINE.txt: exit status $status, expected 1"
-grep -q "^pixomat-convert: LINE.txt: cannot read: it holds more than the 16777216 bytes a text form may hold$" "$work/line.err" ||
+grep -q "^pixomat-convert: LINE.txt: cannot read: line 1: longer than 262144 bytes" "$work/line.err" ||
     fail "LINE.txt: the reason is: $(cat "$work/line.err")"
+# Short lines past the text form's 16 MiB: refused, not cut.
+(yes "# a comment" || true) | head -c 17000000 >MANY.txt
+"$convert" MANY.txt "$work/many.ICO" 2>"$work/many.err"
+grep -q "^pixomat-convert: MANY.txt: cannot read: it holds more than the 16777216 bytes a text form may hold$" "$work/many.err" ||
+    fail "MANY.txt: the reason is: $(cat "$work/many.err")"
 [[ ! -e $work/line.ICO ]] || fail "LINE.txt: an icon was written"
 # A line longer than any line of an icon's text is refused as such, whatever follows it.
-{ head -c 1000000 /dev/zero | tr '\0' 'F'; printf '\nFF\n'; } >LONG.txt
+{ printf 'FF\n'; head -c 1000000 /dev/zero | tr '\0' 'F'; printf '\nFF\n'; } >LONG.txt
 "$convert" LONG.txt "$work/long.ICO" 2>"$work/long.err"
-grep -q "^pixomat-convert: LONG.txt: line 1: longer than 262144 bytes" "$work/long.err" ||
+grep -q "^pixomat-convert: LONG.txt: cannot read: line 2: longer than 262144 bytes" "$work/long.err" ||
     fail "LONG.txt: the reason is: $(cat "$work/long.err")"
 
 # Under a limit too tight for one input's reading, that input alone fails, by name.

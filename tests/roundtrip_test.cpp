@@ -65,8 +65,9 @@ TEST(roundtrip, everyIconComesBackByteForByte) {
     EXPECT_GT(padded, 40);
 }
 
-// A text form's padding line must fit the icon: one byte a plane row, bits past the width only.
-TEST(roundtrip, aPaddingLineThatDoesNotFitIsRefused) {
+// A text form's padding line must fit the icon: one byte a plane row, bits past the width only;
+// and no line may be longer than any line of an icon's text.
+TEST(roundtrip, aTextLineThatDoesNotFitIsRefused) {
     const struct {
         std::string text;
         const char *fault;  // null: read
@@ -77,6 +78,9 @@ TEST(roundtrip, aPaddingLineThatDoesNotFitIsRefused) {
         {"FFF\npadding 1F 00 00 00\nFFF\n", "line 3: rows may not follow the padding"},
         {"FFF\npadding 1\n", "line 2: the padding holds bytes as two hex digits each, apart"},
         {"FFF\npadding 01 00 00 00\ntail 01\n", nullptr},
+        {"FFF\n# " + std::string(TEXT_LINE_LIMIT, 'x') + "\n",
+         "line 2: longer than 262144 bytes, more than any line of an icon's text holds"},
+        {"FFF\n# " + std::string(TEXT_LINE_LIMIT - 2, 'x') + "\n", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

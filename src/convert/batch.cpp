@@ -35,8 +35,9 @@ constexpr size_t PNG_EXTRA = size_t(16) << 20;
 
 // Reads an input as far as its format allows: an icon file only up to the size no icon
 // reaches (the icon's check then refuses it), a PNG up to what its header's size can need, with
-// PNG_EXTRA for its other chunks, a text form up to TEXT_LIMIT, anything else whole up to
-// INPUT_LIMIT; a larger one is refused rather than cut.
+// PNG_EXTRA for its other chunks, a text form up to TEXT_LIMIT a line at a time (a line past
+// the text form's bound ends the reading), anything else whole up to INPUT_LIMIT; a larger one
+// is refused rather than cut.
 bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string &reason) {
     if (name != STANDARD_STREAM) {
         std::vector<uint8_t> start;
@@ -47,7 +48,14 @@ bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string 
                                               : INPUT_LIMIT + 1;
         size_t png = format == FORMAT_PNG ? pngsizebound(start.data(), start.size(), PNG_EXTRA) : 0;
         if (png && png < limit) limit = png + 1;
-        if (!readwholefile(name.c_str(), limit, data, reason)) return false;
+        long longline = 0;
+        if (format == FORMAT_TXT
+                ? !readtextfile(name.c_str(), limit, TEXT_LINE_LIMIT, data, longline, reason)
+                : !readwholefile(name.c_str(), limit, data, reason)) {
+            // Refused as the text form's reader refuses it, without reading on.
+            if (longline) reason += ", more than any line of an icon's text holds";
+            return false;
+        }
         if (png && data.size() > png) {
             data = {};
             reason = "it holds more than a PNG of its size can (" + std::to_string(png) + " bytes)";

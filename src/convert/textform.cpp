@@ -13,10 +13,6 @@ namespace {
 
 const char HEX[] = "0123456789ABCDEF";
 
-// The longest line read: a tail of the largest icon file's bytes, three characters each, with
-// room for spaces and comments.
-constexpr size_t TEXT_LINE_LIMIT = 4 * ICON_FILE_LIMIT;
-
 int hexvalue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -372,8 +372,12 @@ bool regularfile(const char *name, std::string &reason) {
     return true;
 }
 
-bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
-                   std::string &reason) {
+namespace {
+
+// readwholefile, with every line checked against linelimit (when not 0) as it comes in.
+bool readfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
+              long &longline, std::string &reason) {
+    longline = 0;
     // The type is checked before the file is opened, since opening a device can act on it, and
     // again on what was opened, without waiting, in case the name changed in between.
     if (!regularfile(name, reason)) return false;
@@ -390,8 +394,12 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
         return false;
     }
     data.clear();
-    // Room for what the file holds now, so that a large file is not copied as the buffer grows.
-    if (st.st_size > 0) data.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
+    // Room for what the file holds now, so that a large file is not copied as the buffer grows;
+    // a text grows as its lines pass the check.
+    if (st.st_size > 0 && !linelimit)
+        data.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
+    size_t linestart = 0;
+    long line = 1;
     while (data.size() < limit) {
         size_t had = data.size(), want = std::min(READ_CHUNK, limit - had);
         data.resize(had + want);
@@ -404,9 +412,31 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
             return false;
         }
         if (n == 0) break;
+        for (size_t i = had; linelimit && i < data.size(); ++i)
+            if (data[i] == '\n') linestart = i + 1, ++line;
+        if (linelimit && data.size() - linestart > linelimit) {
+            longline = line;
+            reason = "line " + std::to_string(line) + ": longer than " + std::to_string(linelimit) +
+                     " bytes";
+            close(fd);
+            return false;
+        }
     }
     close(fd);
     return true;
+}
+
+}  // namespace
+
+bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
+                   std::string &reason) {
+    long longline;
+    return readfile(name, limit, 0, data, longline, reason);
+}
+
+bool readtextfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
+                  long &longline, std::string &reason) {
+    return readfile(name, limit, linelimit, data, longline, reason);
 }
 
 bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason,

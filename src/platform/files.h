@@ -14,6 +14,11 @@ bool regularfile(const char *name, std::string &reason);
 // device or a directory is refused without waiting on it. On failure returns false with the
 // reason.
 bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason);
+// The same for a text read a line at a time: stops at the first line longer than linelimit
+// bytes and returns false with longline set to its number (counted from 1), or to 0 on other
+// failures.
+bool readtextfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
+                  long &longline, std::string &reason);
 
 // Replaces the file's contents with data: writes a new file in the same directory, flushes it
 // to disk and renames it over the old one, then flushes the directory, so that a failure at any
