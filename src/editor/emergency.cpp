@@ -18,11 +18,13 @@
 
 namespace {
 
-// The directory, the copy's name and the name it is written under first, ready for the handler.
+// The signals of a crash, and what handled each before.
 const int CRASHSIGNALS[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
 constexpr size_t CRASHES = sizeof CRASHSIGNALS / sizeof CRASHSIGNALS[0];
 struct sigaction before[CRASHES];
 
+// The directory, the copy's name and the name it is written under first, ready for the
+// handler; and the image buffer as the icon file holds it.
 char emergencydir[PATH_MAX];
 char emergencyname[NAME_MAX + 1];
 char emergencytemp[NAME_MAX + 1];
