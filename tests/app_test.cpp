@@ -533,6 +533,17 @@ TEST(shutdown, aCrashLeavesAnEmergencyCopy) {
         EXPECT_EQ(unchanged.err, "");
         EXPECT_EQ(clean.names(), std::vector<std::string>{});
     }
+    // The folders above the copies' are made as the live copy would make them.
+    {
+        statehome state;
+        tempdir dir;
+        std::string nested = state.dir.file("not/yet");
+        setenv("XDG_STATE_HOME", nested.c_str(), 1);
+        runresult r = signalled(dir, DRAW, SIGSEGV);
+        EXPECT_EQ(r.status, 128 + SIGSEGV);
+        EXPECT_EQ(copynamed(r).rfind(nested + "/pixomat/T-", 0), 0u) << r.err;
+        EXPECT_TRUE(fileexists(copynamed(r)));
+    }
 #if PIXOMAT_SANITIZED
     if (asan)
         setenv("ASAN_OPTIONS", options.c_str(), 1);

@@ -65,6 +65,16 @@ bool writeall(int fd, const uint8_t *data, size_t length) {
 
 bool emergencywrite() {
     if (!emergencyname[0] || !changed()) return false;
+    // The folders above it as the normal write makes them, then the folder the user's alone.
+    static char parent[PATH_MAX];
+    for (size_t i = 0; emergencydir[i]; ++i) {
+        parent[i] = emergencydir[i];
+        if (i > 0 && emergencydir[i] == '/') {
+            parent[i] = 0;
+            mkdir(parent, 0777);
+            parent[i] = '/';
+        }
+    }
     mkdir(emergencydir, 0700);
     int dir = open(emergencydir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
