@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -81,8 +82,7 @@ convertresult startconvert(const std::string &input, const std::string &output,
     bool tostdout = output == STANDARD_STREAM;
     convertformat to = options.to != FORMAT_NONE ? options.to : formatofname(output);
     std::string cname = tostdout ? (input == STANDARD_STREAM ? "icon" : input) : output;
-    bool header = !tostdout && formatofname(output) == FORMAT_C &&
-                  std::tolower(static_cast<unsigned char>(output.back())) == 'h';
+    bool header = !tostdout && to == FORMAT_C && formatofname(output) == FORMAT_H;
     if (!writeicon(to, icon, options, cname, header, out, reason))
         return failed(shown(input), "cannot convert: " + reason);
     if (!tostdout && !options.force && exists(output))
@@ -176,99 +176,123 @@ struct progressline {
 
 }  // namespace
 
-int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
-                 const convertoptions &options, int jobs) {
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "pixomat-convert: %s: cannot make the folder: %s\n", dir.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "pixomat-convert: %s: not a folder\n", dir.c_str());
-        return 1;
-    }
-    std::vector<batchentry> entries(inputs.size());
-    // Two inputs of the same name would write one output; the later ones are refused.
-    std::map<std::string, size_t> firstof;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        entries[i].output = batchoutput(inputs[i], dir, options.to);
-        auto [at, fresh] = firstof.emplace(entries[i].output, i);
-        if (!fresh) {
-            entries[i].result =
-                failed(inputs[i], "its output " + entries[i].output + " is also the output of " +
-                                      inputs[at->second]);
-            entries[i].done = true;
-        }
-    }
+namespace {
 
+// A batch: its entries in the order of the inputs, and what the threads and the main thread
+// share while it runs.
+struct batchrun {
+    const std::vector<std::string> &inputs;
+    const convertoptions &options;
+    std::vector<batchentry> entries;
     std::mutex lock;
     std::condition_variable finished;
     std::atomic<size_t> next{0};
     size_t completed = 0;
-    // Each thread finishes its files in groups, so that they wait for the disk together.
-    const size_t group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 4, 32);
-    auto work = [&] {
-        std::vector<size_t> mine;
-        std::vector<pendingfile> pending;
-        std::vector<convertresult> results;
-        auto publish = [&] {
-            for (size_t k = 0; k < mine.size(); ++k) {
-                if (stopping && pending[k].fd >= 0) {
-                    discardbeside(pending[k]);
-                    results[k] = failed(entries[mine[k]].output, "not written: interrupted");
-                } else {
-                    finishconvert(entries[mine[k]].output, pending[k], results[k]);
-                }
-            }
-            std::vector<std::string> outputs;
-            for (size_t k : mine) outputs.push_back(entries[k].output);
-            syncoutputs(outputs, pending, results);
-            std::lock_guard<std::mutex> guard(lock);
-            for (size_t k = 0; k < mine.size(); ++k) {
-                entries[mine[k]].result = std::move(results[k]);
-                entries[mine[k]].done = true;
-            }
-            completed += mine.size();
-            finished.notify_one();
-            mine.clear(), pending.clear(), results.clear();
-        };
-        for (size_t i; !stopping && (i = next++) < entries.size();) {
-            bool skip;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                skip = entries[i].done;
-                completed += skip;
-            }
-            if (skip) continue;
-            mine.push_back(i);
-            pending.emplace_back();
-            results.push_back(startconvert(inputs[i], entries[i].output, options, pending.back()));
-            if (mine.size() == group) publish();
+    size_t group = 4;
+};
+
+// The folder made, every input given its output; an output that two inputs would write is
+// refused for the later ones, and one that exists already is skipped unless forced.
+bool preparebatch(batchrun &batch, const std::string &dir) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "pixomat-convert: %s: cannot make the folder: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "pixomat-convert: %s: not a folder\n", dir.c_str());
+        return false;
+    }
+    const std::vector<std::string> &inputs = batch.inputs;
+    batch.entries.resize(inputs.size());
+    std::map<std::string, size_t> firstof;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        batchentry &entry = batch.entries[i];
+        entry.output = batchoutput(inputs[i], dir, batch.options.to);
+        auto [at, fresh] = firstof.emplace(entry.output, i);
+        if (!fresh) {
+            entry.result = failed(inputs[i], "its output " + entry.output +
+                                                 " is also the output of " + inputs[at->second]);
+            entry.done = true;
+        } else if (!batch.options.force && exists(entry.output)) {
+            entry.result = convertresult{true,
+                                         "pixomat-convert: " + entry.output +
+                                             ": exists already, skipped (--force replaces it)\n",
+                                         true};
+            entry.done = true;
         }
-        publish();
+    }
+    return true;
+}
+
+// One thread's share: it takes the inputs in turn and finishes them in groups, so that they
+// wait for the disk together.
+void batchworker(batchrun &batch) {
+    std::vector<size_t> mine;
+    std::vector<pendingfile> pending;
+    std::vector<convertresult> results;
+    auto publish = [&] {
+        for (size_t k = 0; k < mine.size(); ++k) {
+            if (stopping && pending[k].fd >= 0) {
+                discardbeside(pending[k]);
+                results[k] = failed(batch.entries[mine[k]].output, "not written: interrupted");
+            } else {
+                finishconvert(batch.entries[mine[k]].output, pending[k], results[k]);
+            }
+        }
+        std::vector<std::string> outputs;
+        for (size_t k : mine) outputs.push_back(batch.entries[k].output);
+        syncoutputs(outputs, pending, results);
+        std::lock_guard<std::mutex> guard(batch.lock);
+        for (size_t k = 0; k < mine.size(); ++k) {
+            batch.entries[mine[k]].result = std::move(results[k]);
+            batch.entries[mine[k]].done = true;
+        }
+        batch.completed += mine.size();
+        batch.finished.notify_one();
+        mine.clear(), pending.clear(), results.clear();
     };
+    for (size_t i; !stopping && (i = batch.next++) < batch.entries.size();) {
+        bool skip;
+        {
+            std::lock_guard<std::mutex> guard(batch.lock);
+            skip = batch.entries[i].done;
+            batch.completed += skip;
+        }
+        if (skip) continue;
+        mine.push_back(i);
+        pending.emplace_back();
+        results.push_back(
+            startconvert(batch.inputs[i], batch.entries[i].output, batch.options, pending.back()));
+        if (mine.size() == batch.group) publish();
+    }
+    publish();
+}
 
-    struct sigaction stop {
-    }, oldint{}, oldterm{};
-    stop.sa_handler = onstop;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, &oldint);
-    sigaction(SIGTERM, &stop, &oldterm);
+struct batchcount {
+    size_t failures = 0, dropped = 0, skipped = 0;
+};
 
+// Runs the threads and prints each entry's messages in the order of the inputs as they come,
+// with the progress line; an interrupt drops the inputs not yet taken.
+batchcount runbatch(batchrun &batch, int jobs) {
+    std::vector<batchentry> &entries = batch.entries;
+    batch.group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 4, 32);
     progressline progress;
-    progress.active = isatty(STDERR_FILENO) && inputs.size() > 1;
-    int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), inputs.size()));
+    progress.active = isatty(STDERR_FILENO) && entries.size() > 1;
+    int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), entries.size()));
     std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t) threads.emplace_back(work);
+    for (int t = 0; t < workers; ++t) threads.emplace_back(batchworker, std::ref(batch));
 
-    size_t printed = 0, failures = 0, dropped = 0, seen = 0;
+    batchcount count;
+    size_t printed = 0, seen = 0;
     bool joined = false;
     {
-        std::unique_lock<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(batch.lock);
         while (printed < entries.size()) {
-            finished.wait_for(guard, std::chrono::milliseconds(100), [&] {
-                return entries[printed].done || completed != seen || stopping;
+            batch.finished.wait_for(guard, std::chrono::milliseconds(100), [&] {
+                return entries[printed].done || batch.completed != seen || stopping;
             });
             if (stopping && !joined) {
                 // The threads remove what they hold unfinished; inputs not yet taken are dropped.
@@ -277,36 +301,60 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
                 guard.lock();
                 joined = true;
             }
-            seen = completed;
+            seen = batch.completed;
             for (; printed < entries.size() && (entries[printed].done || joined); ++printed) {
                 const convertresult &r = entries[printed].result;
                 if (!entries[printed].done) {
-                    ++dropped;
+                    ++count.dropped;
                     continue;
                 }
-                failures += !r.ok;
+                count.failures += !r.ok;
+                count.skipped += r.skipped;
                 if (!r.messages.empty()) {
                     progress.clear();
                     std::fputs(r.messages.c_str(), stderr);
                 }
             }
-            progress.update(completed, entries.size());
+            progress.update(batch.completed, entries.size());
         }
     }
     if (!joined)
         for (std::thread &t : threads) t.join();
     progress.clear();
-    sigaction(SIGINT, &oldint, nullptr);
-    sigaction(SIGTERM, &oldterm, nullptr);
-    size_t converted = entries.size() - failures - dropped;
+    return count;
+}
+
+// The count at the end; the exit status.
+int reportbatch(size_t total, const batchcount &count) {
+    size_t converted = total - count.failures - count.dropped - count.skipped;
     std::fprintf(stderr, "pixomat-convert: %zu %s converted", converted,
                  converted == 1 ? "file" : "files");
-    if (failures) std::fprintf(stderr, ", %zu failed", failures);
-    if (dropped) std::fprintf(stderr, ", %zu not started", dropped);
+    if (count.failures) std::fprintf(stderr, ", %zu failed", count.failures);
+    if (count.skipped) std::fprintf(stderr, ", %zu skipped (existing)", count.skipped);
+    if (count.dropped) std::fprintf(stderr, ", %zu not started", count.dropped);
     std::fputs("\n", stderr);
+    return count.failures ? 1 : 0;
+}
+
+}  // namespace
+
+int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
+                 const convertoptions &options, int jobs) {
+    batchrun batch{inputs, options, {}, {}, {}, {0}, 0, 4};
+    if (!preparebatch(batch, dir)) return 1;
+    struct sigaction stop {
+    }, oldint{}, oldterm{};
+    stop.sa_handler = onstop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, &oldint);
+    sigaction(SIGTERM, &stop, &oldterm);
+    batchcount count = runbatch(batch, jobs);
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGTERM, &oldterm, nullptr);
+    int status = reportbatch(batch.entries.size(), count);
     // Ended as the signal would have ended it, now that nothing is left half done.
     if (stopping) std::raise(stopping);
-    return failures ? 1 : 0;
+    return status;
 }
 
 int describefiles(const std::vector<std::string> &inputs, const convertoptions &options) {

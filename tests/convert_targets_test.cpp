@@ -1,0 +1,372 @@
+// pixomat-convert for the programs that use the icons, through the real binary: C from any file
+// name compiled by the system's compiler (a source and a header included by two files), every
+// pixel layout and element type compiled by cc and assembled by nasm and as with the bytes
+// compared against the layouts worked out here, enlarged pictures shrunk on input, and Windows
+// icon directories named in --info, in a conversion and at the editor's start-up.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "image/iconfile.h"
+#include "platform/palette.h"
+#include "png/pngfile.h"
+#include "testutil.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+std::string quoted(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command in dir; its exit status.
+int shell(const std::string &dir, const std::string &command) {
+    int status = std::system(("cd " + quoted(dir) + " && " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+runresult runconvert(const std::string &dir, const std::vector<std::string> &args) {
+    const char *p = std::getenv("PIXOMAT_CONVERT");
+    std::string command = quoted(p ? p : PIXOMAT_CONVERT_DEFAULT);
+    for (const std::string &a : args) command += " " + quoted(a);
+    runresult r;
+    r.status = shell(dir, command + " > .stdout 2> .stderr < /dev/null");
+    r.out = slurp(dir + "/.stdout");
+    r.err = slurp(dir + "/.stderr");
+    std::remove((dir + "/.stdout").c_str());
+    std::remove((dir + "/.stderr").c_str());
+    return r;
+}
+
+int pattern(int x, int y) {
+    return (x * 7 + y * 11 + 3) & 15;
+}
+
+void writetext(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// ---- C from any file name ----
+
+TEST(converttargets, cFromAnyFileNameCompilesAndItsHeaderLinksIntoTwoFiles) {
+    const struct {
+        std::string file, identifier;
+    } cases[] = {
+        {"settings", "settings"},
+        {"mouse_ptr", "mouse_ptr"},
+        {"static", "icon_static"},
+        {"while", "icon_while"},
+        {"int", "icon_int"},
+        {"1icon", "icon_1icon"},
+        {"abcdefghij", "abcdefghij"},
+        {"Mouse Ptr", "mouse_ptr"},
+        {"main", "icon_main"},
+        {"exit", "icon_exit"},
+        {"index", "icon_index"},
+        {"__x", "icon___x"},
+        {"_x", "icon__x"},
+        {"+", "icon__"},
+        {"caf\xc3\xa9", "caf_"},
+        {"a - b", "a_b"},
+        {std::string(200, 'w'), std::string(200, 'w')},
+    };
+    tempdir dir;
+    bytes file = encodeicon(makeicon(19, 4, pattern, {7, 8, 9}));
+    writebytes(dir.file("IN.ICO"), file);
+    const std::string cc = "cc -std=c99 -pedantic -Wall -Wextra -Werror ";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string &id = c.identifier;
+        ASSERT_EQ(runconvert(dir.path, {"--force", "IN.ICO", c.file + ".c"}).status, 0);
+        ASSERT_EQ(runconvert(dir.path, {"--force", "IN.ICO", c.file + ".h"}).status, 0);
+        writetext(dir.file("use.c"),
+                  "#include <stdio.h>\n"
+                  "extern const unsigned int " +
+                      id + "_width, " + id + "_height, " + id +
+                      "_size;\n"
+                      "extern const unsigned char " +
+                      id +
+                      "[];\n"
+                      "int main(void) {\n"
+                      "    fprintf(stderr, \"%u %u\", " +
+                      id + "_width, " + id +
+                      "_height);\n"
+                      "    fwrite(" +
+                      id + ", 1, " + id +
+                      "_size, stdout);\n"
+                      "    return 0;\n}\n");
+        ASSERT_EQ(shell(dir.path, cc + "use.c " + quoted(c.file + ".c") + " -o use"), 0);
+        ASSERT_EQ(shell(dir.path, "./use > out.bin 2> out.txt"), 0);
+        EXPECT_EQ(readbytes(dir.file("out.bin")), file);
+        EXPECT_EQ(slurp(dir.file("out.txt")), "19 4");
+        // The header twice in one file and once in each of two files of one program.
+        std::string include = "#include \"" + c.file + ".h\"\n";
+        writetext(dir.file("one.c"), include + include + "unsigned one(void) { return " + id +
+                                         "[0] + " + id + "_size; }\n");
+        writetext(dir.file("two.c"), "#include <stdio.h>\n" + include +
+                                         "unsigned one(void);\n"
+                                         "int main(void) {\n"
+                                         "    fwrite(" +
+                                         id + ", 1, sizeof " + id +
+                                         ", stdout);\n"
+                                         "    return one() == " +
+                                         id + "[0] + " + id + "_size ? 0 : 1;\n}\n");
+        ASSERT_EQ(shell(dir.path, cc + "one.c two.c -o both"), 0);
+        ASSERT_EQ(shell(dir.path, "./both > both.bin"), 0);
+        EXPECT_EQ(readbytes(dir.file("both.bin")), file);
+    }
+}
+
+// ---- layouts, element types and assembler ----
+
+// Two pixels a byte, the left one in the high nibble, each row starting a byte.
+bytes packed(const iconpicture &icon) {
+    bytes out;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; x += 2) {
+            int left = icon.pixels[static_cast<size_t>(y) * icon.width + x];
+            int right =
+                x + 1 < icon.width ? icon.pixels[static_cast<size_t>(y) * icon.width + x + 1] : 0;
+            out.push_back(static_cast<uint8_t>(left * 16 + right));
+        }
+    return out;
+}
+
+bytes littleword(unsigned value) {
+    return {static_cast<uint8_t>(value & 255), static_cast<uint8_t>(value >> 8)};
+}
+
+TEST(converttargets, everyLayoutAndTypeCompilesAndAssemblesToItsBytes) {
+    tempdir dir;
+    iconpicture icon = makeicon(13, 5, pattern, {1, 2});
+    writebytes(dir.file("IN.ICO"), encodeicon(icon));
+    const struct {
+        const char *layout;
+        bytes data;
+    } layouts[] = {{"planar", encodeicon(icon)}, {"linear", icon.pixels}, {"packed", packed(icon)}};
+    const struct {
+        const char *type;
+        bool words;
+    } types[] = {{"unsigned-char", false}, {"uint8_t", false}, {"uint16_t", true}};
+    for (const auto &l : layouts)
+        for (const auto &t : types) {
+            SCOPED_TRACE(std::string(l.layout) + " " + t.type);
+            bytes expected = l.data;
+            if (t.words && expected.size() % 2) expected.push_back(0);
+            std::vector<std::string> options = {"--force", "--layout", l.layout, "--type", t.type};
+            for (const char *out : {"sprite.h", "sprite.asm", "sprite.s"}) {
+                std::vector<std::string> args = options;
+                args.insert(args.end(), {"IN.ICO", out});
+                runresult r = runconvert(dir.path, args);
+                ASSERT_EQ(r.status, 0) << r.err;
+            }
+            writetext(
+                dir.file("show.c"),
+                "#include <stdio.h>\n#include \"sprite.h\"\n"
+                "int main(void) {\n"
+                "    unsigned i;\n"
+                "    fprintf(stderr, \"%u %u %u\", sprite_width, sprite_height, sprite_size);\n"
+                "    for (i = 0; i < sizeof sprite / sizeof sprite[0]; ++i) {\n"
+                "        putchar(sprite[i] & 255);\n"
+                "        if (sizeof sprite[0] == 2) putchar(sprite[i] >> 8);\n"
+                "    }\n"
+                "    return 0;\n}\n");
+            ASSERT_EQ(shell(dir.path, "cc -std=c99 -pedantic -Wall -Wextra -Werror show.c -o show"),
+                      0);
+            ASSERT_EQ(shell(dir.path, "./show > c.bin 2> c.txt"), 0);
+            EXPECT_EQ(readbytes(dir.file("c.bin")), expected);
+            EXPECT_EQ(slurp(dir.file("c.txt")), "13 5 " + std::to_string(l.data.size()));
+            // The assemblers' output: three words (width, height, length), then the data.
+            bytes assembled = littleword(13);
+            for (unsigned w : {5u, static_cast<unsigned>(l.data.size())}) {
+                bytes b = littleword(w);
+                assembled.insert(assembled.end(), b.begin(), b.end());
+            }
+            assembled.insert(assembled.end(), expected.begin(), expected.end());
+            ASSERT_EQ(shell(dir.path, "nasm -Werror -f bin -o nasm.bin sprite.asm"), 0);
+            EXPECT_EQ(readbytes(dir.file("nasm.bin")), assembled);
+            ASSERT_EQ(shell(dir.path,
+                            "as --fatal-warnings -o gas.o sprite.s && objcopy -O binary -j "
+                            ".text gas.o gas.bin"),
+                      0);
+            EXPECT_EQ(readbytes(dir.file("gas.bin")), assembled);
+        }
+}
+
+TEST(converttargets, assemblerLabelsStayClearOfRegistersAndDirectives) {
+    tempdir dir;
+    writebytes(dir.file("IN.ICO"), encodeicon(makeicon(3, 2, pattern)));
+    const struct {
+        const char *name, *label;
+    } cases[] = {{"ax", "icon_ax"},       {"r8d", "icon_r8d"},     {"db", "icon_db"},
+                 {"xmm12", "icon_xmm12"}, {"times", "icon_times"}, {"arrow", "arrow"},
+                 {"r8x", "r8x"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string label = c.label;
+        ASSERT_EQ(runconvert(dir.path, {"--force", "IN.ICO", std::string(c.name) + ".asm"}).status,
+                  0);
+        ASSERT_EQ(runconvert(dir.path, {"--force", "IN.ICO", std::string(c.name) + ".s"}).status,
+                  0);
+        writetext(dir.file("use.asm"), "bits 16\n\tmov ax, [" + label + "_width]\n\tmov si, " +
+                                           label + "\n%include \"" + c.name + ".asm\"\n");
+        EXPECT_EQ(shell(dir.path, "nasm -Werror -f bin -o use.bin use.asm"), 0);
+        writetext(dir.file("use.s"), "\tmovw " + label + "_width, %ax\n\tmov $" + label +
+                                         ", %rsi\n.include \"" + c.name + ".s\"\n");
+        EXPECT_EQ(shell(dir.path, "as --fatal-warnings -o use.o use.s"), 0);
+    }
+}
+
+// ---- enlarged pictures ----
+
+// The icon's colours as an indexed PNG enlarged n times, without the icon's chunk; the pixel
+// (oddx, oddy) of the picture, when inside it, gets another colour.
+bytes enlargedpng(const iconpicture &icon, int n, int oddx = -1, int oddy = -1) {
+    int w = icon.width * n, h = icon.height * n;
+    bytes big(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t c = icon.pixels[static_cast<size_t>(y / n) * icon.width + x / n];
+            big[static_cast<size_t>(y) * w + x] = x == oddx && y == oddy ? (c + 1) & 15 : c;
+        }
+    bytes out;
+    std::string reason;
+    EXPECT_TRUE(encodeindexedpng(w, h, big.data(), static_cast<size_t>(w), egapalette, EGA_COLOURS,
+                                 4, {}, out, reason))
+        << reason;
+    return out;
+}
+
+TEST(converttargets, scaleShrinksWholeBlocksOnInputAndAPlainEnlargementGetsAHint) {
+    tempdir dir;
+    iconpicture icon = makeicon(8, 5, pattern);
+    writebytes(dir.file("big.png"), enlargedpng(icon, 3));
+    writebytes(dir.file("odd.png"), enlargedpng(icon, 3, 7, 4));
+    writebytes(dir.file("huge.png"), enlargedpng(makeicon(100, 90, pattern), 2));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        int width, height;  // of the icon written, 0 when none is
+    } cases[] = {
+        {{"big.png", "A.ICO"},
+         0,
+         "pixomat-convert: big.png: every 3 x 3 block is one colour, as in an icon enlarged 3 "
+         "times without its size chunk (--scale 3 reads it as the 8 x 5 icon)\n",
+         24,
+         15},
+        {{"--scale", "3", "big.png", "A.ICO"}, 0, "", 8, 5},
+        {{"--scale", "2", "big.png", "A.ICO"},
+         1,
+         "pixomat-convert: big.png: --scale 2: the picture is 24 x 15, not made of whole 2 x 2 "
+         "blocks\n",
+         0,
+         0},
+        {{"--scale", "3", "odd.png", "A.ICO"},
+         1,
+         "pixomat-convert: odd.png: --scale 3: the 3 x 3 block at picture pixel (6, 3) (icon "
+         "pixel (2, 1)) is not one colour\n",
+         0,
+         0},
+        {{"huge.png", "A.ICO"},
+         1,
+         "pixomat-convert: huge.png: the picture is 200 x 180: Size too large. Width <= 192, "
+         "Height <= 174.; every 2 x 2 block is one colour, as in an icon enlarged 2 times "
+         "without its size chunk (--scale 2 reads it as the 100 x 90 icon)\n",
+         0,
+         0},
+        {{"--scale", "2", "huge.png", "A.ICO"}, 0, "", 100, 90},
+    };
+    for (const auto &c : cases) {
+        std::string shown;
+        for (const std::string &a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        std::remove(dir.file("A.ICO").c_str());
+        runresult r = runconvert(dir.path, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (!c.width) {
+            EXPECT_FALSE(fileexists(dir.file("A.ICO")));
+            continue;
+        }
+        bytes data = readbytes(dir.file("A.ICO"));
+        iconpicture back;
+        std::string reason;
+        ASSERT_TRUE(decodeicon(data.data(), data.size(), back, reason)) << reason;
+        EXPECT_EQ(back.width, c.width);
+        EXPECT_EQ(back.height, c.height);
+        if (c.width == 8) EXPECT_EQ(back.pixels, icon.pixels);
+    }
+    // A PNG made by the converter carries its size and comes back without a word.
+    ASSERT_EQ(runconvert(dir.path, {"--force", "--scale", "3", "A.ICO", "ours.png"}).status, 0);
+    runresult r = runconvert(dir.path, {"--force", "ours.png", "B.ICO"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// ---- Windows icon directories ----
+
+// A Windows icon (type 1) or cursor (type 2) file with one image of size bytes at offset.
+bytes windowsicon(int type, int count, uint32_t offset, uint32_t size, size_t length) {
+    bytes b = {0, 0, static_cast<uint8_t>(type), 0, static_cast<uint8_t>(count), 0};
+    for (int i = 0; i < count; ++i) {
+        bytes entry = {16, 16, 0, 0, 1, 0, 32, 0};
+        for (uint32_t v : {size, offset})
+            for (int k = 0; k < 4; ++k) entry.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        b.insert(b.end(), entry.begin(), entry.end());
+    }
+    b.resize(length, 0x5A);
+    return b;
+}
+
+TEST(converttargets, windowsIconDirectoriesAreNamedInInfoConversionAndTheEditor) {
+    const struct {
+        const char *what;
+        bytes file;
+        std::string warning;  // empty: none
+        const char *size;     // as the icon layout reads the first words
+    } cases[] = {
+        {"icon", windowsicon(1, 1, 22, 1114, 1136),
+         "it begins as a Windows icon file's directory of 1 image, not a Pixomat icon; it is "
+         "read as the icon its first bytes give",
+         "1 x 2"},
+        {"cursor of two", windowsicon(2, 2, 38, 100, 238),
+         "it begins as a Windows cursor file's directory of 2 images, not a Pixomat icon; it is "
+         "read as the icon its first bytes give",
+         "1 x 3"},
+        {"image past the end", windowsicon(1, 1, 22, 1115, 1136), "", "1 x 2"},
+        {"image inside the directory", windowsicon(1, 1, 6, 100, 1136), "", "1 x 2"},
+        {"no images", windowsicon(1, 0, 0, 0, 40), "", "1 x 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tempdir dir;
+        writebytes(dir.file("X.ico"), c.file);
+        runresult info = runconvert(dir.path, {"--info", "X.ico"});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_NE(info.out.find(std::string("  size: ") + c.size + "\n"), std::string::npos)
+            << info.out;
+        EXPECT_NE(info.out.find("  valid icon: yes" +
+                                (c.warning.empty() ? std::string("\n") : ", " + c.warning + "\n")),
+                  std::string::npos)
+            << info.out;
+        runresult convert = runconvert(dir.path, {"X.ico", "x.png"});
+        EXPECT_EQ(convert.status, 0);
+        EXPECT_EQ(convert.err,
+                  c.warning.empty() ? "" : "pixomat-convert: X.ico: " + c.warning + "\n");
+        runresult editor = runpixomat(dir.path, {"X.ico"}, "key alt+x\n");
+        EXPECT_EQ(editor.status, 0);
+        EXPECT_EQ(editor.err, c.warning.empty() ? "" : "Warning: X.ico: " + c.warning + ".\n");
+    }
+}
+
+}  // namespace
