@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "convert/convert.h"
 #include "image/iconfile.h"
+#include "platform/graphics.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
 #include "testutil.h"
@@ -311,6 +313,104 @@ TEST(converttargets, scaleShrinksWholeBlocksOnInputAndAPlainEnlargementGetsAHint
     runresult r = runconvert(dir.path, {"--force", "ours.png", "B.ICO"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+}
+
+// ---- masks for transparent sprites ----
+
+// A PAM picture with alpha, as ImageMagick reads it: colour(x, y) in its EGA colour, alpha 0
+// where clear(x, y).
+void writepam(const std::string &path, int w, int h, int (*colour)(int, int),
+              bool (*clear)(int, int)) {
+    std::string data = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                       "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int c = colour(x, y);
+            data += static_cast<char>(egared(c));
+            data += static_cast<char>(egagreen(c));
+            data += static_cast<char>(egablue(c));
+            data += static_cast<char>(clear(x, y) ? 0 : 255);
+        }
+    writetext(path, data);
+}
+
+bool holes(int x, int y) {
+    return (x + 2 * y) % 5 == 0 || x == 0;
+}
+
+int background(int x, int y) {
+    return (x * 3 + y * 5 + 1) & 15;
+}
+
+TEST(converttargets, aMaskPutWithAndThenThePictureWithOrShowTheSpriteOverAnyBackground) {
+    tempdir dir;
+    const int w = 21, h = 9, left = 37, top = 11;
+    writepam(dir.file("sprite.pam"), w, h, pattern, holes);
+    ASSERT_EQ(shell(dir.path, "convert sprite.pam sprite.png"), 0);
+    runresult r = runconvert(dir.path, {"--mask", "sprite.png", "SPRITE.ICO"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bytes picture = readbytes(dir.file("SPRITE.ICO")),
+          mask = readbytes(dir.file("SPRITE-mask.ICO"));
+    startheadless();
+    for (int y = 0; y < h + 2 * top; ++y)
+        for (int x = 0; x < w + 2 * left; ++x) putpixel(x, y, background(x, y));
+    putimage(left, top, mask.data(), AND_PUT);
+    putimage(left, top, picture.data(), OR_PUT);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int expected = holes(x, y) ? background(left + x, top + y) : pattern(x, y);
+            wrong += getpixel(left + x, top + y) != expected;
+        }
+    stopheadless();
+    EXPECT_EQ(wrong, 0);
+
+    // Both arrays in C and in assembler, the same bytes as the two icon files.
+    ASSERT_EQ(runconvert(dir.path, {"--mask", "sprite.png", "sprite.h"}).status, 0);
+    ASSERT_EQ(runconvert(dir.path, {"--mask", "sprite.png", "sprite.asm"}).status, 0);
+    writetext(dir.file("dump.c"),
+              "#include <stdio.h>\n#include \"sprite.h\"\n"
+              "int main(void) {\n"
+              "    fwrite(sprite, 1, sizeof sprite, stdout);\n"
+              "    fwrite(sprite_mask, 1, sizeof sprite_mask, stderr);\n"
+              "    return 0;\n}\n");
+    ASSERT_EQ(shell(dir.path,
+                    "cc -std=c99 -Wall -Wextra -Werror dump.c -o dump && ./dump > "
+                    "c.bin 2> cmask.bin"),
+              0);
+    EXPECT_EQ(readbytes(dir.file("c.bin")), picture);
+    EXPECT_EQ(readbytes(dir.file("cmask.bin")), mask);
+    ASSERT_EQ(shell(dir.path, "nasm -Werror -f bin -o nasm.bin sprite.asm"), 0);
+    bytes both(6, 0);
+    both.insert(both.end(), picture.begin(), picture.end());
+    both.insert(both.end(), mask.begin(), mask.end());
+    bytes assembled = readbytes(dir.file("nasm.bin"));
+    ASSERT_EQ(assembled.size(), both.size());
+    EXPECT_TRUE(std::equal(both.begin() + 6, both.end(), assembled.begin() + 6));
+
+    // Back: picture and mask make a PNG whose alpha ImageMagick reads where the holes were.
+    r = runconvert(dir.path, {"--mask-in", "SPRITE-mask.ICO", "SPRITE.ICO", "back.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(shell(dir.path, "convert back.png -depth 8 rgba:back.rgba"), 0);
+    bytes rgba = readbytes(dir.file("back.rgba"));
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(w) * h * 4);
+    wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t *p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            int c = pattern(x, y);
+            wrong += holes(x, y) ? p[3] != 0
+                                 : p[3] != 255 || p[0] != egared(c) || p[1] != egagreen(c) ||
+                                       p[2] != egablue(c);
+        }
+    EXPECT_EQ(wrong, 0);
+    // A mask must say one thing or the other of every pixel.
+    writebytes(dir.file("BAD.ICO"), encodeicon(makeicon(w, h, pattern)));
+    r = runconvert(dir.path, {"--mask-in", "BAD.ICO", "SPRITE.ICO", "bad.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pixomat-convert: SPRITE.ICO: mask pixel (0, 0) is 3, not 0 (the picture shows) or "
+              "15 (the background shows)\n");
 }
 
 // ---- Windows icon directories ----

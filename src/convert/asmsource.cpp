@@ -72,19 +72,23 @@ std::vector<uint8_t> icontoasm(const iconpicture &icon, const std::string &name,
     text += id + "_width:\n" + word + std::to_string(icon.width) + "\n";
     text += id + "_height:\n" + word + std::to_string(icon.height) + "\n";
     text += id + "_size:\n" + word + std::to_string(data.size()) + "\n";
-    text += id + ":\n";
-    size_t elements = words ? (data.size() + 1) / 2 : data.size();
-    const size_t perline = words ? 8 : 12;
-    for (size_t i = 0; i < elements; ++i) {
-        text += i % perline == 0 ? list : ", ";
-        if (words) {
-            unsigned lo = data[2 * i], hi = 2 * i + 1 < data.size() ? data[2 * i + 1] : 0;
-            text += hexvalue(hi << 8 | lo, 4);
-        } else {
-            text += hexvalue(data[i], 2);
+    auto block = [&](const std::string &label, const std::vector<uint8_t> &bytes) {
+        text += label + ":\n";
+        size_t elements = words ? (bytes.size() + 1) / 2 : bytes.size();
+        const size_t perline = words ? 8 : 12;
+        for (size_t i = 0; i < elements; ++i) {
+            text += i % perline == 0 ? list : ", ";
+            if (words) {
+                unsigned lo = bytes[2 * i], hi = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
+                text += hexvalue(hi << 8 | lo, 4);
+            } else {
+                text += hexvalue(bytes[i], 2);
+            }
+            if (i % perline == perline - 1 || i + 1 == elements) text += '\n';
         }
-        if (i % perline == perline - 1 || i + 1 == elements) text += '\n';
-    }
+    };
+    block(id, data);
+    if (options.maskpicture) block(id + "_mask", layoutbytes(*options.maskpicture, options.layout));
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 

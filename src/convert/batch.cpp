@@ -67,28 +67,77 @@ bool exists(const std::string &name) {
     return lstat(name.c_str(), &st) == 0;
 }
 
-// Converts input to output up to the file written beside the old output; pending.fd is the
-// new file's when it is left to finish.
-convertresult startconvert(const std::string &input, const std::string &output,
-                           const convertoptions &options, pendingfile &pending) {
-    std::vector<uint8_t> data, out;
-    std::string reason, note;
-    if (!readinput(input, data, reason)) return failed(shown(input), "cannot read: " + reason);
-    convertformat from =
+// Reads an input whole and the icon it holds.
+bool readinputicon(const std::string &input, const convertoptions &options,
+                   std::vector<uint8_t> &data, convertformat &from, iconpicture &icon,
+                   std::string &note, std::string &reason) {
+    if (!readinput(input, data, reason)) {
+        reason = "cannot read: " + reason;
+        return false;
+    }
+    from =
         options.from != FORMAT_NONE ? options.from : formatofinput(input, data.data(), data.size());
-    iconpicture icon;
-    if (!readicon(from, data.data(), data.size(), options, icon, note, reason))
+    return readicon(from, data.data(), data.size(), options, icon, note, reason);
+}
+
+bool writesinto(convertformat format) {
+    return format == FORMAT_C || format == FORMAT_H || format == FORMAT_NASM ||
+           format == FORMAT_GAS;
+}
+
+// Converts input to output up to the file written beside the old output; pending.fd is the
+// new file's when it is left to finish. A mask in a file format goes into maskpending's file.
+convertresult startconvert(const std::string &input, const std::string &output,
+                           const convertoptions &options, pendingfile &pending,
+                           pendingfile *maskpending = nullptr) {
+    std::vector<uint8_t> data, out, maskbytes;
+    std::string reason, note, masknote;
+    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
+    iconpicture icon, maskin, mask;
+    if (!readinputicon(input, options, data, from, icon, note, reason))
         return failed(shown(input), reason);
     bool tostdout = output == STANDARD_STREAM;
     convertformat to = options.to != FORMAT_NONE ? options.to : formatofname(output);
+    convertoptions fileoptions = options;
+    std::vector<uint8_t> clear;
+    if (options.mask || options.transparent >= 0 || !options.maskfile.empty()) {
+        std::vector<uint8_t> maskdata;
+        if (!options.maskfile.empty()) {
+            if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
+                               reason))
+                return failed(options.maskfile, reason);
+            fileoptions.maskin = &maskin;
+        }
+        if (!seethrough(from, data.data(), data.size(), fileoptions, icon, clear, reason))
+            return failed(shown(input), reason);
+        if (options.mask) {
+            mask = spritemask(icon, clear);
+            if (writesinto(to)) fileoptions.maskpicture = &mask;
+        } else {
+            fileoptions.clear = &clear;
+        }
+    }
     std::string cname = tostdout ? (input == STANDARD_STREAM ? "icon" : input) : output;
     bool header = !tostdout && to == FORMAT_C && formatofname(output) == FORMAT_H;
-    if (!writeicon(to, icon, options, cname, header, out, reason))
+    if (!writeicon(to, icon, fileoptions, cname, header, out, reason))
         return failed(shown(input), "cannot convert: " + reason);
-    if (!tostdout && !options.force && exists(output))
-        return failed(output, "exists already (--force replaces it)");
+    std::string maskname = maskoutput(output);
+    bool maskfile = options.mask && !writesinto(to);
+    if (maskfile) {
+        if (tostdout || !maskpending)
+            return failed(shown(input), "its mask needs a file of its own: give an output file");
+        if (!writeicon(to, mask, options, maskname, false, maskbytes, reason))
+            return failed(shown(input), "cannot convert: " + reason);
+    }
+    for (const std::string &name : {output, maskname})
+        if (!tostdout && !options.force && (name == output || maskfile) && exists(name))
+            return failed(name, "exists already (--force replaces it)");
     if (!writeoutput(output, out, pending, reason))
         return failed(tostdout ? "standard output" : output, "cannot write: " + reason);
+    if (maskfile && !writeoutput(maskname, maskbytes, *maskpending, reason)) {
+        discardbeside(pending);
+        return failed(maskname, "cannot write: " + reason);
+    }
     convertresult result{true, ""};
     if (!note.empty()) result.messages = "pixomat-convert: " + shown(input) + ": " + note + "\n";
     return result;
@@ -122,10 +171,14 @@ void syncoutputs(const std::vector<std::string> &outputs, const std::vector<pend
 
 convertresult convertfile(const std::string &input, const std::string &output,
                           const convertoptions &options) {
-    std::vector<pendingfile> pending(1);
-    std::vector<convertresult> results{startconvert(input, output, options, pending[0])};
-    finishconvert(output, pending[0], results[0]);
-    syncoutputs({output}, pending, results);
+    std::vector<pendingfile> pending(2);
+    convertresult result = startconvert(input, output, options, pending[0], &pending[1]);
+    std::vector<convertresult> results{result, result};
+    std::vector<std::string> outputs{output, maskoutput(output)};
+    for (size_t k = 0; k < 2; ++k) finishconvert(outputs[k], pending[k], results[k]);
+    syncoutputs(outputs, pending, results);
+    for (const convertresult &r : results)
+        if (!r.ok) return r;
     return results[0];
 }
 

@@ -39,6 +39,14 @@ struct convertoptions {
     bool force = false;                // an existing output is replaced
     datalayout layout = LAYOUT_PLANAR;
     dataelement element = ELEMENT_UNSIGNED_CHAR;
+    int transparent = -1;  // a colour that is see-through, or -1
+    bool mask = false;     // the sprite's mask is written too
+    std::string maskfile;  // a mask to read (--mask-in): its set pixels are see-through
+    // For one conversion: the mask read with --mask-in, the mask to write into C or assembler
+    // output, the see-through pixels a PNG is written with (alpha 0).
+    const iconpicture *maskin = nullptr;
+    const iconpicture *maskpicture = nullptr;
+    const std::vector<uint8_t> *clear = nullptr;
 };
 
 constexpr int SCALE_MAX = 16;
@@ -100,9 +108,21 @@ bool writeicon(convertformat format, const iconpicture &icon, const convertoptio
                const std::string &name, bool header, std::vector<uint8_t> &out,
                std::string &reason);
 
-// Icon and PNG.
+// The see-through pixels (1) of an icon just read from the bytes in format from: a PNG's fully
+// transparent ones, those of the transparent colour, and those the mask read with --mask-in
+// sets (whose pixels must all be 0 or 15).
+bool seethrough(convertformat from, const uint8_t *data, size_t length,
+                const convertoptions &options, const iconpicture &icon, std::vector<uint8_t> &clear,
+                std::string &reason);
+// The mask of the sprite (15 where the background shows through, 0 elsewhere); the icon's
+// see-through pixels become 0.
+iconpicture spritemask(iconpicture &icon, const std::vector<uint8_t> &clear);
+// Where the mask of an output in a file format goes: NAME-mask.EXT beside it.
+std::string maskoutput(const std::string &output);
+
+// Icon and PNG; with clear, the see-through pixels get alpha 0 (an 8-bit palette of 17).
 bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint8_t> &out,
-               std::string &reason);
+               std::string &reason, const std::vector<uint8_t> *clear = nullptr);
 // A PNG without the chunk is shrunk by whole shrink x shrink blocks, each of one colour; one
 // read at its size gives in enlarged the largest factor (2 or more) its blocks all show, else 0.
 bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, int shrink,

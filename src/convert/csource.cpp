@@ -225,23 +225,32 @@ std::vector<uint8_t> icontoc(const iconpicture &icon, const std::string &name, b
                        : options.element == ELEMENT_UINT8 ? "uint8_t"
                                                           : "unsigned char";
     std::string storage = header ? "static const " : "const ";
-    size_t elements = words ? (data.size() + 1) / 2 : data.size();
     text += "\n" + storage + "unsigned int " + id + "_width = " + std::to_string(icon.width) +
             ";\n" + storage + "unsigned int " + id + "_height = " + std::to_string(icon.height) +
             ";\n" + storage + "unsigned int " + id + "_size = " + std::to_string(data.size()) +
-            ";\n" + storage + type + " " + id + "[" + std::to_string(elements) + "] = {\n";
-    const size_t perline = words ? 8 : 12;
-    for (size_t i = 0; i < elements; ++i) {
-        text += i % perline == 0 ? "   " : "";
-        if (words) {
-            unsigned lo = data[2 * i], hi = 2 * i + 1 < data.size() ? data[2 * i + 1] : 0;
-            text += " " + hexword(hi << 8 | lo) + ",";
-        } else {
-            text += " " + hexbyte(data[i]) + ",";
+            ";\n";
+    auto array = [&](const std::string &label, const std::vector<uint8_t> &bytes) {
+        size_t elements = words ? (bytes.size() + 1) / 2 : bytes.size();
+        text += storage + type + " " + label + "[" + std::to_string(elements) + "] = {\n";
+        const size_t perline = words ? 8 : 12;
+        for (size_t i = 0; i < elements; ++i) {
+            text += i % perline == 0 ? "   " : "";
+            if (words) {
+                unsigned lo = bytes[2 * i], hi = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
+                text += " " + hexword(hi << 8 | lo) + ",";
+            } else {
+                text += " " + hexbyte(bytes[i]) + ",";
+            }
+            if (i % perline == perline - 1 || i + 1 == elements) text += '\n';
         }
-        if (i % perline == perline - 1 || i + 1 == elements) text += '\n';
+        text += "};\n";
+    };
+    array(id, data);
+    // The mask in the same layout: put with AND before the picture is put with OR.
+    if (options.maskpicture) {
+        text += "\n";
+        array(id + "_mask", layoutbytes(*options.maskpicture, options.layout));
     }
-    text += "};\n";
     if (header) text += "\n#endif\n";
     return std::vector<uint8_t>(text.begin(), text.end());
 }

@@ -110,7 +110,7 @@ int pngheight(int height, int scale, bool aspect) {
 }
 
 bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint8_t> &out,
-               std::string &reason) {
+               std::string &reason, const std::vector<uint8_t> *clear) {
     int w = icon.width, h = icon.height;
     int pw = w * scale, ph = pngheight(h, scale, aspect);
     std::vector<pngchunk> chunks;
@@ -122,17 +122,36 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
         c.data.insert(c.data.end(), icon.tail.begin(), icon.tail.end());
         chunks.push_back(std::move(c));
     }
+    uint32_t palette[EGA_COLOURS + 1];
+    std::copy(egapalette, egapalette + EGA_COLOURS, palette);
+    palette[EGA_COLOURS] = 0;
+    int colours = EGA_COLOURS, depth = 4;
+    std::vector<uint8_t> masked;
+    const uint8_t *pixels = icon.pixels.data();
+    if (clear) {
+        // Index 16, the one entry the transparency chunk makes see-through.
+        pngchunk t;
+        std::memcpy(t.name, "tRNS", 5);
+        t.data.assign(EGA_COLOURS, 255);
+        t.data.push_back(0);
+        chunks.push_back(std::move(t));
+        masked = icon.pixels;
+        for (size_t i = 0; i < masked.size(); ++i)
+            if ((*clear)[i]) masked[i] = EGA_COLOURS;
+        pixels = masked.data();
+        colours = EGA_COLOURS + 1, depth = 8;
+    }
     if (pw == w && ph == h)
-        return encodeindexedpng(w, h, icon.pixels.data(), static_cast<size_t>(w), egapalette,
-                                EGA_COLOURS, 4, chunks, out, reason);
+        return encodeindexedpng(w, h, pixels, static_cast<size_t>(w), palette, colours, depth,
+                                chunks, out, reason);
     // Row r of the picture shows icon row r * h / ph, column c icon column c / scale.
     std::vector<uint8_t> big(static_cast<size_t>(pw) * ph);
     for (int r = 0; r < ph; ++r) {
-        const uint8_t *from = &icon.pixels[static_cast<size_t>(static_cast<long>(r) * h / ph) * w];
+        const uint8_t *from = &pixels[static_cast<size_t>(static_cast<long>(r) * h / ph) * w];
         uint8_t *to = &big[static_cast<size_t>(r) * pw];
         for (int x = 0; x < w; ++x) std::memset(to + x * scale, from[x], scale);
     }
-    return encodeindexedpng(pw, ph, big.data(), static_cast<size_t>(pw), egapalette, EGA_COLOURS, 4,
+    return encodeindexedpng(pw, ph, big.data(), static_cast<size_t>(pw), palette, colours, depth,
                             chunks, out, reason);
 }
 
@@ -262,5 +281,5 @@ bool readpng(const uint8_t *data, size_t length, const convertoptions &options, 
 
 bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &,
               std::vector<uint8_t> &out, std::string &reason) {
-    return icontopng(icon, options.scale, options.aspect, out, reason);
+    return icontopng(icon, options.scale, options.aspect, out, reason, options.clear);
 }

@@ -56,6 +56,11 @@ std::string helptext() {
            "                        linear (a byte a pixel) or packed (two pixels a byte)\n"
            "  --type T              C and assembler: unsigned-char (default), uint8_t or\n"
            "                        uint16_t (little-endian words)\n"
+           "  --transparent N       colour N (0 to 15) is see-through, as alpha 0 in a PNG is\n"
+           "  --mask                also write the sprite's mask (15 where the background shows,\n"
+           "                        the picture 0 there): NAME_mask in C and assembler, else\n"
+           "                        the file NAME-mask.EXT beside the output\n"
+           "  --mask-in FILE        the mask of the input: a PNG out gets alpha 0 where it is 15\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
            "  --help, --version\n"
            "\n"
@@ -122,6 +127,11 @@ std::string optionvalue(const std::string &option, const std::string &value, com
             options.element = ELEMENT_UINT16;
         else
             return "--type takes unsigned-char, uint8_t or uint16_t, not " + value;
+    } else if (option == "--mask-in") {
+        options.maskfile = value;
+    } else if (option == "--transparent") {
+        if (!number(value, 0, 15, options.transparent))
+            return "--transparent takes a colour 0 to 15, not " + value;
     } else if (!number(value, 0, 15, options.background)) {
         return "--background takes a colour 0 to 15, not " + value;
     }
@@ -150,9 +160,10 @@ int readcommandline(int argc, char **argv, commandline &line) {
             std::puts("pixomat-convert 1.10");
             return 0;
         }
-        if (arg == "--nearest" || arg == "--force" || arg == "--info") {
+        if (arg == "--nearest" || arg == "--force" || arg == "--info" || arg == "--mask") {
             (arg == "--nearest" ? line.options.nearest
              : arg == "--force" ? line.options.force
+             : arg == "--mask"  ? line.options.mask
                                 : line.info) = true;
             continue;
         }
@@ -163,8 +174,9 @@ int readcommandline(int argc, char **argv, commandline &line) {
             option = arg.substr(0, equals), value = arg.substr(equals + 1), hasvalue = true;
         else if (arg[1] != '-' && arg.size() > 2)
             option = arg.substr(0, 2), value = arg.substr(2), hasvalue = true;
-        const char *known[] = {"--to",     "--from",       "-o",       "-j",    "--scale",
-                               "--aspect", "--background", "--layout", "--type"};
+        const char *known[] = {"--to",      "--from",        "-o",          "-j",
+                               "--scale",   "--aspect",      "--layout",    "--type",
+                               "--mask-in", "--transparent", "--background"};
         bool takesvalue = false;
         for (const char *k : known) takesvalue = takesvalue || option == k;
         if (!takesvalue) return usage("unknown option " + arg);
@@ -192,6 +204,10 @@ int run(const commandline &line) {
         if (files.empty()) return usage("a batch needs files to convert");
         for (const std::string &f : files)
             if (f == STANDARD_STREAM) return usage("a batch reads files, not standard input");
+        convertformat to = line.options.to;
+        if (line.options.mask && to != FORMAT_C && to != FORMAT_H && to != FORMAT_NASM &&
+            to != FORMAT_GAS)
+            return usage("--mask in a batch writes C or assembler; convert one file at a time");
         return convertbatch(files, line.dir, line.options, line.jobs);
     }
     if (files.size() != 2)
