@@ -413,6 +413,108 @@ TEST(converttargets, aMaskPutWithAndThenThePictureWithOrShowTheSpriteOverAnyBack
               "15 (the background shows)\n");
 }
 
+// ---- BMP and PCX ----
+
+int blackwhite(int x, int y) {
+    return (x / 2 + y) % 3 ? 15 : 0;
+}
+
+// The pixels of a picture as ImageMagick reads them, as EGA colour numbers (-1 for another).
+std::vector<int> magickcolours(const std::string &dir, const std::string &file) {
+    if (shell(dir, "convert " + quoted(file) + " -depth 8 rgb:magick.rgb") != 0) return {};
+    bytes rgb = readbytes(dir + "/magick.rgb");
+    std::vector<int> colours;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        int found = -1;
+        for (int c = 0; c < EGA_COLOURS; ++c)
+            if (rgb[i] == egared(c) && rgb[i + 1] == egagreen(c) && rgb[i + 2] == egablue(c))
+                found = c;
+        colours.push_back(found);
+    }
+    return colours;
+}
+
+std::vector<int> colournumbers(const iconpicture &icon) {
+    return std::vector<int>(icon.pixels.begin(), icon.pixels.end());
+}
+
+TEST(converttargets, bmpAndPcxInEveryDepthReadFromImageMagickAndReadByIt) {
+    tempdir dir;
+    const int w = 19, h = 5;
+    iconpicture colour = makeicon(w, h, pattern), bilevel = makeicon(w, h, blackwhite);
+    writebytes(dir.file("COLOUR.ICO"), encodeicon(colour));
+    writebytes(dir.file("BILEVEL.ICO"), encodeicon(bilevel));
+    ASSERT_EQ(runconvert(dir.path, {"COLOUR.ICO", "colour.png"}).status, 0);
+    ASSERT_EQ(runconvert(dir.path, {"BILEVEL.ICO", "bilevel.png"}).status, 0);
+    const struct {
+        const char *from, *options, *to;
+    } cases[] = {
+        {"colour.png", "", "BMP2:c2.bmp"},
+        {"colour.png", "", "BMP3:c3.bmp"},
+        {"colour.png", "", "BMP:c5.bmp"},
+        {"colour.png", "-type Palette", "BMP3:p8.bmp"},
+        {"colour.png", "-type TrueColor", "BMP3:t24.bmp"},
+        {"colour.png", "-type TrueColorAlpha", "BMP:t32.bmp"},
+        {"bilevel.png", "-type Bilevel", "BMP3:b1.bmp"},
+        {"colour.png", "", "p8.pcx"},
+        {"colour.png", "-type TrueColor", "t24.pcx"},
+        {"bilevel.png", "-type Bilevel", "b1.pcx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string to = c.to, file = to.substr(to.find(':') + 1);
+        ASSERT_EQ(shell(dir.path, std::string("convert ") + c.from + " " + c.options + " " + to),
+                  0);
+        runresult r = runconvert(dir.path, {"--force", file, "BACK.ICO"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        bytes data = readbytes(dir.file("BACK.ICO"));
+        iconpicture back;
+        std::string reason;
+        ASSERT_TRUE(decodeicon(data.data(), data.size(), back, reason)) << reason;
+        const iconpicture &expected = std::string(c.from) == "colour.png" ? colour : bilevel;
+        EXPECT_EQ(back.width, w);
+        EXPECT_EQ(back.height, h);
+        EXPECT_EQ(back.pixels, expected.pixels);
+    }
+    // Ours, read by ImageMagick: a 4-bit BMP and a 16-colour PCX of four planes.
+    for (const char *file : {"ours.bmp", "ours.pcx"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(runconvert(dir.path, {"COLOUR.ICO", file}).status, 0);
+        EXPECT_EQ(magickcolours(dir.path, file), colournumbers(colour));
+    }
+    // One plane of four bits, written here, each byte a literal unless a run is needed.
+    bytes pcx(128, 0);
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 4;
+    pcx[8] = w - 1, pcx[10] = h - 1, pcx[65] = 1, pcx[66] = (w + 1) / 2 + 1;
+    for (int i = 0; i < EGA_COLOURS; ++i) {
+        pcx[16 + 3 * i] = egared(i), pcx[17 + 3 * i] = egagreen(i), pcx[18 + 3 * i] = egablue(i);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int b = 0; b < pcx[66]; ++b) {
+            int left = 2 * b < w ? pattern(2 * b, y) : 0,
+                right = 2 * b + 1 < w ? pattern(2 * b + 1, y) : 0;
+            uint8_t v = static_cast<uint8_t>(left << 4 | right);
+            if (v >= 0xC0) pcx.push_back(0xC1);
+            pcx.push_back(v);
+        }
+    writebytes(dir.file("nibbles.pcx"), pcx);
+    ASSERT_EQ(runconvert(dir.path, {"--force", "nibbles.pcx", "BACK.ICO"}).status, 0);
+    iconpicture back;
+    bytes data = readbytes(dir.file("BACK.ICO"));
+    std::string reason;
+    ASSERT_TRUE(decodeicon(data.data(), data.size(), back, reason)) << reason;
+    EXPECT_EQ(back.pixels, colour.pixels);
+    EXPECT_EQ(magickcolours(dir.path, "nibbles.pcx"), colournumbers(colour));
+    // Cut short, each is refused with the place where it ends.
+    bytes cut(pcx.begin(), pcx.begin() + 133);
+    writebytes(dir.file("cut.pcx"), cut);
+    runresult r = runconvert(dir.path, {"--force", "cut.pcx", "BACK.ICO"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pixomat-convert: cut.pcx: not a PCX that can be read: its pixels are cut "
+              "off at line 1\n");
+}
+
 // ---- Windows icon directories ----
 
 // A Windows icon (type 1) or cursor (type 2) file with one image of size bytes at offset.

@@ -56,6 +56,16 @@ bool writenasm(const iconpicture &icon, const convertoptions &options, const std
                std::vector<uint8_t> &out, std::string &reason);
 bool writegas(const iconpicture &icon, const convertoptions &options, const std::string &name,
               std::vector<uint8_t> &out, std::string &reason);
+bool isbmp(const uint8_t *data, size_t length);
+bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writebmp(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool ispcx(const uint8_t *data, size_t length);
+bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writepcx(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
 bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
                   iconpicture &icon, std::string &note, std::string &reason);
 bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
@@ -67,6 +77,8 @@ const std::vector<formatrow> &formattable() {
         {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource},
         {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader},
         {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext},
+        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp},
+        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx},
         {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm},
         {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas},
         {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile},

@@ -19,7 +19,9 @@ enum convertformat {
     FORMAT_ICON,
     FORMAT_H,
     FORMAT_NASM,
-    FORMAT_GAS
+    FORMAT_GAS,
+    FORMAT_BMP,
+    FORMAT_PCX
 };
 
 // How C and assembler output lay out the pixels: the icon file's own bytes, one byte a pixel,
