@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -513,6 +515,78 @@ TEST(converttargets, bmpAndPcxInEveryDepthReadFromImageMagickAndReadByIt) {
     EXPECT_EQ(r.err,
               "pixomat-convert: cut.pcx: not a PCX that can be read: its pixels are cut "
               "off at line 1\n");
+}
+
+// ---- palettes ----
+
+// The colours of a palette file, parsed as each program reads its own format.
+std::vector<uint32_t> palettecolours(const std::string &path) {
+    std::string text = slurp(path);
+    std::vector<uint32_t> colours;
+    std::string ext = path.substr(path.rfind('.'));
+    if (ext == ".act") {
+        if (text.size() != 772) return {};
+        int count = static_cast<uint8_t>(text[768]) << 8 | static_cast<uint8_t>(text[769]);
+        for (int i = 0; i < count; ++i)
+            colours.push_back(static_cast<uint32_t>(static_cast<uint8_t>(text[3 * i]) << 16 |
+                                                    static_cast<uint8_t>(text[3 * i + 1]) << 8 |
+                                                    static_cast<uint8_t>(text[3 * i + 2])));
+        return colours;
+    }
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    size_t first = 0;
+    if (ext == ".gpl") {
+        if (lines.empty() || lines[0] != "GIMP Palette") return {};
+        // The header lines (Name:, Columns:, comments) go before the first colour line.
+        auto colourline = [](const std::string &l) {
+            size_t at = l.find_first_not_of(' ');
+            return at != std::string::npos && std::isdigit(static_cast<unsigned char>(l[at]));
+        };
+        while (first < lines.size() && !colourline(lines[first])) ++first;
+    } else if (ext == ".pal") {
+        if (lines.size() < 3 || lines[0] != "JASC-PAL" || lines[1] != "0100") return {};
+        if (std::stoul(lines[2]) != lines.size() - 3) return {};
+        first = 3;
+    }
+    for (size_t i = first; i < lines.size(); ++i) {
+        if (ext == ".hex") {
+            colours.push_back(static_cast<uint32_t>(std::stoul(lines[i], nullptr, 16)));
+            continue;
+        }
+        std::istringstream fields(lines[i]);
+        unsigned r, g, b;
+        if (!(fields >> r >> g >> b)) return {};
+        colours.push_back(r << 16 | g << 8 | b);
+    }
+    return colours;
+}
+
+TEST(converttargets, palettesHoldTheSixteenColoursInEachProgramsFormat) {
+    tempdir dir;
+    std::vector<uint32_t> ega(egapalette, egapalette + EGA_COLOURS);
+    for (const char *file : {"ega.gpl", "ega.pal", "ega.act", "ega.hex"}) {
+        SCOPED_TRACE(file);
+        runresult r = runconvert(dir.path, {"--palette", file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(palettecolours(dir.file(file)), ega);
+        // Kept unless forced, as every output is.
+        r = runconvert(dir.path, {"--palette", file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("pixomat-convert: ") + file +
+                             ": exists already (--force replaces it)\n");
+    }
+    EXPECT_NE(slurp(dir.file("ega.gpl")).find("\nName: "), std::string::npos);
+    runresult r = runconvert(dir.path, {"--palette", "ega.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pixomat-convert: ega.png: a palette is .gpl (GIMP), .pal (JASC), .act "
+              "(Adobe) or .hex, not .png\n");
 }
 
 // ---- Windows icon directories ----

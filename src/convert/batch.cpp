@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "convert/palettes.h"
 #include "platform/files.h"
 
 namespace {
@@ -426,4 +427,24 @@ int describefiles(const std::vector<std::string> &inputs, const convertoptions &
     }
     std::fflush(stdout);
     return status;
+}
+
+int writepalette(const std::string &name, bool force) {
+    std::vector<uint8_t> out;
+    std::string reason;
+    convertresult result{true, ""};
+    std::vector<pendingfile> pending(1);
+    if (!palettefile(name, out, reason))
+        result = failed(name, reason);
+    else if (name != STANDARD_STREAM && !force && exists(name))
+        result = failed(name, "exists already (--force replaces it)");
+    else if (!writeoutput(name, out, pending[0], reason))
+        result = failed(name, "cannot write: " + reason);
+    std::vector<convertresult> results{result};
+    if (result.ok) {
+        finishconvert(name, pending[0], results[0]);
+        syncoutputs({name}, pending, results);
+    }
+    std::fputs(results[0].messages.c_str(), stderr);
+    return results[0].ok ? 0 : 1;
 }

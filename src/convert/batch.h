@@ -33,3 +33,6 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
 
 // Prints what --info tells about each file; returns 0, or 1 when any is not a valid icon.
 int describefiles(const std::vector<std::string> &inputs, const convertoptions &options);
+
+// Writes the EGA colours as the palette file name asks for by its extension; the exit status.
+int writepalette(const std::string &name, bool force);

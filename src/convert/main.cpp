@@ -61,6 +61,8 @@ std::string helptext() {
            "                        the picture 0 there): NAME_mask in C and assembler, else\n"
            "                        the file NAME-mask.EXT beside the output\n"
            "  --mask-in FILE        the mask of the input: a PNG out gets alpha 0 where it is 15\n"
+           "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
+           "                        (JASC), .act (Adobe) or .hex\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
            "  --help, --version\n"
            "\n"
@@ -86,6 +88,7 @@ struct commandline {
     std::vector<std::string> files;
     std::string dir;
     bool info = false, batch = false;
+    std::string palette;
     int jobs = 1;
 };
 
@@ -127,6 +130,8 @@ std::string optionvalue(const std::string &option, const std::string &value, com
             options.element = ELEMENT_UINT16;
         else
             return "--type takes unsigned-char, uint8_t or uint16_t, not " + value;
+    } else if (option == "--palette") {
+        line.palette = value;
     } else if (option == "--mask-in") {
         options.maskfile = value;
     } else if (option == "--transparent") {
@@ -174,9 +179,9 @@ int readcommandline(int argc, char **argv, commandline &line) {
             option = arg.substr(0, equals), value = arg.substr(equals + 1), hasvalue = true;
         else if (arg[1] != '-' && arg.size() > 2)
             option = arg.substr(0, 2), value = arg.substr(2), hasvalue = true;
-        const char *known[] = {"--to",      "--from",        "-o",          "-j",
-                               "--scale",   "--aspect",      "--layout",    "--type",
-                               "--mask-in", "--transparent", "--background"};
+        const char *known[] = {"--to",      "--from",        "-o",           "-j",
+                               "--scale",   "--aspect",      "--layout",     "--type",
+                               "--mask-in", "--transparent", "--background", "--palette"};
         bool takesvalue = false;
         for (const char *k : known) takesvalue = takesvalue || option == k;
         if (!takesvalue) return usage("unknown option " + arg);
@@ -193,6 +198,11 @@ int readcommandline(int argc, char **argv, commandline &line) {
 // Runs what the command line asks for; the exit status.
 int run(const commandline &line) {
     const std::vector<std::string> &files = line.files;
+    if (!line.palette.empty()) {
+        if (!files.empty() || line.batch || line.info)
+            return usage("--palette FILE writes the palette alone, without other files");
+        return writepalette(line.palette, line.options.force);
+    }
     if (line.info) {
         if (line.batch) return usage("--info takes files only, not -o");
         if (files.empty()) return usage("--info needs a file");
