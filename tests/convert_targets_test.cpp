@@ -589,6 +589,74 @@ TEST(converttargets, palettesHoldTheSixteenColoursInEachProgramsFormat) {
               "(Adobe) or .hex, not .png\n");
 }
 
+// ---- sprite sheets ----
+
+TEST(converttargets, aSheetJoinedFromIconsCutsBackIntoThemByteForByte) {
+    tempdir dir;
+    std::vector<std::string> names;
+    std::vector<bytes> files;
+    for (int k = 0; k < 5; ++k) {
+        names.push_back("I" + std::to_string(k) + ".ICO");
+        files.push_back(encodeicon(makeicon(7, 4, [k](int x, int y) { return (x * y + k) & 15; })));
+        writebytes(dir.file(names.back()), files.back());
+    }
+    std::vector<std::string> join = {"--join", "3", "--gap", "2", "--margin", "1"};
+    std::vector<std::string> args = join;
+    args.insert(args.end(), names.begin(), names.end());
+    args.push_back("sheet.png");
+    runresult r = runconvert(dir.path, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir.file("sheet-index.txt")),
+              "# name x y width height\nI0.ICO 1 1 7 4\nI1.ICO 10 1 7 4\nI2.ICO 19 1 7 4\n"
+              "I3.ICO 1 7 7 4\nI4.ICO 10 7 7 4\n");
+    picture sheet = readpicture(dir.file("sheet.png"));
+    EXPECT_EQ(sheet.width, 1 + 3 * 7 + 2 * 2 + 1);
+    EXPECT_EQ(sheet.height, 1 + 2 * 4 + 2 + 1);
+    r = runconvert(dir.path,
+                   {"--tile", "7x4", "--gap", "2", "--margin", "1", "sheet.png", "T.ICO"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pixomat-convert: sheet.png: 6 tiles of 7 x 4\n");
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(readbytes(dir.file(tileoutput("T.ICO", k))), files[k]) << k;
+    // The sixth cell is empty: a black tile.
+    EXPECT_EQ(readbytes(dir.file("T-005.ICO")),
+              encodeicon(makeicon(7, 4, [](int, int) { return 0; })));
+    args = join;
+    for (int k = 0; k < 5; ++k) args.push_back(tileoutput("T.ICO", k));
+    args.push_back("again.png");
+    ASSERT_EQ(runconvert(dir.path, args).status, 0);
+    EXPECT_EQ(readbytes(dir.file("again.png")), readbytes(dir.file("sheet.png")));
+}
+
+TEST(converttargets, aSheetWithTransparencyBecomesMaskedSpritesInOneCommand) {
+    tempdir dir;
+    // Two 8 x 6 sprites side by side, see-through where holes() says.
+    writepam(dir.file("sheet.pam"), 16, 6, pattern, holes);
+    ASSERT_EQ(shell(dir.path, "convert sheet.pam sheet.png"), 0);
+    runresult r = runconvert(dir.path, {"--tile", "8x6", "--mask", "sheet.png", "sprite.h"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    writetext(dir.file("both.c"),
+              "#include <stdio.h>\n#include \"sprite-000.h\"\n#include \"sprite-001.h\"\n"
+              "int main(void) {\n"
+              "    unsigned i;\n"
+              "    for (i = 4; i < sprite_000_size - 2; ++i) putchar(sprite_000_mask[i]);\n"
+              "    for (i = 4; i < sprite_001_size - 2; ++i) putchar(sprite_001_mask[i]);\n"
+              "    return 0;\n}\n");
+    ASSERT_EQ(shell(dir.path, "cc -std=c99 -Wall -Wextra -Werror both.c -o both && ./both > m.bin"),
+              0);
+    // The masks' planes as the icon layout holds them: bit 7 - x of each plane byte is set
+    // where the background shows.
+    bytes expected;
+    for (int s = 0; s < 2; ++s)
+        for (int y = 0; y < 6; ++y) {
+            uint8_t bits = 0;
+            for (int x = 0; x < 8; ++x)
+                if (holes(8 * s + x, y)) bits |= static_cast<uint8_t>(0x80 >> x);
+            for (int plane = 0; plane < 4; ++plane) expected.push_back(bits);
+        }
+    EXPECT_EQ(readbytes(dir.file("m.bin")), expected);
+}
+
 // ---- Windows icon directories ----
 
 // A Windows icon (type 1) or cursor (type 2) file with one image of size bytes at offset.

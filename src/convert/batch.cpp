@@ -86,44 +86,33 @@ bool writesinto(convertformat format) {
            format == FORMAT_GAS;
 }
 
-// Converts input to output up to the file written beside the old output; pending.fd is the
-// new file's when it is left to finish. A mask in a file format goes into maskpending's file.
-convertresult startconvert(const std::string &input, const std::string &output,
-                           const convertoptions &options, pendingfile &pending,
-                           pendingfile *maskpending = nullptr) {
-    std::vector<uint8_t> data, out, maskbytes;
-    std::string reason, note, masknote;
-    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
-    iconpicture icon, maskin, mask;
-    if (!readinputicon(input, options, data, from, icon, note, reason))
-        return failed(shown(input), reason);
+// Writes the icon read from input to output, up to the file written beside the old output;
+// pending.fd is the new file's when it is left to finish. With clear (the see-through pixels),
+// a --mask goes into C or assembler output beside the picture or into maskpending's file, and
+// a PNG without --mask gets alpha there.
+convertresult startwrite(const std::string &input, iconpicture &icon,
+                         const std::vector<uint8_t> *clear, const std::string &output,
+                         const convertoptions &options, pendingfile &pending,
+                         pendingfile *maskpending) {
+    std::vector<uint8_t> out, maskbytes;
+    std::string reason;
     bool tostdout = output == STANDARD_STREAM;
     convertformat to = options.to != FORMAT_NONE ? options.to : formatofname(output);
     convertoptions fileoptions = options;
-    std::vector<uint8_t> clear;
-    if (options.mask || options.transparent >= 0 || !options.maskfile.empty()) {
-        std::vector<uint8_t> maskdata;
-        if (!options.maskfile.empty()) {
-            if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
-                               reason))
-                return failed(options.maskfile, reason);
-            fileoptions.maskin = &maskin;
-        }
-        if (!seethrough(from, data.data(), data.size(), fileoptions, icon, clear, reason))
-            return failed(shown(input), reason);
-        if (options.mask) {
-            mask = spritemask(icon, clear);
-            if (writesinto(to)) fileoptions.maskpicture = &mask;
-        } else {
-            fileoptions.clear = &clear;
-        }
+    fileoptions.maskin = nullptr;
+    iconpicture mask;
+    if (clear && options.mask) {
+        mask = spritemask(icon, *clear);
+        if (writesinto(to)) fileoptions.maskpicture = &mask;
+    } else if (clear) {
+        fileoptions.clear = clear;
     }
     std::string cname = tostdout ? (input == STANDARD_STREAM ? "icon" : input) : output;
     bool header = !tostdout && to == FORMAT_C && formatofname(output) == FORMAT_H;
     if (!writeicon(to, icon, fileoptions, cname, header, out, reason))
         return failed(shown(input), "cannot convert: " + reason);
     std::string maskname = maskoutput(output);
-    bool maskfile = options.mask && !writesinto(to);
+    bool maskfile = clear && options.mask && !writesinto(to);
     if (maskfile) {
         if (tostdout || !maskpending)
             return failed(shown(input), "its mask needs a file of its own: give an output file");
@@ -139,7 +128,36 @@ convertresult startconvert(const std::string &input, const std::string &output,
         discardbeside(pending);
         return failed(maskname, "cannot write: " + reason);
     }
-    convertresult result{true, ""};
+    return convertresult{true, ""};
+}
+
+// Converts input to output as startwrite does.
+convertresult startconvert(const std::string &input, const std::string &output,
+                           const convertoptions &options, pendingfile &pending,
+                           pendingfile *maskpending = nullptr) {
+    std::vector<uint8_t> data;
+    std::string reason, note, masknote;
+    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
+    iconpicture icon, maskin;
+    if (!readinputicon(input, options, data, from, icon, note, reason))
+        return failed(shown(input), reason);
+    std::vector<uint8_t> clear;
+    bool masked = options.mask || options.transparent >= 0 || !options.maskfile.empty();
+    if (masked) {
+        convertoptions readoptions = options;
+        std::vector<uint8_t> maskdata;
+        if (!options.maskfile.empty()) {
+            if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
+                               reason))
+                return failed(options.maskfile, reason);
+            readoptions.maskin = &maskin;
+        }
+        if (!seethrough(from, data.data(), data.size(), readoptions, icon, clear, reason))
+            return failed(shown(input), reason);
+    }
+    convertresult result =
+        startwrite(input, icon, masked ? &clear : nullptr, output, options, pending, maskpending);
+    if (!result.ok) return result;
     if (!note.empty()) result.messages = "pixomat-convert: " + shown(input) + ": " + note + "\n";
     return result;
 }
@@ -447,4 +465,96 @@ int writepalette(const std::string &name, bool force) {
     }
     std::fputs(results[0].messages.c_str(), stderr);
     return results[0].ok ? 0 : 1;
+}
+
+namespace {
+
+// Finishes the files written beside their targets and flushes their folders; prints every
+// message; the exit status.
+int finishall(const std::vector<std::string> &outputs, std::vector<pendingfile> &pending,
+              std::vector<convertresult> &results) {
+    for (size_t k = 0; k < outputs.size(); ++k)
+        if (results[k].ok) finishconvert(outputs[k], pending[k], results[k]);
+    syncoutputs(outputs, pending, results);
+    int status = 0;
+    for (const convertresult &r : results) {
+        std::fputs(r.messages.c_str(), stderr);
+        if (!r.ok) status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int splitsheet(const std::string &input, const std::string &output, const convertoptions &options,
+               const sheetgrid &grid) {
+    std::vector<uint8_t> data;
+    std::string reason;
+    std::vector<iconpicture> tiles;
+    std::vector<std::vector<uint8_t>> clears;
+    if (!readinput(input, data, reason)) reason = "cannot read: " + reason;
+    if (!reason.empty() ||
+        !splitpicture(data.data(), data.size(), options, grid, tiles, clears, reason)) {
+        std::fputs(failed(shown(input), reason).messages.c_str(), stderr);
+        return 1;
+    }
+    // Every tile and its mask written beside first, then all finished together.
+    std::vector<std::string> outputs;
+    std::vector<pendingfile> pending(2 * tiles.size());
+    std::vector<convertresult> results;
+    for (size_t k = 0; k < tiles.size(); ++k) {
+        std::string name = tileoutput(output, k);
+        convertresult r = startwrite(input, tiles[k], &clears[k], name, options, pending[2 * k],
+                                     &pending[2 * k + 1]);
+        outputs.push_back(name), outputs.push_back(maskoutput(name));
+        results.push_back(r);
+        results.push_back(convertresult{r.ok, ""});
+    }
+    int status = finishall(outputs, pending, results);
+    std::fprintf(stderr, "pixomat-convert: %s: %zu %s of %d x %d\n", shown(input).c_str(),
+                 tiles.size(), tiles.size() == 1 ? "tile" : "tiles", grid.width, grid.height);
+    return status;
+}
+
+int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
+              const convertoptions &options, const sheetgrid &grid) {
+    std::vector<iconpicture> icons(inputs.size());
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        std::vector<uint8_t> data;
+        std::string note, reason;
+        convertformat from;
+        if (!readinputicon(inputs[k], options, data, from, icons[k], note, reason)) {
+            std::fputs(failed(shown(inputs[k]), reason).messages.c_str(), stderr);
+            return 1;
+        }
+    }
+    std::vector<uint8_t> png;
+    std::string index, reason;
+    if (!joinpicture(icons, inputs, grid, png, index, reason)) {
+        std::fputs(failed(output, "cannot convert: " + reason).messages.c_str(), stderr);
+        return 1;
+    }
+    size_t dot = output.rfind('.');
+    std::string indexname = (dot == std::string::npos || output.find('/', dot) != std::string::npos
+                                 ? output
+                                 : output.substr(0, dot)) +
+                            "-index.txt";
+    std::vector<std::string> outputs{output, indexname};
+    std::vector<std::vector<uint8_t>> contents{png,
+                                               std::vector<uint8_t>(index.begin(), index.end())};
+    std::vector<pendingfile> pending(2);
+    std::vector<convertresult> results(2, convertresult{true, ""});
+    for (size_t k = 0; k < 2; ++k) {
+        if (!options.force && exists(outputs[k]))
+            results[k] = failed(outputs[k], "exists already (--force replaces it)");
+        else if (!writeoutput(outputs[k], contents[k], pending[k], reason))
+            results[k] = failed(outputs[k], "cannot write: " + reason);
+    }
+    if (!results[0].ok || !results[1].ok) {
+        for (size_t k = 0; k < 2; ++k)
+            if (pending[k].fd >= 0) discardbeside(pending[k]);
+        for (const convertresult &r : results) std::fputs(r.messages.c_str(), stderr);
+        return 1;
+    }
+    return finishall(outputs, pending, results);
 }

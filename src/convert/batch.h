@@ -36,3 +36,11 @@ int describefiles(const std::vector<std::string> &inputs, const convertoptions &
 
 // Writes the EGA colours as the palette file name asks for by its extension; the exit status.
 int writepalette(const std::string &name, bool force);
+
+// Cuts the sheet input into tiles written as output's name numbered NAME-000.EXT on (with
+// their masks under --mask); the exit status.
+int splitsheet(const std::string &input, const std::string &output, const convertoptions &options,
+               const sheetgrid &grid);
+// Joins the icons into the sheet PNG output, with its index NAME-index.txt; the exit status.
+int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
+              const convertoptions &options, const sheetgrid &grid);

@@ -122,6 +122,23 @@ iconpicture spritemask(iconpicture &icon, const std::vector<uint8_t> &clear);
 // Where the mask of an output in a file format goes: NAME-mask.EXT beside it.
 std::string maskoutput(const std::string &output);
 
+// A sprite sheet's grid: the tile size (cutting) or the number of columns (joining), the gap
+// between tiles and the margin around them, in pixels.
+struct sheetgrid {
+    int width = 0, height = 0, columns = 0, gap = 0, margin = 0;
+};
+// Cuts a PNG into tiles in reading order, each with its see-through pixels (alpha 0 or the
+// transparent colour).
+bool splitpicture(const uint8_t *data, size_t length, const convertoptions &options,
+                  const sheetgrid &grid, std::vector<iconpicture> &tiles,
+                  std::vector<std::vector<uint8_t>> &clears, std::string &reason);
+// Joins icons into one sheet PNG, and the index: a line a sprite, "NAME X Y WIDTH HEIGHT".
+bool joinpicture(const std::vector<iconpicture> &icons, const std::vector<std::string> &names,
+                 const sheetgrid &grid, std::vector<uint8_t> &png, std::string &index,
+                 std::string &reason);
+// The name of tile number n of a sheet cut into output: NAME-000.EXT on.
+std::string tileoutput(const std::string &output, size_t number);
+
 // Icon and PNG; with clear, the see-through pixels get alpha 0 (an 8-bit palette of 17).
 bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint8_t> &out,
                std::string &reason, const std::vector<uint8_t> *clear = nullptr);

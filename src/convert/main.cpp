@@ -61,6 +61,10 @@ std::string helptext() {
            "                        the picture 0 there): NAME_mask in C and assembler, else\n"
            "                        the file NAME-mask.EXT beside the output\n"
            "  --mask-in FILE        the mask of the input: a PNG out gets alpha 0 where it is 15\n"
+           "  --tile WxH            cut the PNG sheet INPUT into W x H icons OUTPUT-000.EXT on,\n"
+           "                        in reading order (with --gap N and --margin N pixels)\n"
+           "  --join COLS           join the icons FILE... into the PNG sheet (the last name),\n"
+           "                        COLS a row, with its index NAME-index.txt\n"
            "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
            "                        (JASC), .act (Adobe) or .hex\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
@@ -89,6 +93,7 @@ struct commandline {
     std::string dir;
     bool info = false, batch = false;
     std::string palette;
+    sheetgrid grid;
     int jobs = 1;
 };
 
@@ -130,6 +135,18 @@ std::string optionvalue(const std::string &option, const std::string &value, com
             options.element = ELEMENT_UINT16;
         else
             return "--type takes unsigned-char, uint8_t or uint16_t, not " + value;
+    } else if (option == "--tile") {
+        size_t x = value.find('x');
+        if (x == std::string::npos ||
+            !number(value.substr(0, x), 1, ICON_MAX_WIDTH, line.grid.width) ||
+            !number(value.substr(x + 1), 1, ICON_MAX_HEIGHT, line.grid.height))
+            return "--tile takes WIDTHxHEIGHT, 1 to 192 by 1 to 174, not " + value;
+    } else if (option == "--join") {
+        if (!number(value, 1, 1000, line.grid.columns))
+            return "--join takes 1 to 1000 columns, not " + value;
+    } else if (option == "--gap" || option == "--margin") {
+        if (!number(value, 0, 1000, option == "--gap" ? line.grid.gap : line.grid.margin))
+            return option + " takes 0 to 1000 pixels, not " + value;
     } else if (option == "--palette") {
         line.palette = value;
     } else if (option == "--mask-in") {
@@ -181,7 +198,8 @@ int readcommandline(int argc, char **argv, commandline &line) {
             option = arg.substr(0, 2), value = arg.substr(2), hasvalue = true;
         const char *known[] = {"--to",      "--from",        "-o",           "-j",
                                "--scale",   "--aspect",      "--layout",     "--type",
-                               "--mask-in", "--transparent", "--background", "--palette"};
+                               "--mask-in", "--transparent", "--background", "--palette",
+                               "--tile",    "--join",        "--gap",        "--margin"};
         bool takesvalue = false;
         for (const char *k : known) takesvalue = takesvalue || option == k;
         if (!takesvalue) return usage("unknown option " + arg);
@@ -202,6 +220,18 @@ int run(const commandline &line) {
         if (!files.empty() || line.batch || line.info)
             return usage("--palette FILE writes the palette alone, without other files");
         return writepalette(line.palette, line.options.force);
+    }
+    if (line.grid.width && line.grid.columns)
+        return usage("--tile cuts a sheet, --join makes one: not both");
+    if (line.grid.width || line.grid.columns) {
+        if (line.batch || line.info) return usage("a sheet is cut or joined without -o and --info");
+        if (files.size() < 2 || (line.grid.width && files.size() != 2))
+            return usage(line.grid.width ? "--tile takes one sheet and one output name"
+                                         : "--join takes the icons and then the sheet to make");
+        if (line.grid.width) return splitsheet(files[0], files[1], line.options, line.grid);
+        std::vector<std::string> icons(files.begin(), files.end() - 1);
+        if (formatofname(files.back()) != FORMAT_PNG) return usage("--join makes a .png sheet");
+        return joinsheet(icons, files.back(), line.options, line.grid);
     }
     if (line.info) {
         if (line.batch) return usage("--info takes files only, not -o");
