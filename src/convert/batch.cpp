@@ -162,9 +162,13 @@ convertresult startconvert(const std::string &input, const std::string &output,
     return result;
 }
 
-void finishconvert(const std::string &output, pendingfile &pending, convertresult &result) {
+// Renames the output written beside over its old file, after a flush of its own or, when the
+// file system was flushed since it was written, without.
+void finishconvert(const std::string &output, pendingfile &pending, convertresult &result,
+                   bool flushed = false) {
     std::string reason;
-    if (pending.fd >= 0 && !finishbeside(pending, reason))
+    if (pending.fd >= 0 &&
+        !(flushed ? finishbesideflushed(pending, reason) : finishbeside(pending, reason)))
         result = failed(output, "cannot write: " + reason);
 }
 
@@ -305,12 +309,22 @@ void batchworker(batchrun &batch) {
     std::vector<pendingfile> pending;
     std::vector<convertresult> results;
     auto publish = [&] {
+        // The group pays for its durability once: one flush of the file system for all its
+        // files, then each renamed over, then each folder flushed once. Should the flush fail,
+        // each file is flushed alone and reports its own fault.
+        bool flushed = false;
+        std::string reason;
+        for (size_t k = 0; k < mine.size() && !stopping; ++k)
+            if (pending[k].fd >= 0) {
+                flushed = flushfilesystem(pending[k], reason);
+                break;
+            }
         for (size_t k = 0; k < mine.size(); ++k) {
             if (stopping && pending[k].fd >= 0) {
                 discardbeside(pending[k]);
                 results[k] = failed(batch.entries[mine[k]].output, "not written: interrupted");
             } else {
-                finishconvert(batch.entries[mine[k]].output, pending[k], results[k]);
+                finishconvert(batch.entries[mine[k]].output, pending[k], results[k], flushed);
             }
         }
         std::vector<std::string> outputs;
@@ -350,7 +364,8 @@ struct batchcount {
 // with the progress line; an interrupt drops the inputs not yet taken.
 batchcount runbatch(batchrun &batch, int jobs) {
     std::vector<batchentry> &entries = batch.entries;
-    batch.group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 4, 32);
+    // Up to 512 files open at once in all, and few flushes of the file system.
+    batch.group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 8, 256);
     progressline progress;
     progress.active = isatty(STDERR_FILENO) && entries.size() > 1;
     int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), entries.size()));

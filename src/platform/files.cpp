@@ -341,10 +341,10 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
     return true;
 }
 
-bool endreplace(pendingfile &file, std::string &reason, bool record) {
+bool endreplace(pendingfile &file, std::string &reason, bool record, bool flushed = false) {
     int fd = file.fd;
     file.fd = -1;
-    if (fsync(fd) != 0) return failwith(reason, errno, fd, file.temp, record);
+    if (!flushed && fsync(fd) != 0) return failwith(reason, errno, fd, file.temp, record);
     if (close(fd) != 0) return failwith(reason, errno, -1, file.temp, record);
     if (rename(file.temp.c_str(), file.target.c_str()) != 0)
         return failwith(reason, errno, -1, file.temp, record);
@@ -427,6 +427,16 @@ bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfi
 
 bool finishbeside(pendingfile &file, std::string &reason) {
     return endreplace(file, reason, false);
+}
+
+bool flushfilesystem(const pendingfile &file, std::string &reason) {
+    if (syncfs(file.fd) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
+}
+
+bool finishbesideflushed(pendingfile &file, std::string &reason) {
+    return endreplace(file, reason, false, true);
 }
 
 void discardbeside(pendingfile &file) {
