@@ -24,23 +24,26 @@ std::string helptext() {
     for (const formatrow &row : formattable())
         if (*row.extensions) outputs += std::string(outputs.empty() ? "" : ", ") + row.extensions;
     std::string to = formatchoice(false), from = formatchoice(true);
+    // Each list on a line of its own when it would not fit after its words.
+    to = (to.size() > 16 ? "\n                        " : " ") + to;
+    from = (from.size() > 4 ? "\n                        " : " ") + from;
     return "Usage: pixomat-convert [OPTIONS] INPUT OUTPUT\n"
            "       pixomat-convert [OPTIONS] --to FORMAT -o DIR FILE...\n"
            "       pixomat-convert --info FILE...\n"
            "\n"
-           "Converts 16-colour icon files to and from PNG and a text form, and into C and\n"
-           "assembler data. The input's format comes from its content: a PNG by its\n"
-           "signature, the text form when the name ends in .txt, else an icon file. The\n"
-           "output's format comes from its name (" +
+           "Converts 16-colour icon files to and from PNG, BMP, PCX and a text form, and into\n"
+           "C and assembler data. The input's format comes from its content: a PNG, BMP or\n"
+           "PCX by its signature, the text form when the name ends in .txt, else an icon\n"
+           "file. The output's format comes from its name:\n" +
            outputs +
-           "), anything else an icon file. - is standard input or output.\n"
+           ", anything else an icon\n"
+           "file. - is standard input or output.\n"
            "\n"
-           "  --to " +
-           to + std::string(to.size() < 16 ? 16 - to.size() : 1, ' ') +
-           "the output's format, whatever its name\n"
-           "  --from " +
-           from + std::string(from.size() < 14 ? 14 - from.size() : 1, ' ') +
-           "the input's format, whatever its content or name\n"
+           "  --to FORMAT           the output's format, whatever its name:" +
+           to +
+           "\n"
+           "  --from FORMAT         the input's format, whatever its content or name:" +
+           from + "\n" +
            "  -o DIR                convert every FILE to DIR/NAME.png, .c, .txt, .ICO, ...\n"
            "  -j N                  convert N files at once (a batch; default 1)\n"
            "  --force               replace outputs that exist already\n"
