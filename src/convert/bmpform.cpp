@@ -183,13 +183,14 @@ bool writebmp(const iconpicture &icon, const convertoptions &, const std::string
         out.push_back(egablue(c)), out.push_back(egagreen(c)), out.push_back(egared(c));
         out.push_back(0);
     }
-    for (int y = icon.height - 1; y >= 0; --y) {
-        size_t start = out.size();
-        out.resize(start + rowbytes, 0);
-        for (int x = 0; x < icon.width; ++x) {
-            uint8_t p = icon.pixels[static_cast<size_t>(y) * icon.width + x] & 15;
-            out[start + x / 2] |= static_cast<uint8_t>(x % 2 ? p : p << 4);
-        }
+    out.resize(offset + rowbytes * icon.height, 0);
+    uint8_t *to = out.data() + offset;
+    for (int y = icon.height - 1; y >= 0; --y, to += rowbytes) {
+        const uint8_t *from = &icon.pixels[static_cast<size_t>(y) * icon.width];
+        int x = 0;
+        for (; x + 1 < icon.width; x += 2)
+            to[x / 2] = static_cast<uint8_t>(from[x] << 4 | from[x + 1]);
+        if (x < icon.width) to[x / 2] = static_cast<uint8_t>(from[x] << 4);
     }
     return true;
 }

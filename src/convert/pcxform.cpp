@@ -162,17 +162,19 @@ bool writepcx(const iconpicture &icon, const convertoptions &, const std::string
     out[65] = 4;
     put16(out, 66, static_cast<unsigned>(linebytes));
     put16(out, 68, 1);
-    std::vector<uint8_t> scan(4 * linebytes);
+    // The icon file holds each row as its planes 3 to 0, leftmost pixel in bit 7, as a PCX
+    // holds its planes 0 to 3: each plane's bytes are copied, padded to the even line length.
+    std::vector<uint8_t> file = encodeicon(icon);
+    size_t planebytes = (static_cast<size_t>(icon.width) + 7) / 8;
+    std::vector<uint8_t> line(linebytes, 0);
+    out.reserve(PCX_HEADER + 8 * linebytes * static_cast<size_t>(icon.height));
     for (int y = 0; y < icon.height; ++y) {
-        std::fill(scan.begin(), scan.end(), 0);
-        for (int x = 0; x < icon.width; ++x) {
-            uint8_t c = icon.pixels[static_cast<size_t>(y) * icon.width + x];
-            for (int p = 0; p < 4; ++p)
-                if ((c >> p) & 1)
-                    scan[p * linebytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
+        const uint8_t *row = &file[ICON_HEADER + 4 * planebytes * static_cast<size_t>(y)];
         // Each plane's line encoded alone, as the oldest readers expect.
-        for (int p = 0; p < 4; ++p) encoderuns(&scan[p * linebytes], linebytes, out);
+        for (int p = 0; p < 4; ++p) {
+            std::copy(row + (3 - p) * planebytes, row + (4 - p) * planebytes, line.begin());
+            encoderuns(line.data(), linebytes, out);
+        }
     }
     return true;
 }
