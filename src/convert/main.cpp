@@ -1,6 +1,8 @@
 // pixomat-convert: the command line. It reads the options, then converts one input to one
 // output, a batch of inputs into a folder, or describes files; usage errors end with status 2
 // before any file is touched.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +268,10 @@ int run(const commandline &line) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The buffers a batch's threads free go back to their pools instead of to the kernel: handing
+    // pages back costs every thread a flush of its address translations.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     commandline line;
     int status = readcommandline(argc, argv, line);
     return status >= 0 ? status : run(line);
