@@ -367,6 +367,13 @@ TEST(converttargets, aMaskPutWithAndThenThePictureWithOrShowTheSpriteOverAnyBack
     stopheadless();
     EXPECT_EQ(wrong, 0);
 
+    // A BMP with alpha gives the same two icons.
+    ASSERT_EQ(shell(dir.path, "convert sprite.pam -type TrueColorAlpha BMP:sprite.bmp"), 0);
+    r = runconvert(dir.path, {"--mask", "sprite.bmp", "FROMBMP.ICO"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(dir.file("FROMBMP.ICO")), picture);
+    EXPECT_EQ(readbytes(dir.file("FROMBMP-mask.ICO")), mask);
+
     // Both arrays in C and in assembler, the same bytes as the two icon files.
     ASSERT_EQ(runconvert(dir.path, {"--mask", "sprite.png", "sprite.h"}).status, 0);
     ASSERT_EQ(runconvert(dir.path, {"--mask", "sprite.png", "sprite.asm"}).status, 0);

@@ -110,9 +110,9 @@ bool writeicon(convertformat format, const iconpicture &icon, const convertoptio
                const std::string &name, bool header, std::vector<uint8_t> &out,
                std::string &reason);
 
-// The see-through pixels (1) of an icon just read from the bytes in format from: a PNG's fully
-// transparent ones, those of the transparent colour, and those the mask read with --mask-in
-// sets (whose pixels must all be 0 or 15).
+// The see-through pixels (1) of an icon just read from the bytes in format from: a PNG's or a
+// BMP's fully transparent ones, those of the transparent colour, and those the mask read with
+// --mask-in sets (whose pixels must all be 0 or 15).
 bool seethrough(convertformat from, const uint8_t *data, size_t length,
                 const convertoptions &options, const iconpicture &icon, std::vector<uint8_t> &clear,
                 std::string &reason);
