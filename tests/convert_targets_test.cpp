@@ -374,6 +374,27 @@ TEST(converttargets, aMaskPutWithAndThenThePictureWithOrShowTheSpriteOverAnyBack
     EXPECT_EQ(readbytes(dir.file("FROMBMP.ICO")), picture);
     EXPECT_EQ(readbytes(dir.file("FROMBMP-mask.ICO")), mask);
 
+    // A batch writes each mask beside its picture, here as PCX files, read back as the same.
+    ASSERT_EQ(shell(dir.path, "cp sprite.png a.png && cp sprite.bmp b.bmp"), 0);
+    r = runconvert(dir.path, {"--mask", "--to", "pcx", "-j", "2", "-o", "out", "a.png", "b.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *name : {"out/a", "out/b"}) {
+        SCOPED_TRACE(name);
+        for (const auto &[suffix, icon] : {std::pair{".pcx", &picture}, {"-mask.pcx", &mask}}) {
+            std::remove(dir.file("BACK.ICO").c_str());
+            ASSERT_EQ(runconvert(dir.path, {std::string(name) + suffix, "BACK.ICO"}).status, 0);
+            EXPECT_EQ(readbytes(dir.file("BACK.ICO")), *icon) << suffix;
+        }
+    }
+    // Again: a picture or its mask already there skips the input.
+    std::remove(dir.file("out/a.pcx").c_str());
+    r = runconvert(dir.path, {"--mask", "--to", "pcx", "-o", "out", "a.png", "b.bmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "pixomat-convert: out/a-mask.pcx: exists already, skipped (--force replaces it)\n"
+              "pixomat-convert: out/b.pcx: exists already, skipped (--force replaces it)\n"
+              "pixomat-convert: 0 files converted, 2 skipped (existing)\n");
+
     // Both arrays in C and in assembler, the same bytes as the two icon files.
     ASSERT_EQ(runconvert(dir.path, {"--mask", "sprite.png", "sprite.h"}).status, 0);
     ASSERT_EQ(runconvert(dir.path, {"--mask", "sprite.png", "sprite.asm"}).status, 0);

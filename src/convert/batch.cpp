@@ -254,6 +254,11 @@ struct progressline {
 
 namespace {
 
+// Whether a batch writes masks as files of their own beside its outputs.
+bool masksbeside(const convertoptions &options) {
+    return options.mask && !writesinto(options.to);
+}
+
 // A batch: its entries in the order of the inputs, and what the threads and the main thread
 // share while it runs.
 struct batchrun {
@@ -291,11 +296,18 @@ bool preparebatch(batchrun &batch, const std::string &dir) {
             entry.result = failed(inputs[i], "its output " + entry.output +
                                                  " is also the output of " + inputs[at->second]);
             entry.done = true;
-        } else if (!batch.options.force && exists(entry.output)) {
-            entry.result = convertresult{true,
-                                         "pixomat-convert: " + entry.output +
-                                             ": exists already, skipped (--force replaces it)\n",
-                                         true};
+            continue;
+        }
+        if (batch.options.force) continue;
+        std::string there = exists(entry.output) ? entry.output
+                            : masksbeside(batch.options) && exists(maskoutput(entry.output))
+                                ? maskoutput(entry.output)
+                                : "";
+        if (!there.empty()) {
+            entry.result = convertresult{
+                true,
+                "pixomat-convert: " + there + ": exists already, skipped (--force replaces it)\n",
+                true};
             entry.done = true;
         }
     }
@@ -306,7 +318,7 @@ bool preparebatch(batchrun &batch, const std::string &dir) {
 // wait for the disk together.
 void batchworker(batchrun &batch) {
     std::vector<size_t> mine;
-    std::vector<pendingfile> pending;
+    std::vector<pendingfile> pending, maskpending;
     std::vector<convertresult> results;
     auto publish = [&] {
         // The group pays for its durability once: one flush of the file system for all its
@@ -320,12 +332,22 @@ void batchworker(batchrun &batch) {
                 break;
             }
         for (size_t k = 0; k < mine.size(); ++k) {
+            const std::string &output = batch.entries[mine[k]].output;
             if (stopping && pending[k].fd >= 0) {
                 discardbeside(pending[k]);
-                results[k] = failed(batch.entries[mine[k]].output, "not written: interrupted");
-            } else {
-                finishconvert(batch.entries[mine[k]].output, pending[k], results[k], flushed);
+                discardbeside(maskpending[k]);
+                results[k] = failed(output, "not written: interrupted");
+                continue;
             }
+            // The mask first: a picture is never left in place without the mask it came with.
+            convertresult mask = results[k];
+            finishconvert(maskoutput(output), maskpending[k], mask, flushed);
+            if (!mask.ok) {
+                discardbeside(pending[k]);
+                results[k] = mask;
+                continue;
+            }
+            finishconvert(output, pending[k], results[k], flushed);
         }
         std::vector<std::string> outputs;
         for (size_t k : mine) outputs.push_back(batch.entries[k].output);
@@ -337,7 +359,7 @@ void batchworker(batchrun &batch) {
         }
         batch.completed += mine.size();
         batch.finished.notify_one();
-        mine.clear(), pending.clear(), results.clear();
+        mine.clear(), pending.clear(), maskpending.clear(), results.clear();
     };
     for (size_t i; !stopping && (i = batch.next++) < batch.entries.size();) {
         bool skip;
@@ -349,8 +371,9 @@ void batchworker(batchrun &batch) {
         if (skip) continue;
         mine.push_back(i);
         pending.emplace_back();
-        results.push_back(
-            startconvert(batch.inputs[i], batch.entries[i].output, batch.options, pending.back()));
+        maskpending.emplace_back();
+        results.push_back(startconvert(batch.inputs[i], batch.entries[i].output, batch.options,
+                                       pending.back(), &maskpending.back()));
         if (mine.size() == batch.group) publish();
     }
     publish();

@@ -249,10 +249,6 @@ int run(const commandline &line) {
         if (files.empty()) return usage("a batch needs files to convert");
         for (const std::string &f : files)
             if (f == STANDARD_STREAM) return usage("a batch reads files, not standard input");
-        convertformat to = line.options.to;
-        if (line.options.mask && to != FORMAT_C && to != FORMAT_H && to != FORMAT_NASM &&
-            to != FORMAT_GAS)
-            return usage("--mask in a batch writes C or assembler; convert one file at a time");
         return convertbatch(files, line.dir, line.options, line.jobs);
     }
     if (files.size() != 2)
