@@ -41,7 +41,10 @@ int shell(const std::string &dir, const std::string &command) {
 runresult runconvert(const std::string &dir, const std::vector<std::string> &args) {
     const char *p = std::getenv("PIXOMAT_CONVERT");
     std::string command = quoted(p ? p : PIXOMAT_CONVERT_DEFAULT);
-    for (const std::string &a : args) command += " " + quoted(a);
+    for (const std::string &a : args) {
+        command += ' ';
+        command += quoted(a);
+    }
     runresult r;
     r.status = shell(dir, command + " > .stdout 2> .stderr < /dev/null");
     r.out = slurp(dir + "/.stdout");
@@ -308,7 +311,9 @@ TEST(converttargets, scaleShrinksWholeBlocksOnInputAndAPlainEnlargementGetsAHint
         ASSERT_TRUE(decodeicon(data.data(), data.size(), back, reason)) << reason;
         EXPECT_EQ(back.width, c.width);
         EXPECT_EQ(back.height, c.height);
-        if (c.width == 8) EXPECT_EQ(back.pixels, icon.pixels);
+        if (c.width == 8) {
+            EXPECT_EQ(back.pixels, icon.pixels);
+        }
     }
     // A PNG made by the converter carries its size and comes back without a word.
     ASSERT_EQ(runconvert(dir.path, {"--force", "--scale", "3", "A.ICO", "ours.png"}).status, 0);
@@ -624,7 +629,7 @@ TEST(converttargets, aSheetJoinedFromIconsCutsBackIntoThemByteForByte) {
     std::vector<std::string> names;
     std::vector<bytes> files;
     for (int k = 0; k < 5; ++k) {
-        names.push_back("I" + std::to_string(k) + ".ICO");
+        names.push_back(std::string("I") + std::to_string(k) + ".ICO");
         files.push_back(encodeicon(makeicon(7, 4, [k](int x, int y) { return (x * y + k) & 15; })));
         writebytes(dir.file(names.back()), files.back());
     }

@@ -145,7 +145,10 @@ bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, 
                              std::to_string(table.size());
                     return false;
                 }
-                rgb = table[index];
+                if (!mapper.mapentry(index, table[index], static_cast<int>(x), static_cast<int>(y),
+                                     icon.pixels[static_cast<size_t>(y) * width + x], reason))
+                    return false;
+                continue;
             } else {
                 const uint8_t *p = row + static_cast<size_t>(x) * (bits / 8);
                 uint32_t pixel = bits == 16 ? u16(p) : bits == 24 ? (u16(p) | p[2] << 16) : u32(p);

@@ -25,7 +25,13 @@ int eganearest(uint32_t rgb) {
 }
 
 bool colourmapper::map(uint32_t rgb, int x, int y, uint8_t &colour, std::string &reason) {
+    if (rgb == lastrgb) {
+        colour = lastcolour;
+        changed += lastchanged;
+        return true;
+    }
     int c = egaexact(rgb);
+    lastchanged = c < 0;
     if (c < 0) {
         if (!nearest) {
             static const char digits[] = "0123456789ABCDEF";
@@ -38,7 +44,22 @@ bool colourmapper::map(uint32_t rgb, int x, int y, uint8_t &colour, std::string 
         c = eganearest(rgb);
         ++changed;
     }
-    colour = static_cast<uint8_t>(c);
+    colour = lastcolour = static_cast<uint8_t>(c);
+    lastrgb = rgb;
+    return true;
+}
+
+bool colourmapper::mapentry(unsigned index, uint32_t rgb, int x, int y, uint8_t &colour,
+                            std::string &reason) {
+    if (entries[index & 255] >= 0) {
+        colour = static_cast<uint8_t>(entries[index & 255]);
+        changed += entrychanged[index & 255];
+        return true;
+    }
+    long before = changed;
+    if (!map(rgb, x, y, colour, reason)) return false;
+    entries[index & 255] = colour;
+    entrychanged[index & 255] = changed != before;
     return true;
 }
 

@@ -237,10 +237,13 @@ std::vector<uint8_t> icontoc(const iconpicture &icon, const std::string &name, b
             text += i % perline == 0 ? "   " : "";
             if (words) {
                 unsigned lo = bytes[2 * i], hi = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
-                text += " " + hexword(hi << 8 | lo) + ",";
+                text += ' ';
+                text += hexword(hi << 8 | lo);
             } else {
-                text += " " + hexbyte(bytes[i]) + ",";
+                text += ' ';
+                text += hexbyte(bytes[i]);
             }
+            text += ',';
             if (i % perline == perline - 1 || i + 1 == elements) text += '\n';
         }
         text += "};\n";

@@ -17,7 +17,10 @@ namespace {
 std::string formatchoice(bool readable) {
     std::string text;
     for (const formatrow &row : formattable())
-        if (!readable || row.read) text += (text.empty() ? "" : "|") + std::string(row.name);
+        if (!readable || row.read) {
+            if (!text.empty()) text += '|';
+            text += row.name;
+        }
     return text;
 }
 

@@ -9,7 +9,9 @@
 namespace {
 
 std::string where(int x, int y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string text = "(";
+    text += std::to_string(x) + ", " + std::to_string(y) + ")";
+    return text;
 }
 
 }  // namespace

@@ -137,7 +137,11 @@ bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, 
                     size_t bit = static_cast<size_t>(x) * bits;
                     index = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 }
-                rgb = palette[index];
+                if (!mapper.mapentry(index, palette[index], static_cast<int>(x),
+                                     static_cast<int>(y),
+                                     icon.pixels[static_cast<size_t>(y) * width + x], reason))
+                    return false;
+                continue;
             }
             if (!mapper.map(rgb, static_cast<int>(x), static_cast<int>(y),
                             icon.pixels[static_cast<size_t>(y) * width + x], reason))
