@@ -12,8 +12,9 @@
 
 namespace {
 
-// No sheet worth cutting is larger.
+// No sheet worth cutting is larger, nor cut into more icons.
 constexpr size_t SHEET_PIXELS = size_t(1) << 24;
+constexpr long SHEET_TILES = 10000;
 
 }  // namespace
 
@@ -36,6 +37,12 @@ bool splitpicture(const uint8_t *data, size_t length, const convertoptions &opti
         reason = "the picture is " + std::to_string(image.width) + " x " +
                  std::to_string(image.height) + ", too small for one " +
                  std::to_string(grid.width) + " x " + std::to_string(grid.height) + " tile";
+        return false;
+    }
+    if (columns * rows > SHEET_TILES) {
+        reason = "it would make " + std::to_string(columns * rows) + " icons of " +
+                 std::to_string(grid.width) + " x " + std::to_string(grid.height) + ", more than " +
+                 std::to_string(SHEET_TILES);
         return false;
     }
     colourmapper mapper;
