@@ -3,7 +3,9 @@
 // paints on every pass while the button is held, which makes dragging leave a trail). The five
 // two-point modes share one anchor: the first application takes it, the second draws the shape
 // between anchor and cursor. After every completed action the preview is captured into the
-// image, so a save writes it at once.
+// image, so a save writes it at once. With mirror drawing on, each action also draws its images
+// about the icon's centre lines, within the same action and so the same undo step.
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
@@ -12,22 +14,22 @@
 
 namespace {
 
-void drawshape() {
+void drawshape(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
     switch (mode) {
         case MODE_LINE:
-            plotline(anchorx, anchory, curx, cury, drawcolor);
+            plotline(ax, ay, bx, by, drawcolor);
             break;
         case MODE_RECTANGLE:
-            drawrectangle(anchorx, anchory, curx, cury, drawcolor);
+            drawrectangle(ax, ay, bx, by, drawcolor);
             break;
         case MODE_BAR:
-            drawbar(anchorx, anchory, curx, cury, drawcolor);
+            drawbar(ax, ay, bx, by, drawcolor);
             break;
         case MODE_CIRCLE:
-            drawellipse(anchorx, anchory, curx, cury, drawcolor, false);
+            drawellipse(ax, ay, bx, by, drawcolor, false);
             break;
         case MODE_BALL:
-            drawellipse(anchorx, anchory, curx, cury, drawcolor, true);
+            drawellipse(ax, ay, bx, by, drawcolor, true);
             break;
         default:
             break;
@@ -38,14 +40,19 @@ void drawshape() {
 
 void applytool() {
     if (mode == MODE_PAINT) {
-        putpixel(previewx() + curx, PREVIEW_TOP + cury, drawcolor);
+        for (int k = 0; k < 4; ++k) {
+            if (!mirrordrawn(k)) continue;
+            int16_t x = mirrorx(k, curx), y = mirrory(k, cury);
+            putpixel(previewx() + x, PREVIEW_TOP + y, drawcolor);
+            paintcell(x, y, drawcolor);
+        }
         captureimage();
-        paintcell(curx, cury, drawcolor);
         return;
     }
     waitrelease(1);
     if (mode == MODE_FLOOD) {
-        fillregion(curx, cury, drawcolor);
+        for (int k = 0; k < 4; ++k)
+            if (mirrordrawn(k)) fillregion(mirrorx(k, curx), mirrory(k, cury), drawcolor);
         captureimage();
         return;
     }
@@ -56,6 +63,8 @@ void applytool() {
         return;
     }
     anchorset = 0;
-    drawshape();
+    for (int k = 0; k < 4; ++k)
+        if (mirrordrawn(k))
+            drawshape(mirrorx(k, anchorx), mirrory(k, anchory), mirrorx(k, curx), mirrory(k, cury));
     captureimage();
 }

@@ -4,6 +4,7 @@
 // editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
 
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/recovery.h"
@@ -24,11 +25,6 @@ constexpr int16_t KEY_CTRL_Y = 25, KEY_CTRL_Z = 26, KEY_ALT_S = 287, KEY_ALT_L =
 
 char notice[25];
 
-void showcolor() {
-    setcolor(drawcolor);
-    outtextxy(504, 96, "\xDB");
-}
-
 void nextmode() {
     setcolor(0);
     outtextxy(576, 96, modenames[mode]);
@@ -43,6 +39,11 @@ void showrestored() {
 }
 
 }  // namespace
+
+void showcolor() {
+    setcolor(drawcolor);
+    outtextxy(504, 96, "\xDB");
+}
 
 bool savecommand() {
     if (!saveimage(iconname)) {
@@ -93,6 +94,10 @@ void warppointer() {
 }
 
 void keycommand(int16_t code) {
+    if (runeditcommand(code)) {
+        warppointer();
+        return;
+    }
     switch (code) {
         case 'C':
         case 'c':

@@ -32,14 +32,23 @@
 
 namespace {
 
-enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE };
+enum commandkind {
+    CMD_MOVE,
+    CMD_BUTTONS,
+    CMD_KEYS,
+    CMD_WAIT,
+    CMD_SHOT,
+    CMD_CLOSE,
+    CMD_CLIPPUT,
+    CMD_CLIPSAVE
+};
 
 struct scriptcommand {
     commandkind kind;
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
                              // CMD_CLOSE: x = the answer when the editor asks
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
-    std::string file;        // CMD_SHOT
+    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE
     int line = 0;
 };
 
@@ -65,6 +74,8 @@ int32_t now;
 int waitleft;
 int buttons;
 int closeanswer;
+// The system clipboard of a headless run.
+std::string clipboardtext;
 
 // The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
 // are, every other byte as \xHH, and no more than ECHO_LIMIT bytes of it.
@@ -115,11 +126,14 @@ bool parsekey(const std::string &word, std::vector<int> &codes) {
         const char *name;
         int code;
         bool extended;
-    } named[] = {{"space", 32, false}, {"enter", 13, false},    {"esc", 27, false},
-                 {"tab", 9, false},    {"backspace", 8, false}, {"up", 72, true},
-                 {"down", 80, true},   {"left", 75, true},      {"right", 77, true},
-                 {"home", 71, true},   {"end", 79, true},       {"pgup", 73, true},
-                 {"pgdn", 81, true},   {"ins", 82, true},       {"del", 83, true}};
+    } named[] = {{"space", 32, false},     {"enter", 13, false},      {"esc", 27, false},
+                 {"tab", 9, false},        {"backspace", 8, false},   {"up", 72, true},
+                 {"down", 80, true},       {"left", 75, true},        {"right", 77, true},
+                 {"home", 71, true},       {"end", 79, true},         {"pgup", 73, true},
+                 {"pgdn", 81, true},       {"ins", 82, true},         {"del", 83, true},
+                 {"ctrl+left", 115, true}, {"ctrl+right", 116, true}, {"ctrl+up", 141, true},
+                 {"ctrl+down", 145, true}, {"ctrl+home", 119, true},  {"ctrl+end", 117, true},
+                 {"ctrl+pgup", 132, true}, {"ctrl+pgdn", 118, true}};
     if (word.size() == 1 && word[0] > ' ' && word[0] < 127) {
         codes.push_back(static_cast<unsigned char>(word[0]));
         return true;
@@ -214,6 +228,12 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
                 return "the answer to close must be save, dontsave or cancel";
             c.x = static_cast<int>(a - std::begin(answers));
         }
+        commands.push_back(c);
+        return "";
+    }
+    if ((verb == "clipboard" || verb == "clipsave") && args == 1) {
+        c.kind = verb == "clipboard" ? CMD_CLIPPUT : CMD_CLIPSAVE;
+        c.file = words[1];
         commands.push_back(c);
         return "";
     }
@@ -320,6 +340,25 @@ void apply(const scriptcommand &c) {
             closeanswer = c.x;
             closeevent();
             break;
+        case CMD_CLIPPUT: {
+            std::vector<uint8_t> data;
+            std::string reason;
+            if (readwholefile(c.file.c_str(), 1 << 20, data, reason))
+                clipboardtext.assign(data.begin(), data.end());
+            else
+                std::fprintf(stderr, "event script line %d: cannot read %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
+        case CMD_CLIPSAVE: {
+            std::string reason;
+            if (!replacefile(c.file.c_str(),
+                             reinterpret_cast<const uint8_t *>(clipboardtext.data()),
+                             clipboardtext.size(), reason, nullptr))
+                std::fprintf(stderr, "event script line %d: cannot write %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
         case CMD_SHOT: {
             std::string reason;
             if (!writeshot(c.file.c_str(), reason))
@@ -339,6 +378,7 @@ bool scriptstart(std::string &reason) {
     waitleft = 0;
     buttons = 0;
     closeanswer = CLOSE_CANCEL;
+    clipboardtext.clear();
     closescript();
     // A FIFO or a device would block the start or never end.
     std::string fault;
@@ -415,6 +455,15 @@ int scriptaskclose(const char *) {
     return closeanswer;
 }
 
+void scriptsetclipboard(const std::string &text) {
+    clipboardtext = text;
+}
+
+bool scriptgetclipboard(std::string &text) {
+    text = clipboardtext;
+    return !text.empty();
+}
+
 bool scriptwanted() {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
     return path && *path;
@@ -422,5 +471,6 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop,     scriptread,
-                              scriptticks, scriptwarp,   scripttitle, scriptaskclose, false};
+const hostprocs scripthost = {"script",       scriptwanted, scriptstart,        scriptstop,
+                              scriptread,     scriptticks,  scriptwarp,         scripttitle,
+                              scriptaskclose, false,        scriptsetclipboard, scriptgetclipboard};
