@@ -1,0 +1,369 @@
+// The editing commands: the image operations on pixel arrays, and the commands as a user meets
+// them, through the real binary under the event-script host. Each command is checked against a
+// model written here on plain pixel arrays (not the operations under test), on a selection and
+// on the whole icon, at sizes that show faults at the edges (1 x 1, one row, one column, odd,
+// the largest), and undo and redo must give back the exact bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/editcommands.h"
+#include "image/iconfile.h"
+#include "image/imageops.h"
+#include "image/imagestore.h"
+#include "screen/layout.h"
+#include "testutil.h"
+
+namespace {
+
+// An icon's pixels, as the model sees them.
+struct pixels {
+    int w = 0, h = 0;
+    std::vector<int> p;
+    int &at(int x, int y) { return p[static_cast<size_t>(y) * w + x]; }
+    int at(int x, int y) const { return p[static_cast<size_t>(y) * w + x]; }
+    bool operator==(const pixels &) const = default;
+};
+
+pixels pattern(int w, int h) {
+    pixels m{w, h, std::vector<int>(static_cast<size_t>(w) * h)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) m.at(x, y) = (x * 3 + y * 5 + x * y / 2 + 1) % 16;
+    return m;
+}
+
+pixelarea toarea(const pixels &m) {
+    pixelarea a = makearea(m.w, m.h);
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x) a.at(x, y) = static_cast<uint8_t>(m.at(x, y));
+    return a;
+}
+
+pixels frompicture(const iconpicture &icon) {
+    pixels m{icon.width, icon.height, {}};
+    for (uint8_t v : icon.pixels) m.p.push_back(v);
+    return m;
+}
+
+iconpicture topicture(const pixels &m) {
+    return makeicon(m.w, m.h, [&](int x, int y) { return m.at(x, y); });
+}
+
+std::string describe(const pixels &m) {
+    std::string s;
+    for (int y = 0; y < m.h && y < 12; ++y) {
+        for (int x = 0; x < m.w && x < 40; ++x) s += "0123456789ABCDEF"[m.at(x, y)];
+        s += '\n';
+    }
+    return s;
+}
+
+// ---- the image operations on their own ----------------------------------------------------
+
+TEST(imageops, flipsRotateAndShiftMoveEachPixelWhereTheModelSays) {
+    const pixels src = pattern(5, 3);
+    const pixelarea a = toarea(src);
+    struct opcase {
+        const char *name;
+        std::function<pixelarea(pixelarea)> op;
+        int w, h;
+        std::function<int(int, int)> from;  // the source pixel of result pixel (x, y)
+    };
+    const opcase cases[] = {
+        {"left-right",
+         [](pixelarea t) {
+             flipleftright(t);
+             return t;
+         },
+         5, 3, [&](int x, int y) { return src.at(4 - x, y); }},
+        {"top-bottom",
+         [](pixelarea t) {
+             fliptopbottom(t);
+             return t;
+         },
+         5, 3, [&](int x, int y) { return src.at(x, 2 - y); }},
+        {"rotate", [](pixelarea t) { return rotate90(t); }, 3, 5,
+         [&](int x, int y) { return src.at(y, 2 - x); }},
+        {"shift right",
+         [](pixelarea t) {
+             shiftwrap(t, 1, 0);
+             return t;
+         },
+         5, 3, [&](int x, int y) { return src.at((x + 4) % 5, y); }},
+        {"shift left",
+         [](pixelarea t) {
+             shiftwrap(t, -1, 0);
+             return t;
+         },
+         5, 3, [&](int x, int y) { return src.at((x + 1) % 5, y); }},
+        {"shift down",
+         [](pixelarea t) {
+             shiftwrap(t, 0, 1);
+             return t;
+         },
+         5, 3, [&](int x, int y) { return src.at(x, (y + 2) % 3); }},
+        {"shift up",
+         [](pixelarea t) {
+             shiftwrap(t, 0, -1);
+             return t;
+         },
+         5, 3, [&](int x, int y) { return src.at(x, (y + 1) % 3); }},
+    };
+    for (const opcase &c : cases) {
+        pixelarea r = c.op(a);
+        ASSERT_EQ(r.w, c.w) << c.name;
+        ASSERT_EQ(r.h, c.h) << c.name;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                EXPECT_EQ(r.at(x, y), c.from(x, y)) << c.name << " at " << x << "," << y;
+    }
+}
+
+TEST(imageops, fourTurnsAndTwoFlipsGiveTheOriginalBack) {
+    for (auto [w, h] : {std::pair{1, 1}, {1, 6}, {6, 1}, {7, 4}}) {
+        pixelarea a = toarea(pattern(w, h)), r = a;
+        for (int i = 0; i < 4; ++i) r = rotate90(r);
+        EXPECT_EQ(r.pixels, a.pixels) << w << "x" << h;
+        flipleftright(r);
+        fliptopbottom(r);
+        EXPECT_EQ(r.pixels, rotate90(rotate90(a)).pixels) << w << "x" << h;
+    }
+}
+
+TEST(imageops, replaceChangesOnlyThatColourAndCountsIt) {
+    pixelarea a = toarea(pattern(6, 4));
+    const pixelarea before = a;
+    int expected = static_cast<int>(std::count(a.pixels.begin(), a.pixels.end(), 6));
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(replacecolour(a, 6, 2), expected);
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        EXPECT_EQ(a.pixels[i], before.pixels[i] == 6 ? 2 : before.pixels[i]);
+    EXPECT_EQ(replacecolour(a, 2, 2), 0);
+}
+
+TEST(imageops, cropTakesTheRectangle) {
+    const pixels src = pattern(7, 5);
+    pixelarea c = croparea(toarea(src), 2, 1, 3, 4);
+    ASSERT_EQ(c.w, 3);
+    ASSERT_EQ(c.h, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(c.at(x, y), src.at(2 + x, 1 + y));
+}
+
+TEST(imageops, pasteIsClippedOnEverySide) {
+    const pixels clipmodel = pattern(4, 3);
+    const pixelarea clip = toarea(clipmodel);
+    // Places partly or wholly off a 5 x 4 target, and a clip larger than it.
+    for (auto [x, y] : {std::pair{0, 0}, {3, 2}, {-2, -1}, {4, 3}, {5, 0}, {0, -3}, {-4, 0}}) {
+        pixelarea dest = makearea(5, 4, 9);
+        pastearea(dest, clip, x, y);
+        for (int dy = 0; dy < 4; ++dy)
+            for (int dx = 0; dx < 5; ++dx) {
+                int cx = dx - x, cy = dy - y;
+                bool inside = cx >= 0 && cy >= 0 && cx < 4 && cy < 3;
+                EXPECT_EQ(dest.at(dx, dy), inside ? clipmodel.at(cx, cy) : 9)
+                    << "paste at " << x << "," << y << ", pixel " << dx << "," << dy;
+            }
+    }
+    pixelarea small = makearea(2, 2, 9);
+    pastearea(small, clip, -1, -1);
+    EXPECT_EQ(small.pixels, (std::vector<uint8_t>{clipmodel.at(1, 1), clipmodel.at(2, 1),
+                                                  clipmodel.at(1, 2), clipmodel.at(2, 2)}));
+}
+
+TEST(imageops, textFormRoundTripsAndRefusesWhatIsNoPicture) {
+    pixelarea a = toarea(pattern(3, 2)), back;
+    std::string reason;
+    EXPECT_EQ(areatotext(a), "147\n69D\n");
+    ASSERT_TRUE(textoarea(areatotext(a), 192, 174, back, reason)) << reason;
+    EXPECT_EQ(back.pixels, a.pixels);
+    ASSERT_TRUE(textoarea("0aF\r\n12b", 192, 174, back, reason)) << reason;
+    EXPECT_EQ(back.pixels, (std::vector<uint8_t>{0, 10, 15, 1, 2, 11}));
+    const struct {
+        const char *text, *why;
+    } refused[] = {{"", "no pixels"},
+                   {"012\n01\n", "row 2 is not 3 long"},
+                   {"0g1\n", "no hex digit"},
+                   {"0 1\n", "no hex digit"},
+                   {"00000\n", "larger than 4 x 2"},
+                   {"0\n0\n0\n", "larger than 4 x 2"}};
+    for (const auto &r : refused) {
+        EXPECT_FALSE(textoarea(r.text, 4, 2, back, reason)) << r.text;
+        EXPECT_NE(reason.find(r.why), std::string::npos) << r.text << ": " << reason;
+    }
+}
+
+// ---- the commands through the event-script host -------------------------------------------
+
+// The screen position of a cell's centre on an icon of w x h.
+std::string moveto(int w, int h, int col, int row) {
+    iconw = static_cast<int16_t>(w);
+    iconh = static_cast<int16_t>(h);
+    computegeometry();
+    screenpos p = cellcentre(static_cast<int16_t>(col), static_cast<int16_t>(row));
+    return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+}
+
+struct rectangle {
+    int x, y, w, h;
+};
+
+// Runs the editor on an icon with the script's lines, then saves and quits; the saved icon.
+pixels runon(const pixels &start, const std::string &lines, runresult *result = nullptr) {
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), encodeicon(topicture(start)));
+    std::string script = lines + "key alt+s\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    if (result) *result = r;
+    EXPECT_EQ(r.status, 0) << r.err;
+    iconpicture icon;
+    std::string reason;
+    std::vector<uint8_t> bytes = readbytes(dir.file("T.ICO"));
+    if (!decodeicon(bytes.data(), bytes.size(), icon, reason)) {
+        ADD_FAILURE() << reason;
+        return {};
+    }
+    return frompicture(icon);
+}
+
+// The keys that choose r as the selection with the keyboard, the cursor ending at its
+// bottom-right corner.
+std::string selectkeys(int w, int h, rectangle r) {
+    return moveto(w, h, r.x, r.y) + "key ctrl+b\n" + moveto(w, h, r.x + r.w - 1, r.y + r.h - 1) +
+           "key ctrl+b\n";
+}
+
+// A model of each command: what it makes of the pixels of r (the cursor at cx, cy, the drawing
+// colour white).
+struct commandcase {
+    const char *name, *key;
+    bool squareonly;  // rotating: a square selection, and the whole icon only when square
+    std::function<void(pixels &, rectangle, int cx, int cy)> model;
+};
+
+void mapinside(pixels &m, rectangle r, const std::function<int(const pixels &, int, int)> &from) {
+    pixels old = m;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) m.at(r.x + x, r.y + y) = from(old, x, y);
+}
+
+const commandcase commandcases[] = {
+    {"fliplr", "ctrl+f", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r,
+                   [r](const pixels &o, int x, int y) { return o.at(r.x + r.w - 1 - x, r.y + y); });
+     }},
+    {"fliptb", "ctrl+g", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r,
+                   [r](const pixels &o, int x, int y) { return o.at(r.x + x, r.y + r.h - 1 - y); });
+     }},
+    {"rotate", "ctrl+r", true,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r,
+                   [r](const pixels &o, int x, int y) { return o.at(r.x + y, r.y + r.w - 1 - x); });
+     }},
+    {"shiftleft", "ctrl+left", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r, [r](const pixels &o, int x, int y) {
+             return o.at(r.x + (x + 1) % r.w, r.y + y);
+         });
+     }},
+    {"shiftright", "ctrl+right", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r, [r](const pixels &o, int x, int y) {
+             return o.at(r.x + (x + r.w - 1) % r.w, r.y + y);
+         });
+     }},
+    {"shiftup", "ctrl+up", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r, [r](const pixels &o, int x, int y) {
+             return o.at(r.x + x, r.y + (y + 1) % r.h);
+         });
+     }},
+    {"shiftdown", "ctrl+down", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r, [r](const pixels &o, int x, int y) {
+             return o.at(r.x + x, r.y + (y + r.h - 1) % r.h);
+         });
+     }},
+    {"replace", "ctrl+e", false,
+     [](pixels &m, rectangle r, int cx, int cy) {
+         int from = m.at(cx, cy);
+         mapinside(m, r, [r, from](const pixels &o, int x, int y) {
+             int v = o.at(r.x + x, r.y + y);
+             return v == from ? 15 : v;
+         });
+     }},
+    {"cut", "ctrl+x", false,
+     [](pixels &m, rectangle r, int, int) {
+         mapinside(m, r, [](const pixels &, int, int) { return 0; });
+     }},
+};
+
+struct commandrun {
+    const commandcase *command;
+    int w, h;
+    bool selected;
+};
+
+void PrintTo(const commandrun &c, std::ostream *os) {
+    *os << c.command->name << " " << c.w << "x" << c.h << (c.selected ? " selection" : " icon");
+}
+
+std::vector<commandrun> commandruns() {
+    std::vector<commandrun> runs;
+    for (const commandcase &c : commandcases)
+        for (auto [w, h] : {std::pair{1, 1}, {1, 9}, {9, 1}, {7, 7}, {192, 174}})
+            for (bool selected : {false, true}) {
+                if (c.squareonly && !selected && w != h) continue;
+                runs.push_back({&c, w, h, selected});
+            }
+    return runs;
+}
+
+class command : public testing::TestWithParam<commandrun> {};
+
+// The selection: an off-centre rectangle that is as large as the icon allows, square for the
+// rotation.
+rectangle selectionfor(const commandrun &c) {
+    rectangle r{c.w / 4, c.h / 3, c.w - c.w / 4 - c.w / 6, c.h - c.h / 3 - c.h / 5};
+    if (c.command->squareonly) r.w = r.h = std::min(r.w, r.h);
+    return r;
+}
+
+TEST_P(command, givesTheModelsPixelsAndUndoAndRedoGiveTheExactBytes) {
+    const commandrun &c = GetParam();
+    const pixels start = pattern(c.w, c.h);
+    rectangle r = c.selected ? selectionfor(c) : rectangle{0, 0, c.w, c.h};
+    // The cursor ends at the selection's far corner; without one, it is put off-centre.
+    int cx = c.selected ? r.x + r.w - 1 : c.w / 3, cy = c.selected ? r.y + r.h - 1 : c.h / 2;
+    std::string setup = c.selected ? selectkeys(c.w, c.h, r) : moveto(c.w, c.h, cx, cy);
+    std::string key = std::string("key ") + c.command->key + "\n";
+
+    pixels expected = start;
+    c.command->model(expected, r, cx, cy);
+    pixels done = runon(start, setup + key + "key ctrl+z\nkey ctrl+y\n");
+    EXPECT_EQ(done, expected) << "got\n" << describe(done) << "expected\n" << describe(expected);
+
+    tempdir dir;
+    std::vector<uint8_t> original = encodeicon(topicture(start));
+    writebytes(dir.file("T.ICO"), original);
+    std::string script = setup + key + "key ctrl+z\nkey alt+s\nkey alt+x\n";
+    runresult undone = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(readbytes(dir.file("T.ICO")), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(editing, command, testing::ValuesIn(commandruns()),
+                         [](const testing::TestParamInfo<commandrun> &info) {
+                             const commandrun &c = info.param;
+                             return std::string(c.command->name) + "_" + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + (c.selected ? "_sel" : "_icon");
+                         });
+
+}  // namespace
