@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/editcommands.h"
@@ -365,5 +366,255 @@ INSTANTIATE_TEST_SUITE_P(editing, command, testing::ValuesIn(commandruns()),
                              return std::string(c.command->name) + "_" + std::to_string(c.w) + "x" +
                                     std::to_string(c.h) + (c.selected ? "_sel" : "_icon");
                          });
+
+// The bytes of an icon of the model's pixels.
+std::vector<uint8_t> bytesof(const pixels &m) {
+    return encodeicon(topicture(m));
+}
+
+pixels croppedmodel(const pixels &m, rectangle r) {
+    pixels c{r.w, r.h, {}};
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) c.p.push_back(m.at(r.x + x, r.y + y));
+    return c;
+}
+
+// Pastes clip into m at (x, y), leaving out what falls outside.
+void pastemodel(pixels &m, const pixels &clip, int x, int y) {
+    for (int cy = 0; cy < clip.h; ++cy)
+        for (int cx = 0; cx < clip.w; ++cx)
+            if (x + cx < m.w && y + cy < m.h) m.at(x + cx, y + cy) = clip.at(cx, cy);
+}
+
+TEST(editing, cropKeepsTheSelectionAndUndoAndRedoChangeTheSizeBack) {
+    for (auto [w, h] : {std::pair{1, 9}, {9, 1}, {7, 7}, {192, 174}}) {
+        const pixels start = pattern(w, h);
+        rectangle r = selectionfor({&commandcases[0], w, h, true});
+        std::string crop = selectkeys(w, h, r) + "key ctrl+t\n";
+        pixels cropped = croppedmodel(start, r);
+        EXPECT_EQ(runon(start, crop), cropped) << w << "x" << h;
+        EXPECT_EQ(runon(start, crop + "key ctrl+z\n"), start) << w << "x" << h;
+        EXPECT_EQ(runon(start, crop + "key ctrl+z\nkey ctrl+y\n"), cropped) << w << "x" << h;
+        // Drawing after the crop is undone first; then the crop.
+        pixels drawn = cropped;
+        drawn.at(0, 0) = 15;
+        std::string paint = moveto(r.w, r.h, 0, 0) + "key space\n";
+        EXPECT_EQ(runon(start, crop + paint), drawn) << w << "x" << h;
+        EXPECT_EQ(runon(start, crop + paint + "key ctrl+z\nkey ctrl+z\n"), start) << w << "x" << h;
+    }
+}
+
+TEST(editing, theWholeIconTurnsWhenTheSwappedSizeFitsElseANoticeSaysWhy) {
+    for (auto [w, h] : {std::pair{9, 1}, {1, 9}, {5, 3}, {174, 20}}) {
+        const pixels start = pattern(w, h);
+        pixels turned{h, w, std::vector<int>(static_cast<size_t>(w) * h)};
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x) turned.at(x, y) = start.at(y, h - 1 - x);
+        std::string go = moveto(w, h, 0, 0) + "key ctrl+r\n";
+        EXPECT_EQ(runon(start, go), turned) << w << "x" << h;
+        EXPECT_EQ(runon(start, go + "key ctrl+z\n"), start) << w << "x" << h;
+        EXPECT_EQ(runon(start, go + "key ctrl+z\nkey ctrl+y\n"), turned) << w << "x" << h;
+    }
+    const pixels wide = pattern(175, 20);
+    runresult r;
+    EXPECT_EQ(runon(wide, moveto(175, 20, 0, 0) + "key ctrl+r\n", &r), wide);
+    EXPECT_NE(r.err.find("cannot turn"), std::string::npos) << r.err;
+}
+
+TEST(editing, aPasteIsPlacedAtTheCursorClippedToTheIcon) {
+    const int w = 11, h = 8;
+    const pixels start = pattern(w, h);
+    rectangle r{1, 2, 4, 3};
+    pixels clip = croppedmodel(start, r);
+    std::string copy = selectkeys(w, h, r) + "key ctrl+c\n";
+    // Inside, at the far corner (most of it clipped), and placed with a click.
+    for (auto [x, y, place] :
+         {std::tuple{6, 4, "key space\n"}, {w - 1, h - 2, "key space\n"}, {5, 0, "click left\n"}}) {
+        pixels expected = start;
+        pastemodel(expected, clip, x, y);
+        std::string paste = copy + moveto(w, h, x, y) + "key ctrl+v\n" + place;
+        EXPECT_EQ(runon(start, paste), expected) << x << "," << y;
+        EXPECT_EQ(runon(start, paste + "key ctrl+z\n"), start) << x << "," << y;
+    }
+    // The arrows move a floating clip; Esc cancels it.
+    pixels moved = start;
+    pastemodel(moved, clip, 7, 5);
+    EXPECT_EQ(
+        runon(start, copy + moveto(w, h, 6, 4) + "key ctrl+v\nkey right\nkey down\nkey space\n"),
+        moved);
+    EXPECT_EQ(runon(start, copy + moveto(w, h, 6, 4) + "key ctrl+v\nkey esc\nkey space\n"), [&] {
+        pixels p = start;
+        p.at(6, 4) = 15;  // Space after Esc plots again
+        return p;
+    }());
+}
+
+TEST(editing, theClipOutlivesAReload) {
+    const int w = 9, h = 6;
+    const pixels start = pattern(w, h);
+    rectangle r{0, 0, 3, 2};
+    pixels expected = start;
+    pastemodel(expected, croppedmodel(start, r), 5, 3);
+    // Cut clears the selection; the reload brings the file back, and the clip is still there.
+    std::string script = selectkeys(w, h, r) + "key ctrl+x\nkey alt+l\n" + moveto(w, h, 5, 3) +
+                         "key ctrl+v\nkey space\n";
+    EXPECT_EQ(runon(start, script), expected);
+}
+
+TEST(editing, aDragAfterCtrlBChoosesTheSelection) {
+    const int w = 10, h = 7;
+    const pixels start = pattern(w, h);
+    rectangle r{2, 1, 5, 4};
+    pixels expected = start;
+    commandcases[0].model(expected, r, 0, 0);
+    std::string script = "key ctrl+b\n" + moveto(w, h, r.x, r.y) + "down left\n" +
+                         moveto(w, h, r.x + 2, r.y + 1) +
+                         moveto(w, h, r.x + r.w - 1, r.y + r.h - 1) + "up left\nkey ctrl+f\n";
+    EXPECT_EQ(runon(start, script), expected);
+}
+
+TEST(editing, aSelectionThatIsNotSquareTurnsIntoAFloatingClip) {
+    const int w = 9, h = 8;
+    const pixels start = pattern(w, h);
+    rectangle r{1, 1, 3, 2};
+    pixels expected = start;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) expected.at(r.x + x, r.y + y) = 0;
+    pixels turned{r.h, r.w, {}};
+    for (int y = 0; y < r.w; ++y)
+        for (int x = 0; x < r.h; ++x) turned.p.push_back(start.at(r.x + y, r.y + r.h - 1 - x));
+    pastemodel(expected, turned, 5, 4);
+    std::string script = selectkeys(w, h, r) + "key ctrl+r\n" + moveto(w, h, 5, 4) + "key space\n";
+    EXPECT_EQ(runon(start, script), expected);
+    EXPECT_EQ(runon(start, script + "key ctrl+z\n"), start);
+}
+
+TEST(editing, pickTakesTheColourUnderTheCursorAndShowsItInTheSwatch) {
+    const int w = 6, h = 5;
+    const pixels start = pattern(w, h);
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), bytesof(start));
+    std::string script = moveto(w, h, 3, 2) + "key ctrl+p\nshot s.png\n" + moveto(w, h, 0, 4) +
+                         "key space\nkey alt+s\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture shot = readpicture(dir.file("s.png"));
+    ASSERT_EQ(shot.width, 640);
+    // The swatch is a solid character cell at (504, 96).
+    for (int y = 96; y < 104; ++y)
+        for (int x = 504; x < 512; ++x) EXPECT_EQ(shot.at(x, y), start.at(3, 2));
+    pixels expected = start;
+    expected.at(0, 4) = start.at(3, 2);
+    iconpicture saved;
+    std::string reason;
+    std::vector<uint8_t> bytes = readbytes(dir.file("T.ICO"));
+    ASSERT_TRUE(decodeicon(bytes.data(), bytes.size(), saved, reason));
+    EXPECT_EQ(frompicture(saved), expected);
+}
+
+// The colour a shot shows in the middle of a cell.
+int cellshown(const picture &shot, int w, int h, int col, int row) {
+    iconw = static_cast<int16_t>(w);
+    iconh = static_cast<int16_t>(h);
+    computegeometry();
+    screenpos p = cellcentre(static_cast<int16_t>(col), static_cast<int16_t>(row));
+    return shot.at(p.x, p.y);
+}
+
+int previewshown(const picture &shot, int w, int col, int row) {
+    return shot.at(PANEL_LEFT + (PANEL_WIDTH - w) / 2 + col, PREVIEW_TOP + row);
+}
+
+TEST(editing, theSelectionAndAFloatingClipShowOnTheGridOnly) {
+    const int w = 8, h = 6;
+    const pixels start = pattern(w, h);
+    rectangle r{1, 1, 4, 3};
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), bytesof(start));
+    std::string script = selectkeys(w, h, r) + "shot sel.png\nkey ctrl+c\nkey esc\n" +
+                         moveto(w, h, 4, 2) + "shot none.png\nkey ctrl+v\nshot float.png\n" +
+                         "key right\nshot moved.png\nkey esc\nshot gone.png\nkey alt+x\n";
+    runresult res = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    ASSERT_EQ(res.status, 0) << res.err;
+    auto onoutline = [](rectangle q, int x, int y) {
+        return x >= q.x && y >= q.y && x < q.x + q.w && y < q.y + q.h &&
+               (x == q.x || y == q.y || x == q.x + q.w - 1 || y == q.y + q.h - 1);
+    };
+    struct shotcase {
+        const char *file;
+        rectangle outline;   // w 0: none
+        int floatx, floaty;  // -1: nothing floats
+        int cursorx, cursory;
+    } cases[] = {{"sel.png", r, -1, -1, 4, 3},
+                 {"none.png", {0, 0, 0, 0}, -1, -1, 4, 2},
+                 {"float.png", {4, 2, 4, 3}, 4, 2, 4, 2},
+                 {"moved.png", {5, 2, 3, 3}, 5, 2, 5, 2},
+                 {"gone.png", {0, 0, 0, 0}, -1, -1, 5, 2}};
+    // The outline blinks as the cursor does, in colour 7 first; the cursor cell is left out.
+    for (const shotcase &c : cases) {
+        picture shot = readpicture(dir.file(c.file));
+        ASSERT_EQ(shot.width, 640) << c.file;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                EXPECT_EQ(previewshown(shot, w, x, y), start.at(x, y)) << c.file;
+                if (x == c.cursorx && y == c.cursory) continue;
+                int fx = x - c.floatx, fy = y - c.floaty;
+                bool floated = c.floatx >= 0 && fx >= 0 && fy >= 0 && fx < 4 && fy < 3;
+                int want = onoutline(c.outline, x, y) ? 7
+                           : floated                  ? start.at(r.x + fx, r.y + fy)
+                                                      : start.at(x, y);
+                EXPECT_EQ(cellshown(shot, w, h, x, y), want) << c.file << " cell " << x << "," << y;
+            }
+    }
+}
+
+TEST(editing, theClipboardTakesTheTextFormOutAndBack) {
+    const int w = 7, h = 5;
+    const pixels start = pattern(w, h);
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), bytesof(start));
+    writebytes(dir.file("in.txt"), {'1', '2', 'a', '\n', 'F', '0', '0', '\n'});
+    rectangle r{2, 1, 3, 2};
+    std::string script = selectkeys(w, h, r) + "key ctrl+c\nclipsave out.txt\nclipboard in.txt\n" +
+                         moveto(w, h, 0, 3) + "key ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
+    runresult res = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    ASSERT_EQ(res.status, 0) << res.err;
+    std::string out;
+    for (int y = 0; y < r.h; ++y) {
+        for (int x = 0; x < r.w; ++x) out += "0123456789ABCDEF"[start.at(r.x + x, r.y + y)];
+        out += '\n';
+    }
+    EXPECT_EQ(slurp(dir.file("out.txt")), out);
+    pixels expected = start;
+    pastemodel(expected, pixels{3, 2, {1, 2, 10, 15, 0, 0}}, 0, 3);
+    std::vector<uint8_t> bytes = readbytes(dir.file("T.ICO"));
+    iconpicture saved;
+    std::string reason;
+    ASSERT_TRUE(decodeicon(bytes.data(), bytes.size(), saved, reason));
+    EXPECT_EQ(frompicture(saved), expected);
+}
+
+TEST(editing, clipboardTextThatIsNoPictureIsRefusedAndTheOwnClipPasted) {
+    const int w = 7, h = 5;
+    const pixels start = pattern(w, h);
+    rectangle r{0, 0, 2, 2};
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), bytesof(start));
+    writebytes(dir.file("bad.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    std::string script = selectkeys(w, h, r) + "key ctrl+c\nclipboard bad.txt\n" +
+                         moveto(w, h, 4, 2) + "key ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
+    runresult res = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.err.find("no icon picture: row 1 holds a character that is no hex digit"),
+              std::string::npos)
+        << res.err;
+    pixels expected = start;
+    pastemodel(expected, croppedmodel(start, r), 4, 2);
+    std::vector<uint8_t> bytes = readbytes(dir.file("T.ICO"));
+    iconpicture saved;
+    std::string reason;
+    ASSERT_TRUE(decodeicon(bytes.data(), bytes.size(), saved, reason));
+    EXPECT_EQ(frompicture(saved), expected);
+}
 
 }  // namespace

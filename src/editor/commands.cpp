@@ -7,6 +7,7 @@
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
@@ -132,10 +133,16 @@ void keycommand(int16_t code) {
             nextmode();
             break;
         case KEY_CTRL_Z:
-            if (undochange()) showrestored();
+            if (undochange())
+                showrestored();
+            else
+                undoresize();
             break;
         case KEY_CTRL_Y:
-            if (redochange()) showrestored();
+            if (redochange())
+                showrestored();
+            else
+                redoresize();
             break;
         case KEY_UP:
             if (cury > 0) --cury;

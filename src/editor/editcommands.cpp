@@ -16,6 +16,8 @@
 
 #include "dialogs/keysoverlay.h"
 #include "editor/editstate.h"
+#include "editor/iconsize.h"
+#include "image/iconfile.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -29,9 +31,9 @@ namespace {
 
 constexpr int16_t KEY_CTRL_A = 1, KEY_CTRL_B = 2, KEY_CTRL_C = 3, KEY_CTRL_E = 5, KEY_CTRL_F = 6,
                   KEY_CTRL_G = 7, KEY_CTRL_K = 11, KEY_CTRL_P = 16, KEY_CTRL_R = 18,
-                  KEY_CTRL_V = 22, KEY_CTRL_W = 23, KEY_CTRL_X = 24, KEY_ENTER = 13, KEY_ESC = 27,
-                  KEY_SPACE = 32, KEY_CTRL_LEFT = 256 + 115, KEY_CTRL_RIGHT = 256 + 116,
-                  KEY_CTRL_UP = 256 + 141, KEY_CTRL_DOWN = 256 + 145;
+                  KEY_CTRL_T = 20, KEY_CTRL_V = 22, KEY_CTRL_W = 23, KEY_CTRL_X = 24,
+                  KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, KEY_CTRL_LEFT = 256 + 115,
+                  KEY_CTRL_RIGHT = 256 + 116, KEY_CTRL_UP = 256 + 141, KEY_CTRL_DOWN = 256 + 145;
 
 // Where the mirror's state is shown: the free row between the status line and the file name.
 constexpr int16_t MIRROR_TEXT_Y = 104;
@@ -137,6 +139,17 @@ void showmirror(int16_t colour) {
     outtextxy(PANEL_LEFT, MIRROR_TEXT_Y, texts[mirrormode]);
 }
 
+// The file bytes of an icon of a's pixels, with the trailer and extra bytes of the image.
+std::vector<uint8_t> iconbytes(const pixelarea &a) {
+    iconpicture p;
+    p.width = a.w;
+    p.height = a.h;
+    p.pixels = a.pixels;
+    size_t end = iconpixelend(iconw, iconh);
+    p.tail.assign(imagebuf + (end < imagelen ? end : imagelen), imagebuf + imagelen);
+    return encodeicon(p);
+}
+
 void dropselection() {
     selection = SEL_NONE;
 }
@@ -227,8 +240,13 @@ void rotatecommand() {
         return;
     }
     if (selection == SEL_NONE) {
-        // The whole icon would change its size; only a square icon turns in place.
-        shownotice("Only a square icon turns");
+        if (r.w > ICON_MAX_HEIGHT) {
+            shownotice("Too wide to turn");
+            std::fprintf(stderr, "An icon %d wide cannot turn: it would be more than %d high.\n",
+                         r.w, ICON_MAX_HEIGHT);
+            return;
+        }
+        resizechange(iconbytes(turned));
         return;
     }
     liftx = r.x;
@@ -243,6 +261,19 @@ void rotatecommand() {
 template <int DX, int DY>
 void shiftcommand() {
     transformselected([](pixelarea &a) { shiftwrap(a, DX, DY); });
+}
+
+void cropcommand() {
+    if (selection == SEL_NONE) {
+        shownotice("Select what to keep");
+        return;
+    }
+    rect r = selectedrect();
+    if (r.w == iconw && r.h == iconh) {
+        dropselection();
+        return;
+    }
+    resizechange(iconbytes(readpreview(r)));
 }
 
 void pickcommand() {
@@ -289,6 +320,7 @@ const editcommand editcommands[] = {
      shiftcommand<1, 0>},
     {KEY_CTRL_UP, "Ctrl+Up", "shift up one pixel, wrapping around", true, shiftcommand<0, -1>},
     {KEY_CTRL_DOWN, "Ctrl+Down", "shift down one pixel, wrapping around", true, shiftcommand<0, 1>},
+    {KEY_CTRL_T, "Ctrl+T", "crop the icon to the selection", false, cropcommand},
     {KEY_CTRL_P, "Ctrl+P", "pick the colour under the cursor", false, pickcommand},
     {KEY_CTRL_E, "Ctrl+E", "replace the colour under the cursor by the current", true,
      replacecommand},
@@ -356,6 +388,12 @@ int16_t mirrory(int k, int16_t y) {
 
 const pixelarea &currentclip() {
     return clip;
+}
+
+void dropeditstates() {
+    selection = SEL_NONE;
+    floating = false;
+    liftw = 0;
 }
 
 void reseteditcommands() {

@@ -47,6 +47,8 @@ void eraseselectionmarks();
 // The selection, the floating clip and the mirror are dropped; the clip itself stays, so it
 // outlives reloading and opening another icon.
 void reseteditcommands();
+// The selection and a floating clip are dropped (the icon changed its size).
+void dropeditstates();
 
 // Mirror drawing: MIRROR_OFF, or the axes (bit 0 left-right, bit 1 top-bottom) about which
 // every tool application also draws its images, about the icon's centre lines.

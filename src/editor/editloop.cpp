@@ -9,6 +9,7 @@
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -44,6 +45,7 @@ void reseteditstate() {
     quitflag = 0;
     forgetnotice();
     reseteditcommands();
+    resetresizes();
 }
 
 namespace {

@@ -133,6 +133,15 @@ void clearimage() {
     captureimage();
 }
 
+void replaceimage(const uint8_t *data, size_t length) {
+    delete[] imagebuf;
+    imagelen = static_cast<uint16_t>(length);
+    imagebuf = new uint8_t[imagelen];
+    std::memcpy(imagebuf, data, length);
+    iconw = iconwidth(imagebuf);
+    iconh = iconheight(imagebuf);
+}
+
 void freeimage() {
     delete[] imagebuf;
     imagebuf = nullptr;
