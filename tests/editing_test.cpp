@@ -617,4 +617,150 @@ TEST(editing, clipboardTextThatIsNoPictureIsRefusedAndTheOwnClipPasted) {
     EXPECT_EQ(frompicture(saved), expected);
 }
 
+// ---- mirror drawing ------------------------------------------------------------------------
+
+// The script that draws with the tool of mode (Alt+M presses from Paint) from a to b, with the
+// mirror pressed that many times first.
+std::string drawwith(int w, int h, int mode, int mirror, std::pair<int, int> a,
+                     std::pair<int, int> b) {
+    std::string s;
+    for (int i = 0; i < mode; ++i) s += "key alt+m\n";
+    for (int i = 0; i < mirror; ++i) s += "key ctrl+w\n";
+    s += moveto(w, h, a.first, a.second) + "key space\n";
+    if (mode >= 1 && mode <= 5) s += moveto(w, h, b.first, b.second) + "key space\n";
+    return s;
+}
+
+pixels blank(int w, int h) {
+    return pixels{w, h, std::vector<int>(static_cast<size_t>(w) * h, 0)};
+}
+
+// What a drawing with the mirror gives: the plain drawing and its reflections.
+pixels reflected(const pixels &plain, int mirror) {
+    pixels m = plain;
+    for (int k = 1; k < 4; ++k) {
+        if ((k & mirror) != k) continue;
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x) {
+                int v = plain.at(k & 1 ? m.w - 1 - x : x, k & 2 ? m.h - 1 - y : y);
+                if (v) m.at(x, y) = v;
+            }
+    }
+    return m;
+}
+
+TEST(editing, mirrorDrawingDrawsEveryToolsImagesAboutTheCentreLines) {
+    const char *const modes[] = {"Paint", "Line", "Rectangle", "Bar", "Circle", "Ball"};
+    // Odd sizes put the centre line through a cell, even ones between two.
+    for (auto [w, h] : {std::pair{7, 7}, {8, 6}, {9, 4}}) {
+        std::pair<int, int> a{1, 0}, b{w / 2 + 1, h - 2};
+        for (int mode = 0; mode < 6; ++mode) {
+            pixels plain = runon(blank(w, h), drawwith(w, h, mode, 0, a, b));
+            for (int mirror = 1; mirror <= 3; ++mirror)
+                EXPECT_EQ(runon(blank(w, h), drawwith(w, h, mode, mirror, a, b)),
+                          reflected(plain, mirror))
+                    << modes[mode] << " " << w << "x" << h << " mirror " << mirror;
+        }
+    }
+}
+
+TEST(editing, mirrorDrawingFillsTheRegionsOfEveryImageAsOneChange) {
+    for (auto [w, h] : {std::pair{7, 7}, {8, 6}}) {
+        // A wall in column 1 parts column 0 from the rest.
+        pixels start = blank(w, h);
+        for (int y = 0; y < h; ++y) start.at(1, y) = 4;
+        for (int mirror = 0; mirror <= 3; ++mirror) {
+            pixels expected = start;
+            bool right = mirror & 1;  // the left-right image of (0, 0) lies right of the wall
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (x == 0 || (x >= 2 && right)) expected.at(x, y) = 15;
+            std::string script = drawwith(w, h, 6, mirror, {0, 0}, {0, 0});
+            EXPECT_EQ(runon(start, script), expected) << w << "x" << h << " mirror " << mirror;
+            EXPECT_EQ(runon(start, script + "key ctrl+z\n"), start)
+                << w << "x" << h << " mirror " << mirror;
+        }
+    }
+}
+
+TEST(editing, theMirrorsStateIsShownWhileItIsOn) {
+    tempdir dir;
+    std::string script;
+    for (int i = 0; i <= 4; ++i) script += "shot m" + std::to_string(i) + ".png\nkey ctrl+w\n";
+    script += "key alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO", "5", "5"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i <= 4; ++i) {
+        picture shot = readpicture(dir.file("m" + std::to_string(i) + ".png"));
+        ASSERT_EQ(shot.width, 640);
+        int lit = 0;
+        for (int y = 104; y < 112; ++y)
+            for (int x = PANEL_LEFT; x < 640; ++x) lit += shot.at(x, y) != 0;
+        if (i % 4 == 0)
+            EXPECT_EQ(lit, 0) << "mirror off after " << i << " presses";
+        else
+            EXPECT_GT(lit, 0) << "mirror on after " << i << " presses";
+    }
+}
+
+// ---- the one table behind the keys overlay, --help and the README ----------------------------
+
+TEST(editing, theReadmeAndHelpListEveryEditingCommandAsTheTableSays) {
+    std::string readme = slurp(std::string(PIXOMAT_SOURCE_DIR) + "/README.md");
+    ASSERT_FALSE(readme.empty());
+    runresult help = runpixomat(tempdir().path, {"--help"}, nullptr);
+    ASSERT_EQ(help.status, 0);
+    std::string rows;
+    for (size_t i = 0; i < editcommandcount; ++i) {
+        const editcommand &c = editcommands[i];
+        std::string row =
+            std::string("| ") + c.key + " | " + (c.selection ? "* " : "") + c.name + " |\n";
+        rows += row;
+        char line[112];
+        std::snprintf(line, sizeof line, "       %-10s %c %s\n", c.key, c.selection ? '*' : ' ',
+                      c.name);
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
+    // The README's table holds exactly the table's rows, in its order.
+    EXPECT_NE(readme.find("| key | action |\n|---|---|\n" + rows + "\n"), std::string::npos)
+        << "README should hold:\n"
+        << rows;
+    EXPECT_NE(help.out.find(SELECTIONNOTE), std::string::npos);
+}
+
+TEST(editing, eachCommandHasAFreeKeyOfItsOwn) {
+    // Backspace, Tab and Enter share their codes with Ctrl+H, Ctrl+I and Ctrl+M; Ctrl+Z and
+    // Ctrl+Y undo and redo.
+    const int taken[] = {8, 9, 13, 25, 26};
+    const int freeextended[] = {256 + 115, 256 + 116, 256 + 141, 256 + 145,
+                                256 + 119, 256 + 117, 256 + 132, 256 + 118};
+    for (size_t i = 0; i < editcommandcount; ++i) {
+        int code = editcommands[i].code;
+        bool ctrlletter = code >= 1 && code <= 26 &&
+                          std::find(std::begin(taken), std::end(taken), code) == std::end(taken);
+        bool extended = std::find(std::begin(freeextended), std::end(freeextended), code) !=
+                        std::end(freeextended);
+        EXPECT_TRUE(ctrlletter || extended) << editcommands[i].key;
+        for (size_t j = i + 1; j < editcommandcount; ++j)
+            EXPECT_NE(code, editcommands[j].code) << editcommands[i].key;
+    }
+}
+
+TEST(editing, theKeysOverlayListsTheCommandsAndGivesTheScreenBack) {
+    tempdir dir;
+    std::string script =
+        "shot before.png\nkey ctrl+k\nshot over.png\nkey q\nshot after.png\n"
+        "key alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO", "12", "9"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture before = readpicture(dir.file("before.png")), over = readpicture(dir.file("over.png")),
+            after = readpicture(dir.file("after.png"));
+    ASSERT_EQ(before.width, 640);
+    EXPECT_EQ(after.pixels, before.pixels);
+    // A white frame lies over the middle of the screen, and text inside it.
+    int changed = 0;
+    for (size_t i = 0; i < over.pixels.size(); ++i) changed += over.pixels[i] != before.pixels[i];
+    EXPECT_GT(changed, 5000);
+}
+
 }  // namespace

@@ -14,38 +14,39 @@
 
 namespace {
 
-void drawshape(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
+// The shape from the anchor to the cursor.
+void drawshape(int16_t colour) {
     switch (mode) {
         case MODE_LINE:
-            plotline(ax, ay, bx, by, drawcolor);
+            plotline(anchorx, anchory, curx, cury, colour);
             break;
         case MODE_RECTANGLE:
-            drawrectangle(ax, ay, bx, by, drawcolor);
+            drawrectangle(anchorx, anchory, curx, cury, colour);
             break;
         case MODE_BAR:
-            drawbar(ax, ay, bx, by, drawcolor);
+            drawbar(anchorx, anchory, curx, cury, colour);
             break;
         case MODE_CIRCLE:
-            drawellipse(ax, ay, bx, by, drawcolor, false);
+            drawellipse(anchorx, anchory, curx, cury, colour, false);
             break;
         case MODE_BALL:
-            drawellipse(ax, ay, bx, by, drawcolor, true);
+            drawellipse(anchorx, anchory, curx, cury, colour, true);
             break;
         default:
             break;
     }
 }
 
+void paint(int16_t colour) {
+    putpixel(previewx() + curx, PREVIEW_TOP + cury, colour);
+    paintcell(curx, cury, colour);
+}
+
 }  // namespace
 
 void applytool() {
     if (mode == MODE_PAINT) {
-        for (int k = 0; k < 4; ++k) {
-            if (!mirrordrawn(k)) continue;
-            int16_t x = mirrorx(k, curx), y = mirrory(k, cury);
-            putpixel(previewx() + x, PREVIEW_TOP + y, drawcolor);
-            paintcell(x, y, drawcolor);
-        }
+        drawmirrored(paint);
         captureimage();
         return;
     }
@@ -63,8 +64,6 @@ void applytool() {
         return;
     }
     anchorset = 0;
-    for (int k = 0; k < 4; ++k)
-        if (mirrordrawn(k))
-            drawshape(mirrorx(k, anchorx), mirrory(k, anchory), mirrorx(k, curx), mirrory(k, cury));
+    drawmirrored(drawshape);
     captureimage();
 }

@@ -386,6 +386,38 @@ int16_t mirrory(int k, int16_t y) {
     return static_cast<int16_t>(k & MIRROR_TOPBOTTOM ? iconh - 1 - y : y);
 }
 
+// The cells a tool draws do not depend on what the icon holds (but for Flood, which fills from
+// each reflected point instead), so two probe drawings in different colours find them exactly:
+// a cell in both colours afterwards was drawn both times, whatever it held before.
+void drawmirrored(void (*draw)(int16_t colour)) {
+    if (mirrormode == MIRROR_OFF) {
+        draw(drawcolor);
+        return;
+    }
+    const rect whole{0, 0, iconw, iconh};
+    const pixelarea before = readpreview(whole);
+    std::vector<uint8_t> hits(before.pixels.size(), 0);
+    int px = previewx();
+    for (int16_t probe : {1, 2}) {
+        draw(probe);
+        pixelarea now = readpreview(whole);
+        for (int y = 0; y < iconh; ++y)
+            for (int x = 0; x < iconw; ++x) {
+                if (now.at(x, y) == probe) ++hits[static_cast<size_t>(y) * iconw + x];
+                if (now.at(x, y) != before.at(x, y))
+                    putpixel(px + x, PREVIEW_TOP + y, before.at(x, y));
+            }
+    }
+    for (int16_t y = 0; y < iconh; ++y)
+        for (int16_t x = 0; x < iconw; ++x) {
+            if (hits[static_cast<size_t>(y) * iconw + x] != 2) continue;
+            for (int k = 0; k < 4; ++k)
+                if (mirrordrawn(k))
+                    putpixel(px + mirrorx(k, x), PREVIEW_TOP + mirrory(k, y), drawcolor);
+        }
+    refreshgrid();
+}
+
 const pixelarea &currentclip() {
     return clip;
 }

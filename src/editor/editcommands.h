@@ -60,6 +60,9 @@ inline bool mirrordrawn(int k) {
     return (k & mirrormode) == k;
 }
 int16_t mirrorx(int k, int16_t x);
+// Runs draw, which draws one tool application in the colour it is given, and with the mirror
+// on also the exact reflections of the cells it drew, all in drawcolor.
+void drawmirrored(void (*draw)(int16_t colour));
 int16_t mirrory(int k, int16_t y);
 
 // The clip as it stands (empty: none yet), for tests and the benchmarks.
