@@ -82,6 +82,15 @@ TEST(sdlmap, keyPressesGiveTheEditorsCodes) {
         {"Ctrl by position, Cyrillic", SDL_SCANCODE_C, 0x0441, KMOD_LCTRL, {3}},
         {"Ctrl+Alt is Alt", SDL_SCANCODE_X, SDLK_x, KMOD_LCTRL | KMOD_LALT, {0, 45}},
         {"Enter with Ctrl", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, {13}},
+        {"Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, {0, 115}},
+        {"Ctrl+Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_RCTRL, {0, 116}},
+        {"Ctrl+Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_LCTRL, {0, 141}},
+        {"Ctrl+Shift+Down", SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LCTRL | KMOD_LSHIFT, {0, 145}},
+        {"Ctrl+Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LCTRL, {0, 119}},
+        {"Ctrl+End", SDL_SCANCODE_END, SDLK_END, KMOD_LCTRL, {0, 117}},
+        {"Ctrl+PgUp", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_LCTRL, {0, 132}},
+        {"Ctrl+PgDn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LCTRL, {0, 118}},
+        {"Ctrl+Alt+Left is Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL | KMOD_LALT, {0, 75}},
     };
     for (const keycase &c : cases) {
         keycodes got = translatekey(c.scancode, c.key, c.mod);

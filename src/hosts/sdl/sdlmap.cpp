@@ -34,6 +34,17 @@ keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
     const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
     if (alt && enter) return {0, {0, 0}, true};
     if (shift && scancode == SDL_SCANCODE_TAB) return {2, {0, 15}, false};
+    // Ctrl with the arrows and the page keys sends their own extended codes.
+    static const struct {
+        SDL_Scancode scancode;
+        int code;
+    } withctrl[] = {{SDL_SCANCODE_LEFT, 115},   {SDL_SCANCODE_RIGHT, 116},
+                    {SDL_SCANCODE_UP, 141},     {SDL_SCANCODE_DOWN, 145},
+                    {SDL_SCANCODE_HOME, 119},   {SDL_SCANCODE_END, 117},
+                    {SDL_SCANCODE_PAGEUP, 132}, {SDL_SCANCODE_PAGEDOWN, 118}};
+    if (ctrl && !alt)
+        for (const auto &k : withctrl)
+            if (k.scancode == scancode) return {2, {0, k.code}, false};
     for (const auto &k : fixed) {
         if (k.scancode != scancode || (k.keypad && (mod & KMOD_NUM))) continue;
         if (k.extended) return {2, {0, k.code}, false};

@@ -41,6 +41,15 @@ webkeys translatewebkey(const char *code, const char *key, int modifiers) {
     const bool enter = !std::strcmp(code, "Enter") || !std::strcmp(code, "NumpadEnter");
     if (alt && enter) return {0, {0, 0}, true};
     if (shift && !std::strcmp(code, "Tab")) return {2, {0, 15}, false};
+    // Ctrl with the arrows and the page keys sends their own extended codes.
+    static const struct {
+        const char *code;
+        int value;
+    } withctrl[] = {{"ArrowLeft", 115}, {"ArrowRight", 116}, {"ArrowUp", 141}, {"ArrowDown", 145},
+                    {"Home", 119},      {"End", 117},        {"PageUp", 132},  {"PageDown", 118}};
+    if (ctrl && !alt)
+        for (const auto &k : withctrl)
+            if (!std::strcmp(k.code, code)) return {2, {0, k.value}, false};
     for (const auto &k : fixed) {
         if (std::strcmp(k.code, code) || (k.keypad && printable)) continue;
         if (k.extended) return {2, {0, k.value}, false};
