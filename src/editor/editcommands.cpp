@@ -10,6 +10,7 @@
 #include "editor/editcommands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
+#include "platform/planes.h"
 #include "screen/layout.h"
 #include "tools/tools.h"
 
@@ -72,25 +74,47 @@ rect actedrect() {
 
 pixelarea readpreview(rect r) {
     pixelarea a = makearea(r.w, r.h);
+    const int px = previewx();
     for (int row = 0; row < r.h; ++row)
-        for (int col = 0; col < r.w; ++col)
-            a.at(col, row) = screenbuf[PREVIEW_TOP + r.y + row][previewx() + r.x + col];
+        std::memcpy(&a.at(0, row), &screenbuf[PREVIEW_TOP + r.y + row][px + r.x],
+                    static_cast<size_t>(r.w));
     return a;
 }
 
 // Puts the pixels of a (clipped to the icon) into the preview with its top-left at (x, y),
-// repaints their cells and captures the image.
+// repaints the cells that changed (in each row, from the first to the last) and captures the
+// image.
 void writepreview(const pixelarea &a, int x, int y) {
     int px = previewx();
     int left = x < 0 ? -x : 0, top = y < 0 ? -y : 0;
     int right = a.w < iconw - x ? a.w : iconw - x, bottom = a.h < iconh - y ? a.h : iconh - y;
     if (left >= right || top >= bottom) return;
-    for (int row = top; row < bottom; ++row) {
-        for (int col = left; col < right; ++col)
-            putpixel(px + x + col, PREVIEW_TOP + y + row, a.at(col, row));
-        restorecellrun(static_cast<int16_t>(x + left), static_cast<int16_t>(x + right - 1),
-                       static_cast<int16_t>(y + row));
+    // The rows go into the preview as one image in the planar layout, the way showimage puts
+    // the whole icon there.
+    const int w = right - left, h = bottom - top;
+    std::vector<int16_t> firstchanged(static_cast<size_t>(h), -1),
+        lastchanged(static_cast<size_t>(h));
+    for (int row = 0; row < h; ++row) {
+        const uint8_t *now = &screenbuf[PREVIEW_TOP + y + top + row][px + x + left];
+        const uint8_t *next = a.pixels.data() + static_cast<size_t>(top + row) * a.w + left;
+        int first = 0, last = w - 1;
+        while (first < w && now[first] == next[first]) ++first;
+        if (first == w) continue;
+        while (now[last] == next[last]) --last;
+        firstchanged[row] = static_cast<int16_t>(x + left + first);
+        lastchanged[row] = static_cast<int16_t>(x + left + last);
     }
+    const size_t rowbytes = 4 * planebytes(w);
+    std::vector<uint8_t> image(ICON_HEADER + rowbytes * static_cast<size_t>(h) + ICON_TRAILER);
+    writeiconheader(image.data(), w, h);
+    for (int row = 0; row < h; ++row)
+        packplanerows(a.pixels.data() + static_cast<size_t>(top + row) * a.w + left, w,
+                      image.data() + ICON_HEADER + rowbytes * static_cast<size_t>(row));
+    putimage(px + x + left, PREVIEW_TOP + y + top, image.data(), COPY_PUT);
+    for (int row = 0; row < h; ++row)
+        if (firstchanged[row] >= 0)
+            restorecellrun(firstchanged[row], lastchanged[row],
+                           static_cast<int16_t>(y + top + row));
     captureimage();
 }
 

@@ -30,8 +30,12 @@ void fliptopbottom(pixelarea &a) {
 
 pixelarea rotate90(const pixelarea &a) {
     pixelarea r = makearea(a.h, a.w);
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x) r.at(a.h - 1 - y, x) = a.at(x, y);
+    // Row y of the result is column y of a, read from the bottom up.
+    uint8_t *out = r.pixels.data();
+    for (int y = 0; y < r.h; ++y) {
+        const uint8_t *in = a.pixels.data() + static_cast<size_t>(a.h - 1) * a.w + y;
+        for (int x = 0; x < r.w; ++x, in -= a.w) *out++ = *in;
+    }
     return r;
 }
 
@@ -76,12 +80,10 @@ void pastearea(pixelarea &dest, const pixelarea &clip, int x, int y) {
 
 std::string areatotext(const pixelarea &a) {
     static const char HEX[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(static_cast<size_t>(a.w + 1) * a.h);
-    for (int y = 0; y < a.h; ++y) {
-        for (int x = 0; x < a.w; ++x) text += HEX[a.at(x, y) & 15];
-        text += '\n';
-    }
+    std::string text(static_cast<size_t>(a.w + 1) * a.h, '\n');
+    char *out = text.data();
+    for (int y = 0; y < a.h; ++y, ++out)
+        for (int x = 0; x < a.w; ++x) *out++ = HEX[a.at(x, y) & 15];
     return text;
 }
 
