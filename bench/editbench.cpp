@@ -16,14 +16,16 @@
 #include "hosts/script/hostscript.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
 namespace {
 
-constexpr int16_t CTRL_A = 1, CTRL_B = 2, CTRL_C = 3, CTRL_E = 5, CTRL_F = 6, CTRL_G = 7,
-                  CTRL_R = 18, CTRL_T = 20, CTRL_V = 22, CTRL_Z = 26, CTRL_RIGHT = 256 + 116,
-                  CTRL_DOWN = 256 + 145;
+constexpr int16_t CTRL_A = ctrlkey('a'), CTRL_B = ctrlkey('b'), CTRL_C = ctrlkey('c'),
+                  CTRL_E = ctrlkey('e'), CTRL_F = ctrlkey('f'), CTRL_G = ctrlkey('g'),
+                  CTRL_R = ctrlkey('r'), CTRL_T = ctrlkey('t'), CTRL_V = ctrlkey('v'),
+                  CTRL_Z = ctrlkey('z'), CTRL_RIGHT = KEY_CTRL_RIGHT, CTRL_DOWN = KEY_CTRL_DOWN;
 
 // Graphics open on the event-script host, a patterned icon of w x h on the screen.
 void openicon(int w, int h) {

@@ -22,6 +22,7 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/planes.h"
 #include "screen/layout.h"
@@ -30,12 +31,6 @@
 int16_t mirrormode;
 
 namespace {
-
-constexpr int16_t KEY_CTRL_A = 1, KEY_CTRL_B = 2, KEY_CTRL_C = 3, KEY_CTRL_E = 5, KEY_CTRL_F = 6,
-                  KEY_CTRL_G = 7, KEY_CTRL_K = 11, KEY_CTRL_P = 16, KEY_CTRL_R = 18,
-                  KEY_CTRL_T = 20, KEY_CTRL_V = 22, KEY_CTRL_W = 23, KEY_CTRL_X = 24,
-                  KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32, KEY_CTRL_LEFT = 256 + 115,
-                  KEY_CTRL_RIGHT = 256 + 116, KEY_CTRL_UP = 256 + 141, KEY_CTRL_DOWN = 256 + 145;
 
 // Where the mirror's state is shown: the free row between the status line and the file name.
 constexpr int16_t MIRROR_TEXT_Y = 104;
@@ -329,28 +324,29 @@ void placefloat() {
 }  // namespace
 
 const editcommand editcommands[] = {
-    {KEY_CTRL_B, "Ctrl+B", "start, then fix a selection (or drag after it)", false, selectcommand},
-    {KEY_CTRL_A, "Ctrl+A", "select the whole icon", false, selectallcommand},
-    {KEY_CTRL_C, "Ctrl+C", "copy", true, copycommand},
-    {KEY_CTRL_X, "Ctrl+X", "cut (clears to colour 0)", true, cutcommand},
-    {KEY_CTRL_V, "Ctrl+V", "paste, floating: Space or a click places it, Esc cancels", false,
+    {ctrlkey('b'), "Ctrl+B", "start, then fix a selection (or drag after it)", false,
+     selectcommand},
+    {ctrlkey('a'), "Ctrl+A", "select the whole icon", false, selectallcommand},
+    {ctrlkey('c'), "Ctrl+C", "copy", true, copycommand},
+    {ctrlkey('x'), "Ctrl+X", "cut (clears to colour 0)", true, cutcommand},
+    {ctrlkey('v'), "Ctrl+V", "paste, floating: Space or a click places it, Esc cancels", false,
      pastecommand},
-    {KEY_CTRL_F, "Ctrl+F", "flip left-right", true, fliplrcommand},
-    {KEY_CTRL_G, "Ctrl+G", "flip top-bottom", true, fliptbcommand},
-    {KEY_CTRL_R, "Ctrl+R", "rotate a quarter turn clockwise", true, rotatecommand},
+    {ctrlkey('f'), "Ctrl+F", "flip left-right", true, fliplrcommand},
+    {ctrlkey('g'), "Ctrl+G", "flip top-bottom", true, fliptbcommand},
+    {ctrlkey('r'), "Ctrl+R", "rotate a quarter turn clockwise", true, rotatecommand},
     {KEY_CTRL_LEFT, "Ctrl+Left", "shift left one pixel, wrapping around", true,
      shiftcommand<-1, 0>},
     {KEY_CTRL_RIGHT, "Ctrl+Right", "shift right one pixel, wrapping around", true,
      shiftcommand<1, 0>},
     {KEY_CTRL_UP, "Ctrl+Up", "shift up one pixel, wrapping around", true, shiftcommand<0, -1>},
     {KEY_CTRL_DOWN, "Ctrl+Down", "shift down one pixel, wrapping around", true, shiftcommand<0, 1>},
-    {KEY_CTRL_T, "Ctrl+T", "crop the icon to the selection", false, cropcommand},
-    {KEY_CTRL_P, "Ctrl+P", "pick the colour under the cursor", false, pickcommand},
-    {KEY_CTRL_E, "Ctrl+E", "replace the colour under the cursor by the current", true,
+    {ctrlkey('t'), "Ctrl+T", "crop the icon to the selection", false, cropcommand},
+    {ctrlkey('p'), "Ctrl+P", "pick the colour under the cursor", false, pickcommand},
+    {ctrlkey('e'), "Ctrl+E", "replace the colour under the cursor by the current", true,
      replacecommand},
-    {KEY_CTRL_W, "Ctrl+W", "mirror drawing: off, left-right, top-bottom, both", false,
+    {ctrlkey('w'), "Ctrl+W", "mirror drawing: off, left-right, top-bottom, both", false,
      mirrorcommand},
-    {KEY_CTRL_K, "Ctrl+K", "show these keys", false, overlaycommand},
+    {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
 };
 const size_t editcommandcount = std::size(editcommands);
 
