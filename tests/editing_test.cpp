@@ -6,16 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "app/startup.h"
 #include "editor/editcommands.h"
+#include "editor/editstate.h"
+#include "hosts/script/hostscript.h"
 #include "image/iconfile.h"
 #include "image/imageops.h"
 #include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
 #include "screen/layout.h"
 #include "testutil.h"
 
@@ -761,6 +769,124 @@ TEST(editing, theKeysOverlayListsTheCommandsAndGivesTheScreenBack) {
     int changed = 0;
     for (size_t i = 0; i < over.pixels.size(); ++i) changed += over.pixels[i] != before.pixels[i];
     EXPECT_GT(changed, 5000);
+}
+
+// ---- a random session with the editing keys --------------------------------------------------
+
+// The editor's invariant, checked whenever the image changed: the image buffer holds what the
+// preview shows, its size is the icon's, and, while no outline, floating clip or rubber band is
+// shown over the grid, every cell but the blinking cursor's shows its preview pixel.
+namespace randomsession {
+
+std::vector<uint8_t> lastimage;
+long checks, faults;
+std::string firstfault;
+
+void fault(const std::string &what) {
+    if (!faults++) firstfault = what;
+}
+
+void check() {
+    ++checks;
+    iconpicture held;
+    std::string reason;
+    if (!decodeicon(imagebuf, imagelen, held, reason)) return fault("image buffer: " + reason);
+    if (held.width != iconw || held.height != iconh) return fault("image of another size");
+    bool marks = editmarksshown() || (anchorset && mode != MODE_PAINT && mode != MODE_FLOOD);
+    for (int16_t row = 0; row < iconh; ++row)
+        for (int16_t col = 0; col < iconw; ++col) {
+            int16_t shown = previewpixel(col, row);
+            if (held.pixels[static_cast<size_t>(row) * iconw + col] != shown)
+                return fault("image buffer differs from the preview at " + std::to_string(col) +
+                             "," + std::to_string(row));
+            if (marks || (col == curx && row == cury)) continue;
+            cellrect r = cellrectangle(col, row);
+            if (screenbuf[(r.top + r.bottom) / 2][(r.left + r.right) / 2] != shown)
+                return fault("cell " + std::to_string(col) + "," + std::to_string(row) +
+                             " differs from the preview");
+        }
+}
+
+void read(bool idle) {
+    if (imagebuf &&
+        (lastimage.size() != imagelen || std::memcmp(lastimage.data(), imagebuf, imagelen) != 0)) {
+        lastimage.assign(imagebuf, imagebuf + imagelen);
+        check();
+    }
+    scripthost.read(idle);
+}
+
+hostprocs procs() {
+    hostprocs p = scripthost;
+    p.name = "checking script";
+    p.read = read;
+    return p;
+}
+const hostprocs host = procs();
+
+std::string event(std::mt19937 &random, bool &held) {
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const char *const keys[] = {
+        "ctrl+b", "ctrl+b", "ctrl+a",    "ctrl+c",     "ctrl+x",  "ctrl+v",    "ctrl+v", "ctrl+f",
+        "ctrl+g", "ctrl+r", "ctrl+left", "ctrl+right", "ctrl+up", "ctrl+down", "ctrl+p", "ctrl+e",
+        "ctrl+w", "esc",    "enter",     "space",      "space",   "ctrl+z",    "ctrl+z", "ctrl+y",
+        "up",     "down",   "left",      "right",      "alt+m",   "c"};
+    int pick = below(100);
+    if (held && pick < 30) {
+        held = false;
+        return "up left";
+    }
+    if (pick < 35)
+        return "move " + std::to_string(1 + below(440)) + " " + std::to_string(1 + below(348));
+    if (pick < 42) return "click left";
+    if (pick < 45 && !held) {
+        held = true;
+        return "down left";
+    }
+    if (pick < 46) return below(10) ? "key ctrl+k" : "key ctrl+t";
+    if (pick < 48) return "wait " + std::to_string(below(4));
+    return std::string("key ") + keys[below(static_cast<int>(std::size(keys)))];
+}
+
+}  // namespace randomsession
+
+TEST(editing, randomEditingSessionsKeepImagePreviewAndGridInStep) {
+    const struct {
+        int w, h;
+        long events;
+    } sizes[] = {{1, 1, 3000}, {7, 5, 20000}, {13, 29, 20000}, {174, 150, 3000}};
+    std::mt19937 random(20);
+    for (const auto &s : sizes) {
+        tempdir dir;
+        std::string script = dir.file("script.txt"), icon = dir.file("R.ICO");
+        {
+            std::ofstream out(script);
+            // A picture to work on first: a few strokes in several colours.
+            out << moveto(s.w, s.h, 0, 0) << "down left\n"
+                << moveto(s.w, s.h, s.w - 1, s.h / 2) << "up left\nkey c\nkey alt+m\nkey alt+m\n"
+                << moveto(s.w, s.h, s.w / 3, 0) << "key space\n"
+                << moveto(s.w, s.h, s.w - 1, s.h - 1) << "key space\n";
+            bool held = false;
+            for (long i = 0; i < s.events; ++i) out << randomsession::event(random, held) << '\n';
+            out << "up left\nkey esc\nkey esc\nkey alt+x\n";
+        }
+        setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
+        registerhost(&randomsession::host);
+        std::string w = std::to_string(s.w), h = std::to_string(s.h);
+        std::vector<char *> argv = {const_cast<char *>("pixomat"), icon.data(), w.data(), h.data(),
+                                    nullptr};
+        randomsession::lastimage.clear();
+        randomsession::checks = randomsession::faults = 0;
+        int status = pixomatmain(4, argv.data());
+        unsetenv("PIXOMAT_SCRIPT");
+        EXPECT_EQ(status, 0) << s.w << " x " << s.h;
+        EXPECT_EQ(randomsession::faults, 0)
+            << s.w << " x " << s.h << ": " << randomsession::faults
+            << " checks failed; the first: " << randomsession::firstfault;
+        EXPECT_GT(randomsession::checks, s.events / 50) << s.w << " x " << s.h;
+        std::printf("%d x %d: %ld events, %ld checks, ended at %d x %d\n", s.w, s.h, s.events,
+                    randomsession::checks, iconw, iconh);
+    }
 }
 
 }  // namespace

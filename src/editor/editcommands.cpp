@@ -438,6 +438,10 @@ void drawmirrored(void (*draw)(int16_t colour)) {
     refreshgrid();
 }
 
+bool editmarksshown() {
+    return floating || selection != SEL_NONE;
+}
+
 const pixelarea &currentclip() {
     return clip;
 }

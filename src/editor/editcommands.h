@@ -65,5 +65,8 @@ int16_t mirrorx(int k, int16_t x);
 void drawmirrored(void (*draw)(int16_t colour));
 int16_t mirrory(int k, int16_t y);
 
+// Whether a selection's outline or a floating clip is shown over the grid.
+bool editmarksshown();
+
 // The clip as it stands (empty: none yet), for tests and the benchmarks.
 const pixelarea &currentclip();
