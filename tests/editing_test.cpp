@@ -409,7 +409,32 @@ TEST(editing, cropKeepsTheSelectionAndUndoAndRedoChangeTheSizeBack) {
         std::string paint = moveto(r.w, r.h, 0, 0) + "key space\n";
         EXPECT_EQ(runon(start, crop + paint), drawn) << w << "x" << h;
         EXPECT_EQ(runon(start, crop + paint + "key ctrl+z\nkey ctrl+z\n"), start) << w << "x" << h;
+        // And redo goes forward through both again.
+        EXPECT_EQ(runon(start, crop + paint + "key ctrl+z\nkey ctrl+z\nkey ctrl+y\nkey ctrl+y\n"),
+                  drawn)
+            << w << "x" << h;
     }
+}
+
+TEST(editing, undoGoesBackThroughACropToTheChangesBeforeIt) {
+    const int w = 9, h = 6;
+    pixels start = pattern(w, h), painted = start, filled = start;
+    painted.at(7, 4) = 15;
+    rectangle r{1, 1, 7, 4};
+    std::string paint = moveto(w, h, 7, 4) + "key space\n";
+    std::string crop = selectkeys(w, h, r) + "key ctrl+t\n";
+    pixels cropped = croppedmodel(painted, r);
+    EXPECT_EQ(runon(start, paint + crop), cropped);
+    EXPECT_EQ(runon(start, paint + crop + "key ctrl+z\n"), painted);
+    EXPECT_EQ(runon(start, paint + crop + "key ctrl+z\nkey ctrl+z\n"), start);
+    EXPECT_EQ(runon(start, paint + crop + "key ctrl+z\nkey ctrl+z\nkey ctrl+y\n"), painted);
+    EXPECT_EQ(runon(start, paint + crop + "key ctrl+z\nkey ctrl+z\nkey ctrl+y\nkey ctrl+y\n"),
+              cropped);
+    // A new change after undoing the crop leaves the crop out of redo.
+    filled.at(0, 0) = 15;
+    EXPECT_EQ(runon(start, paint + crop + "key ctrl+z\nkey ctrl+z\n" + moveto(w, h, 0, 0) +
+                               "key space\nkey ctrl+y\nkey ctrl+y\n"),
+              filled);
 }
 
 TEST(editing, theWholeIconTurnsWhenTheSwappedSizeFitsElseANoticeSaysWhy) {
@@ -625,6 +650,45 @@ TEST(editing, clipboardTextThatIsNoPictureIsRefusedAndTheOwnClipPasted) {
     EXPECT_EQ(frompicture(saved), expected);
 }
 
+pixels blank(int w, int h) {
+    return pixels{w, h, std::vector<int>(static_cast<size_t>(w) * h, 0)};
+}
+
+// The user's whole errand from the keyboard: the left half of an arrow copied, flipped and
+// pasted on the right, its colour replaced, the icon cropped to the arrow, and every step
+// undone back to the exact bytes.
+TEST(editing, anArrowIsMadeWholeRecolouredAndCroppedFromTheKeyboardAndUndone) {
+    const int w = 11, h = 8;
+    pixels start = blank(w, h);
+    // The left half of an arrow pointing up, in columns 1 to 4 of rows 1 to 6.
+    const char *const half[] = {"...#", "..##", ".###", "####", "...#", "...#"};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x)
+            if (half[y][x] == '#') start.at(1 + x, 1 + y) = 4;
+    auto keys = [](const char *key, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += std::string("key ") + key + "\n";
+        return s;
+    };
+    std::string script = moveto(w, h, 0, 0) + keys("right", 1) + keys("down", 1) + "key ctrl+b\n" +
+                         keys("right", 3) + keys("down", 5) + "key ctrl+b\n" +
+                         "key ctrl+c\nkey ctrl+v\nkey ctrl+f\n" + keys("up", 5) + keys("right", 1) +
+                         "key space\n" + keys("c", 15) + "key ctrl+e\n" + keys("left", 4) +
+                         "key ctrl+b\n" + keys("right", 7) + keys("down", 5) + "key ctrl+b\n" +
+                         "key ctrl+t\n";
+    pixels arrow{8, 6, {}};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) arrow.p.push_back(half[y][x < 4 ? x : 7 - x] == '#' ? 14 : 0);
+    EXPECT_EQ(runon(start, script), arrow) << describe(runon(start, script));
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), bytesof(start));
+    std::string undo = script + keys("ctrl+z", 3) + "key alt+s\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO"}, undo.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(dir.file("T.ICO")), bytesof(start));
+    EXPECT_EQ(runon(start, script + keys("ctrl+z", 3) + keys("ctrl+y", 3)), arrow);
+}
+
 // ---- mirror drawing ------------------------------------------------------------------------
 
 // The script that draws with the tool of mode (Alt+M presses from Paint) from a to b, with the
@@ -637,10 +701,6 @@ std::string drawwith(int w, int h, int mode, int mirror, std::pair<int, int> a,
     s += moveto(w, h, a.first, a.second) + "key space\n";
     if (mode >= 1 && mode <= 5) s += moveto(w, h, b.first, b.second) + "key space\n";
     return s;
-}
-
-pixels blank(int w, int h) {
-    return pixels{w, h, std::vector<int>(static_cast<size_t>(w) * h, 0)};
 }
 
 // What a drawing with the mirror gives: the plain drawing and its reflections.

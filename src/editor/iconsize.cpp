@@ -1,8 +1,10 @@
-// Changes of the icon's size. The undo history holds changes of an image of one size, so a
-// size change starts it afresh, and the change itself is kept here as the icon's file bytes
-// before and after: once the history has nothing left to undo, Ctrl+Z takes the icon back to
-// the size and bytes it had; Ctrl+Y takes it forward again while the icon is still as the undo
-// left it. What the history held before a size change does not come back with the undo.
+// Changes of the icon's size. The undo history holds changes of an image of one size, so when
+// the size changes the history is turned into whole pictures here: every change it can undo
+// and redo becomes a step of two pictures (before and after, as file bytes), kept in order with
+// the size change itself, and the history starts afresh at the new size. Once the history has
+// nothing left to undo, Ctrl+Z takes the next step back from here, of whatever size, and Ctrl+Y
+// likewise forward, so undo and redo go through a crop as through any other change. A step
+// applies only to the picture it starts from: after a new change the old redo steps stay out.
 #include "editor/iconsize.h"
 
 #include <algorithm>
@@ -18,24 +20,79 @@
 
 namespace {
 
-struct sizechange {
+struct step {
     std::vector<uint8_t> before, after;
 };
 
-// Size changes that can be undone, oldest first, and those undone that can be redone.
-std::deque<sizechange> undone, done;
-constexpr size_t SIZE_CHANGES_KEPT = 100;
-
-bool isimage(const std::vector<uint8_t> &bytes) {
-    return bytes.size() == imagelen && std::equal(bytes.begin(), bytes.end(), imagebuf);
-}
+// Steps that can be undone, oldest first, and those undone that can be redone, the next last.
+std::deque<step> done, undone;
+size_t heldbytes;
 
 std::vector<uint8_t> imagebytes() {
     return std::vector<uint8_t>(imagebuf, imagebuf + imagelen);
 }
 
+bool isimage(const std::vector<uint8_t> &bytes) {
+    return bytes.size() == imagelen && std::equal(bytes.begin(), bytes.end(), imagebuf);
+}
+
+size_t bytesof(const step &s) {
+    return s.before.size() + s.after.size();
+}
+
+void keep(std::deque<step> &where, step s) {
+    heldbytes += bytesof(s);
+    where.push_back(std::move(s));
+    // As the history does, the oldest steps go first when they would take more than its limit.
+    while (heldbytes > HISTORY_LIMIT && !done.empty()) {
+        heldbytes -= bytesof(done.front());
+        done.pop_front();
+    }
+}
+
+step take(std::deque<step> &from) {
+    step s = std::move(from.back());
+    from.pop_back();
+    heldbytes -= bytesof(s);
+    return s;
+}
+
+// Moves every change of the history here: what it can undo onto done, what it can redo onto
+// undone, the buffer left as it was.
+void flattenhistory() {
+    std::vector<step> redos, undos;
+    while (redosteps() > 0) {
+        step s{imagebytes(), {}};
+        redochange();
+        s.after = imagebytes();
+        redos.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < redos.size(); ++i) undochange();
+    while (undosteps() > 0) {
+        step s{{}, imagebytes()};
+        undochange();
+        s.before = imagebytes();
+        undos.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < undos.size(); ++i) redochange();
+    for (auto s = undos.rbegin(); s != undos.rend(); ++s) keep(done, std::move(*s));
+    for (auto s = redos.rbegin(); s != redos.rend(); ++s) keep(undone, std::move(*s));
+}
+
 int16_t within(int16_t v, int16_t size) {
     return v < size ? v : static_cast<int16_t>(size - 1);
+}
+
+// Shows the picture of the bytes, giving the icon their size when it is another.
+void showpicture(const std::vector<uint8_t> &bytes) {
+    if (iconwidth(bytes.data()) != iconw || iconheight(bytes.data()) != iconh) {
+        seticonsize(bytes);
+    } else {
+        std::copy(bytes.begin(), bytes.end(), imagebuf);
+        showimage();
+        refreshgrid();
+    }
+    resethistory();
 }
 
 }  // namespace
@@ -61,32 +118,35 @@ void seticonsize(const std::vector<uint8_t> &bytes) {
 }
 
 void resizechange(const std::vector<uint8_t> &bytes) {
-    done.push_back({imagebytes(), bytes});
-    if (done.size() > SIZE_CHANGES_KEPT) done.pop_front();
+    flattenhistory();
     undone.clear();
+    heldbytes = 0;
+    for (const step &s : done) heldbytes += bytesof(s);
+    keep(done, {imagebytes(), bytes});
     seticonsize(bytes);
     resethistory();
 }
 
 bool undoresize() {
     if (done.empty() || !isimage(done.back().after)) return false;
-    undone.push_back(std::move(done.back()));
-    done.pop_back();
-    seticonsize(undone.back().before);
-    resethistory();
+    flattenhistory();
+    step s = take(done);
+    showpicture(s.before);
+    keep(undone, std::move(s));
     return true;
 }
 
 bool redoresize() {
     if (undone.empty() || !isimage(undone.back().before)) return false;
-    done.push_back(std::move(undone.back()));
-    undone.pop_back();
-    seticonsize(done.back().after);
-    resethistory();
+    flattenhistory();
+    step s = take(undone);
+    showpicture(s.after);
+    keep(done, std::move(s));
     return true;
 }
 
 void resetresizes() {
-    undone.clear();
     done.clear();
+    undone.clear();
+    heldbytes = 0;
 }

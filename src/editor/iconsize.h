@@ -12,8 +12,9 @@ void seticonsize(const std::vector<uint8_t> &bytes);
 
 // Changes the icon to the file bytes as one undoable change of size.
 void resizechange(const std::vector<uint8_t> &bytes);
-// Ctrl+Z with no change of this size left to undo, and Ctrl+Y with none to redo: the size
-// change before, or after, if there is one. False when there is none.
+// Ctrl+Z with no change left in the history to undo, and Ctrl+Y with none to redo: the step
+// before, or after, kept from the time before a size change (the size change among them).
+// False when there is none.
 bool undoresize();
 bool redoresize();
 // A new run starts without size changes.
