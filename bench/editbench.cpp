@@ -81,6 +81,28 @@ void BM_pasteplace(benchmark::State &state) {
 }
 BENCHMARK(BM_pasteplace)->Unit(benchmark::kMicrosecond);
 
+// A crop of all but the last row and column, alone: the selection and the undo that brings the
+// size back are left out of the time.
+void BM_crop(benchmark::State &state) {
+    openicon(192, 174);
+    resetresizes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        curx = cury = 0;
+        runeditcommand(CTRL_B);
+        curx = 190;
+        cury = 172;
+        runeditcommand(CTRL_B);
+        state.ResumeTiming();
+        runeditcommand(CTRL_T);
+        state.PauseTiming();
+        keycommand(CTRL_Z);
+        state.ResumeTiming();
+    }
+    closegraph();
+}
+BENCHMARK(BM_crop)->Unit(benchmark::kMicrosecond);
+
 // A crop of all but the last row and column, and its undo, which brings the size back: two
 // size changes, each with the whole screen of the grid redrawn.
 void BM_cropandundo(benchmark::State &state) {

@@ -416,6 +416,30 @@ TEST(editing, cropKeepsTheSelectionAndUndoAndRedoChangeTheSizeBack) {
     }
 }
 
+TEST(editing, afterACropTheScreenIsTheOneTheCroppedIconStartsWith) {
+    for (auto [w, h, r] : {std::tuple{40, 30, rectangle{3, 2, 31, 9}},
+                           {9, 12, rectangle{0, 1, 9, 4}},
+                           {192, 174, rectangle{50, 7, 3, 160}}}) {
+        const pixels start = pattern(w, h);
+        tempdir dir;
+        writebytes(dir.file("T.ICO"), bytesof(start));
+        std::string crop =
+            selectkeys(w, h, r) + "key ctrl+t\nshot cropped.png\nkey alt+s\nkey alt+x\n";
+        runresult a = runpixomat(dir.path, {"T.ICO"}, crop.c_str());
+        ASSERT_EQ(a.status, 0) << a.err;
+        std::string fresh = moveto(r.w, r.h, r.w - 1, r.h - 1) + "shot fresh.png\nkey alt+x\n";
+        runresult b = runpixomat(dir.path, {"T.ICO"}, fresh.c_str());
+        ASSERT_EQ(b.status, 0) << b.err;
+        picture cropped = readpicture(dir.file("cropped.png")),
+                started = readpicture(dir.file("fresh.png"));
+        ASSERT_EQ(cropped.width, 640);
+        long differ = 0;
+        for (size_t i = 0; i < cropped.pixels.size(); ++i)
+            differ += cropped.pixels[i] != started.pixels[i];
+        EXPECT_EQ(differ, 0) << w << "x" << h << " cropped to " << r.w << "x" << r.h;
+    }
+}
+
 TEST(editing, undoGoesBackThroughACropToTheChangesBeforeIt) {
     const int w = 9, h = 6;
     pixels start = pattern(w, h), painted = start, filled = start;

@@ -79,6 +79,13 @@ void flattenhistory() {
     for (auto s = redos.rbegin(); s != redos.rend(); ++s) keep(undone, std::move(*s));
 }
 
+// The frame around the grid, drawn by the screen set-up.
+constexpr int FRAME_RIGHT = 441, FRAME_BOTTOM = 349;
+
+void clearbox(int left, int top, int right, int bottom) {
+    if (left <= right && top <= bottom) bar(left, top, right, bottom);
+}
+
 int16_t within(int16_t v, int16_t size) {
     return v < size ? v : static_cast<int16_t>(size - 1);
 }
@@ -101,9 +108,16 @@ void seticonsize(const std::vector<uint8_t> &bytes) {
     drawsizelabels(0);
     replaceimage(bytes.data(), bytes.size());
     setfillstyle(SOLID_FILL, 0);
-    bar(1, 1, 440, 348);
     bar(PANEL_LEFT, PREVIEW_TOP, PANEL_LEFT + PANEL_WIDTH - 1, PREVIEW_BOTTOM);
     computegeometry();
+    // The new grid lines and cells cover their box whole, so only the frame's inside around
+    // that box is cleared.
+    const int left = gridlinex(0), right = gridlinex(iconw), top = gridliney(0),
+              bottom = gridliney(iconh);
+    clearbox(1, 1, FRAME_RIGHT - 1, top - 1);
+    clearbox(1, bottom + 1, FRAME_RIGHT - 1, FRAME_BOTTOM - 1);
+    clearbox(1, top, left - 1, bottom);
+    clearbox(right + 1, top, FRAME_RIGHT - 1, bottom);
     drawsizelabels(6);
     showimage();
     drawgridlines();
