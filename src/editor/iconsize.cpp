@@ -96,6 +96,7 @@ void showpicture(const std::vector<uint8_t> &bytes) {
         seticonsize(bytes);
     } else {
         std::copy(bytes.begin(), bytes.end(), imagebuf);
+        markimagerows(0, iconh - 1);
         showimage();
         refreshgrid();
     }
