@@ -493,6 +493,12 @@ TEST(editing, aPasteIsPlacedAtTheCursorClippedToTheIcon) {
         EXPECT_EQ(runon(start, paste), expected) << x << "," << y;
         EXPECT_EQ(runon(start, paste + "key ctrl+z\n"), start) << x << "," << y;
     }
+    // The pointer moves a floating clip, and a click places it where the pointer is.
+    pixels dragged = start;
+    pastemodel(dragged, clip, 2, 1);
+    EXPECT_EQ(runon(start, copy + moveto(w, h, 6, 4) + "key ctrl+v\n" + moveto(w, h, 4, 3) +
+                               moveto(w, h, 2, 1) + "click left\n"),
+              dragged);
     // The arrows move a floating clip; Esc cancels it.
     pixels moved = start;
     pastemodel(moved, clip, 7, 5);
