@@ -358,7 +358,7 @@ const keyhelp historykeys[2] = {{"Ctrl+Z", "undo the last change"},
 namespace {
 
 void overlaycommand() {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = {"Editing keys", ""};
     char line[96];
     for (const editcommand &c : editcommands) {
         std::snprintf(line, sizeof line, "%-10s %c %s", c.key, c.selection ? '*' : ' ', c.name);
