@@ -180,8 +180,10 @@ TEST(imageops, pasteIsClippedOnEverySide) {
     }
     pixelarea small = makearea(2, 2, 9);
     pastearea(small, clip, -1, -1);
-    EXPECT_EQ(small.pixels, (std::vector<uint8_t>{clipmodel.at(1, 1), clipmodel.at(2, 1),
-                                                  clipmodel.at(1, 2), clipmodel.at(2, 2)}));
+    std::vector<uint8_t> middle;
+    for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}})
+        middle.push_back(static_cast<uint8_t>(clipmodel.at(x, y)));
+    EXPECT_EQ(small.pixels, middle);
 }
 
 TEST(imageops, textFormRoundTripsAndRefusesWhatIsNoPicture) {
