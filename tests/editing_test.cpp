@@ -666,13 +666,15 @@ TEST(editing, clipboardTextThatIsNoPictureIsRefusedAndTheOwnClipPasted) {
     tempdir dir;
     writebytes(dir.file("T.ICO"), bytesof(start));
     writebytes(dir.file("bad.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    std::string script = selectkeys(w, h, r) + "key ctrl+c\nclipboard bad.txt\n" +
-                         moveto(w, h, 4, 2) + "key ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
+    std::string script = selectkeys(w, h, r) + "key ctrl+c\nclipboard missing.txt\n" +
+                         "clipboard bad.txt\n" + moveto(w, h, 4, 2) +
+                         "key ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
     runresult res = runpixomat(dir.path, {"T.ICO"}, script.c_str());
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_NE(res.err.find("no icon picture: row 1 holds a character that is no hex digit"),
               std::string::npos)
         << res.err;
+    EXPECT_NE(res.err.find("cannot read missing.txt"), std::string::npos) << res.err;
     pixels expected = start;
     pastemodel(expected, croppedmodel(start, r), 4, 2);
     std::vector<uint8_t> bytes = readbytes(dir.file("T.ICO"));
