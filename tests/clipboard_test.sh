@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The system clipboard in the window, under a virtual X server: Ctrl+A and Ctrl+C put the icon
 # on the clipboard in the converter's text form, which another program (xclip) reads; text that
-# another program put there comes back with Ctrl+V and is placed with Space at the cursor.
+# another program put there comes back with Ctrl+V and is placed with Space at the cursor;
+# Ctrl+Right then shifts the icon.
 # Usage: clipboard_test.sh path/to/pixomat path/to/pixomat-convert. Exits 77 (skipped) when
 # the X tools are missing.
 set -uo pipefail
@@ -74,6 +75,9 @@ xdotool key ctrl+v
 sleep 0.3
 xdotool key space
 sleep 0.3
+# Ctrl+Right reaches the editor as its own code: the whole icon shifts right, wrapping around.
+xdotool key ctrl+Right
+sleep 0.3
 xdotool key alt+s
 sleep 0.3
 xdotool key alt+x
@@ -83,7 +87,8 @@ status=$?
 [[ $status -eq 0 ]] || fail "the session ended with status $status: $(cat "$work/session.out")"
 
 awk 'NR == 4 { $0 = substr($0, 1, 2) "0F1" substr($0, 6) }
-     NR == 5 { $0 = substr($0, 1, 2) "A5C" substr($0, 6) } { print }' "$work/icon.txt" >"$work/want.txt"
+     NR == 5 { $0 = substr($0, 1, 2) "A5C" substr($0, 6) }
+     { print substr($0, 8) substr($0, 1, 7) }' "$work/icon.txt" >"$work/want.txt"
 "$convert" "$work/T.ICO" "$work/got.txt" || fail "cannot read the saved icon"
 cmp -s "$work/got.txt" "$work/want.txt" ||
     fail "the saved icon is $(cat "$work/got.txt"), expected $(cat "$work/want.txt")"
