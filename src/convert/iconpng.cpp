@@ -128,7 +128,7 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
         c.data.reserve(4 + icon.tail.size());
         putword(c.data, w);
         putword(c.data, h);
-        c.data.insert(c.data.end(), icon.tail.begin(), icon.tail.end());
+        for (uint8_t b : icon.tail) c.data.push_back(b);
         chunks.push_back(std::move(c));
     }
     if (!icon.padding.empty()) {
