@@ -4,6 +4,7 @@
 // editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
 
+#include "dialogs/dialogs.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/recovery.h"
@@ -59,11 +60,11 @@ void closecommand() {
         quitflag = 1;
         return;
     }
-    switch (activehost ? activehost->askclose(iconname) : CLOSE_CANCEL) {
-        case CLOSE_SAVE:
+    switch (asksave(iconname, "closing")) {
+        case ANSWER_SAVE:
             if (savecommand()) quitflag = 1;
             break;
-        case CLOSE_DISCARD:
+        case ANSWER_DISCARD:
             quitflag = 1;
             break;
         default:

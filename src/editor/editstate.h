@@ -37,7 +37,7 @@ void reseteditstate();
 void keycommand(int16_t code);
 // Alt+S: saves the icon file, or shows the notice of a failed save and returns false.
 bool savecommand();
-// The window's close request: quits at once without unsaved changes, else asks the host
+// The window's close request: quits at once without unsaved changes, else asks on screen
 // whether to save them first, quit without them, or go on.
 void closecommand();
 void rightclick();

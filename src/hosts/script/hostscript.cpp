@@ -37,7 +37,7 @@ enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOS
 struct scriptcommand {
     commandkind kind;
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
-                             // CMD_CLOSE: x = the answer when the editor asks
+                             // CMD_CLOSE: x = the key that answers the question, or 0
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
     std::string file;        // CMD_SHOT
     int line = 0;
@@ -64,6 +64,7 @@ int idlereads;
 int32_t now;
 int waitleft;
 int buttons;
+// The key that answers the question of a close request, once the editor has taken it.
 int closeanswer;
 
 // The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
@@ -204,15 +205,20 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         return "";
     }
     if (verb == "close" && args <= 1) {
-        static const char *const answers[] = {"save", "dontsave", "cancel"};
-        static_assert(CLOSE_SAVE == 0 && CLOSE_DISCARD == 1 && CLOSE_CANCEL == 2);
+        // The answer is the key that takes its button in the editor's question; "ask" leaves
+        // the question to the commands that follow.
+        static const struct {
+            const char *word;
+            int key;
+        } answers[] = {{"save", 's'}, {"dontsave", 'd'}, {"cancel", 27}, {"ask", 0}};
         c.kind = CMD_CLOSE;
-        c.x = CLOSE_CANCEL;
+        c.x = 27;
         if (args == 1) {
-            auto a = std::find(std::begin(answers), std::end(answers), words[1]);
+            auto a = std::find_if(std::begin(answers), std::end(answers),
+                                  [&](const auto &a) { return words[1] == a.word; });
             if (a == std::end(answers))
-                return "the answer to close must be save, dontsave or cancel";
-            c.x = static_cast<int>(a - std::begin(answers));
+                return "the answer to close must be save, dontsave, cancel or ask";
+            c.x = a->key;
         }
         commands.push_back(c);
         return "";
@@ -338,7 +344,7 @@ bool scriptstart(std::string &reason) {
     now = 0;
     waitleft = 0;
     buttons = 0;
-    closeanswer = CLOSE_CANCEL;
+    closeanswer = 0;
     closescript();
     // A FIFO or a device would block the start or never end.
     std::string fault;
@@ -383,6 +389,11 @@ void scriptstop() {
 }
 
 void scriptread(bool idle) {
+    if (closeanswer && !closewaiting()) {
+        keyevent(closeanswer);
+        closeanswer = 0;
+        return;
+    }
     if (!idle) {
         idlereads = 0;
         return;
@@ -411,10 +422,6 @@ void scriptwarp(int, int) {}
 
 void scripttitle(const char *, bool) {}
 
-int scriptaskclose(const char *) {
-    return closeanswer;
-}
-
 bool scriptwanted() {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
     return path && *path;
@@ -422,5 +429,5 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop,     scriptread,
-                              scriptticks, scriptwarp,   scripttitle, scriptaskclose, false};
+const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop, scriptread,
+                              scriptticks, scriptwarp,   scripttitle, false};

@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/closebox.h"
 #include "hosts/sdl/pacing.h"
 #include "hosts/sdl/present.h"
 #include "hosts/sdl/sdlmap.h"
@@ -494,11 +493,7 @@ void sdltitle(const char *name, bool unsaved) {
     if (window) SDL_SetWindowTitle(window, windowtitle().c_str());
 }
 
-int sdlaskclose(const char *name) {
-    return askclosebox(window, name);
-}
-
 }  // namespace
 
-const hostprocs sdlhost = {"sdl",    nullptr, sdlstart, sdlstop,     sdlread,
-                           sdlticks, sdlwarp, sdltitle, sdlaskclose, true};
+const hostprocs sdlhost = {"sdl",    nullptr, sdlstart, sdlstop, sdlread,
+                           sdlticks, sdlwarp, sdltitle, true};
