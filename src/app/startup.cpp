@@ -134,6 +134,45 @@ void endonexit() {
     if (editing && activehost && activehost->desktop) endsession(1, true, false);
 }
 
+// --open as the first argument, with a file name or without, when nothing of that name exists.
+bool openoption(int argc, char **argv) {
+    struct stat st;
+    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 &&
+           lstat(argv[1], &st) != 0 && errno == ENOENT;
+}
+
+// A new icon over an existing file: the first save would replace what this run never read, so
+// the file as it is goes into a recovery copy first.
+void keepoldfile(const char *name) {
+    // Only a regular file is ever replaced: a save refuses anything else.
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::string path, reason;
+    if (keepreplaced(name, path, reason))
+        std::fprintf(stderr,
+                     "%s exists and is not read; the first save replaces it. It is kept in %s\n",
+                     name, path.c_str());
+    else
+        std::fprintf(
+            stderr,
+            "%s exists and is not read; the first save replaces it. Unable to keep it in %s. %s\n",
+            name, path.c_str(), reason.c_str());
+}
+
+// The start from a desktop menu: the icon named, or the start screen (with the reason when the
+// icon cannot be opened: a menu has no console), then the editor as on any start.
+int frontdoor(const char *name) {
+    if (mousereset() == 0) return refuse("Mouse required.\n");
+    recentwanted = true;
+    editing = true;
+    onendsignal = endonsignal;
+    std::string reason;
+    bool opened = name && openicon(name, reason);
+    if (!opened && !choosestart(reason)) return endsession(0, false, true);
+    editloop();
+    return endsession(0, activehost && activehost->desktop, true);
+}
+
 }  // namespace
 
 int16_t dimension(const char *text) {
@@ -174,7 +213,9 @@ int pixomatmain(int argc, char **argv) {
         shutdown(std::string("Graphics error: ") + grapherrormsg(error) + "\n", false);
         return 1;
     }
+    if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (argc != 2 && argc != 4) return refuse("");
+    bool keepunread = false;
     iconname = argv[1];
     if (argc == 2) {
         switch (loadimage(argv[1])) {
@@ -192,15 +233,18 @@ int pixomatmain(int argc, char **argv) {
         int16_t width = dimension(argv[2]), height = dimension(argv[3]);
         if (width <= 0 || height <= 0) return refuse("Invalid icon dimensions.\n");
         createimage(width, height);
+        keepunread = true;
     }
     if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
     announcerecovery(argv[1]);
+    if (keepunread) keepoldfile(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
     editing = true;
     onendsignal = endonsignal;
+    beginicon();
     editloop();
     return endsession(0, activehost && activehost->desktop, true);
 }

@@ -64,3 +64,31 @@ int asksave(const char *name, const char *leaving);
 bool askreplace(const char *name);
 // A failure told in a box with one OK button.
 void tellfailure(const char *title, const std::string &reason);
+
+// The start screen: a new icon (name, width, height, the common sizes offered), the recent
+// icons, the recovery copies newer than their icons, and the folder browser. Esc leaves it
+// (quitting before an icon is open, back to the icon otherwise).
+struct recoveredicon {
+    std::string icon, copy, when;
+};
+struct startoffer {
+    std::vector<std::string> recent;
+    std::vector<recoveredicon> recovered;
+    std::string reason;  // why the last open failed, shown at the foot
+    std::string folder;  // where the folder browser starts
+    bool iconopen = false;
+    bool fornew = false;  // the name field has the focus, not the lists
+    std::string name = "NEW.ICO";
+};
+struct startchoice {
+    enum { NEW, OPEN, RESTORE, LEAVE } kind = LEAVE;
+    std::string name, copy;
+    int16_t width = 32, height = 32;
+};
+startchoice startscreen(const startoffer &offer);
+
+// The folder browser: the folders and files of folder, each file with its size and, when it is
+// no icon, the reason. Enter or a click on the selected row opens a folder or takes a file;
+// Backspace goes up. For saving, a name field takes the name, and an existing file is only
+// replaced after a question. Returns false when left with Esc; folder is where it was left.
+bool browsefolder(std::string &folder, bool saving, const std::string &name, std::string &chosen);

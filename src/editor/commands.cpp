@@ -3,6 +3,8 @@
 // swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
 // editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "dialogs/dialogs.h"
 #include "editor/editstate.h"
@@ -19,9 +21,10 @@ const char *const modenames[MODE_COUNT] = {"Paint",  "Line", "Rectangle", "Bar",
 
 namespace {
 
-constexpr int16_t KEY_CTRL_Y = 25, KEY_CTRL_Z = 26, KEY_ALT_S = 287, KEY_ALT_L = 294,
-                  KEY_ALT_X = 301, KEY_ALT_C = 302, KEY_ALT_M = 306, KEY_UP = 328, KEY_LEFT = 331,
-                  KEY_RIGHT = 333, KEY_DOWN = 336;
+constexpr int16_t KEY_CTRL_N = 14, KEY_CTRL_O = 15, KEY_CTRL_S = 19, KEY_CTRL_Y = 25,
+                  KEY_CTRL_Z = 26, KEY_ALT_S = 287, KEY_ALT_L = 294, KEY_ALT_X = 301,
+                  KEY_ALT_C = 302, KEY_ALT_M = 306, KEY_UP = 328, KEY_LEFT = 331, KEY_RIGHT = 333,
+                  KEY_DOWN = 336;
 
 char notice[25];
 
@@ -43,6 +46,31 @@ void showrestored() {
     refreshgrid();
 }
 
+// Whether the icon may be left for another: without unsaved changes at once, else as the
+// question is answered (a save that fails keeps the icon, with its notice).
+bool mayleave(const char *leaving) {
+    if (!unsaved()) return true;
+    switch (asksave(iconname, leaving)) {
+        case ANSWER_SAVE:
+            return savecommand();
+        case ANSWER_DISCARD:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void saveascommand() {
+    std::filesystem::path here(iconname);
+    std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
+    if (!browsefolder(folder, true, here.filename().string(), chosen)) return;
+    if (!saveimage(chosen.c_str())) {
+        shownotice("Save failed");
+        return;
+    }
+    renameicon(chosen);
+}
+
 }  // namespace
 
 bool savecommand() {
@@ -52,6 +80,7 @@ bool savecommand() {
     }
     marksaved();
     droprecovery();
+    noterecent(iconname);
     return true;
 }
 
@@ -119,6 +148,16 @@ void keycommand(int16_t code) {
             break;
         case KEY_ALT_X:
             quitflag = 1;
+            break;
+        case KEY_CTRL_O:
+        case KEY_CTRL_N:
+            recentwanted = true;
+            if (mayleave(code == KEY_CTRL_O ? "opening another icon" : "starting a new icon"))
+                choosestart("", code == KEY_CTRL_N);
+            break;
+        case KEY_CTRL_S:
+            recentwanted = true;
+            saveascommand();
             break;
         case KEY_ALT_C:
             clearimage();

@@ -121,12 +121,15 @@ void poll() {
 
 }  // namespace
 
-void editloop() {
+void beginicon() {
     reseteditstate();
     resethistory();
     marksaved();
     resetrecovery();
     dragging = false;
+}
+
+void editloop() {
     mouseshow();
     blinkdue = tickclock();
     do {

@@ -33,6 +33,8 @@ struct screenpos {
 };
 
 void drawscreen(const char *name);
+// The file name in the panel replaced, after the icon was saved under another name.
+void showfilename(const char *name);
 void computegeometry();
 void drawgridlines();
 // The cell under a screen point; false when the point is not strictly inside the grid.

@@ -198,6 +198,19 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
+    if (verb == "type" && args >= 1) {
+        // The characters after the word, inner blanks included, each as its key.
+        size_t from = text.find_first_not_of(" \t", text.find(verb) + verb.size());
+        size_t to = text.find_last_not_of(" \t\r");
+        c.kind = CMD_KEYS;
+        for (size_t i = from; i <= to; ++i) {
+            unsigned char ch = static_cast<unsigned char>(text[i]);
+            if (ch < 32 || ch > 126) return "only printable ASCII can be typed: " + quoted(text);
+            c.codes.push_back(ch);
+        }
+        commands.push_back(c);
+        return "";
+    }
     if (verb == "wait" && args == 1) {
         if (!parsenumber(words[1], 0, 999999, c.x)) return "the tick count must be a number";
         c.kind = CMD_WAIT;
