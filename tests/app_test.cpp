@@ -541,6 +541,10 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
     if (!fs::is_directory(examples)) GTEST_SKIP() << "no recorded sessions at " << examples;
     const fs::path home = fs::current_path();
     registerhost(&scripthost);
+    // A session that starts a new icon over a file keeps the file as a copy: in a state
+    // directory of the test's own.
+    tempdir state;
+    setenv("XDG_STATE_HOME", state.path.c_str(), 1);
     int sessions = 0;
     for (const auto &e : fs::directory_iterator(examples)) {
         const fs::path dir = e.path();
@@ -586,6 +590,7 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
             EXPECT_EQ(differing, 0) << name << " " << shot;
         }
     }
+    unsetenv("XDG_STATE_HOME");
     EXPECT_GT(sessions, 0);
 }
 

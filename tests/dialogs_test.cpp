@@ -1,0 +1,285 @@
+// The editor's own screens through the real binary under the event-script host: the question,
+// the start screen, the folder browser and save as, and the flows through them (a new icon
+// drawn, saved under another name and opened again from the recent list; a recovery copy
+// restored; a file that is no icon; a file replaced only after the question; a new icon over an
+// existing file). Each test has a state directory of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "image/iconfile.h"
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run's directory and the user's state directory (XDG_STATE_HOME) it sees.
+struct desk {
+    tempdir dir, state;
+    desk() { setenv("XDG_STATE_HOME", state.path.c_str(), 1); }
+    ~desk() { unsetenv("XDG_STATE_HOME"); }
+    runresult run(const std::vector<std::string> &args, const std::string &script) const {
+        return runpixomat(dir.path, args, script.c_str());
+    }
+    // Runs the script until it has written ready.png, then ends the editor with SIGTERM.
+    runresult killed(const std::vector<std::string> &args, const std::string &script) const {
+        std::string waits;
+        for (int i = 0; i < 50; ++i) waits += "wait 999999\n";
+        std::ofstream(dir.file("script.txt")) << script << "shot ready.png\n" << waits;
+        pid_t pid = startpixomat(dir.path, args, dir.file("script.txt").c_str());
+        for (int i = 0; i < 1000 && !fileexists(dir.file("ready.png")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, SIGTERM);
+        return finishpixomat(pid, dir.path);
+    }
+    picture shot(const std::string &name) const {
+        picture p = readpicture(dir.file(name));
+        EXPECT_EQ(p.width, 640) << name << " missing";
+        if (p.width != 640) p.pixels.assign(640 * 350, 255), p.width = 640, p.height = 350;
+        return p;
+    }
+    std::vector<std::string> recent() const {
+        std::ifstream in(state.file("pixomat/recent"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    std::vector<std::string> copies() const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(state.file("pixomat"), ec))
+            if (e.path().filename() != "recent") found.push_back(e.path());
+        return found;
+    }
+};
+
+// The key presses that empty a field holding up to n characters.
+std::string erase(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "key backspace\n";
+    return s;
+}
+
+// Pixels of the colour in the rectangle.
+int count(const picture &p, int colour, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) n += p.at(x, y) == colour;
+    return n;
+}
+
+int differing(const picture &a, const picture &b) {
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+// The colour of icon pixel (x, y) in the preview of a w-wide icon.
+int preview(const picture &p, int w, int x, int y) {
+    return p.at(448 + (192 - w) / 2 + x, 144 + y);
+}
+
+std::vector<uint8_t> iconbytes(int w, int h, int x, int y) {
+    return encodeicon(makeicon(w, h, [&](int px, int py) { return px == x && py == y ? 15 : 0; }));
+}
+
+// On an 8 x 8 icon, the centre of cell (col, row).
+std::string cell(int col, int row) {
+    return "move " + std::to_string(static_cast<int>(47 + col * 43.5 + 21.75)) + " " +
+           std::to_string(static_cast<int>(1 + row * 43.5 + 21.75)) + "\n";
+}
+
+// The question of unsaved changes is drawn over the editor and gives back every pixel; its
+// buttons answer by key, by focus and Enter, and by a click.
+TEST(question, asksInTheScreenAndGivesItBack) {
+    const std::string drawn = cell(1, 1) + "click left\n";
+    {
+        desk d;
+        runresult r = d.run({"T.ICO", "8", "8"}, drawn +
+                                                     "shot before.png\nclose ask\nshot asked.png\n"
+                                                     "key esc\nshot after.png\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture before = d.shot("before.png"), asked = d.shot("asked.png");
+        EXPECT_EQ(differing(before, d.shot("after.png")), 0);
+        // The box's title bar, across the middle of the screen.
+        EXPECT_GT(count(asked, 9, 160, 130, 480, 175), 2000);
+        EXPECT_EQ(count(before, 9, 160, 130, 480, 175), 0);
+    }
+    const struct {
+        const char *name;
+        std::string answer;
+        int status;  // 3: the editor goes on until its script ends
+        bool saved;
+    } cases[] = {
+        {"S", "key s\n", 0, true},
+        {"D", "key d\n", 0, false},
+        {"Esc", "key esc\n", 3, false},
+        {"Enter takes Save", "key enter\n", 0, true},
+        {"Tab to Don't save", "key tab\nkey enter\n", 0, false},
+        {"Left to Cancel", "key left\nkey enter\n", 3, false},
+        {"the close request again", "close ask\n", 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        desk d;
+        runresult r = d.run({"T.ICO", "8", "8"}, drawn + "close ask\n" + c.answer);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(fileexists(d.dir.file("T.ICO")), c.saved);
+    }
+}
+
+// --open alone shows the start screen, and Esc there quits as a plain quit does; --open with a
+// file that cannot be opened shows the start screen with the reason at its foot. A file named
+// --open is still an icon file, as it always was.
+TEST(startscreen, theOpenOptionStartsThere) {
+    desk d;
+    runresult r = d.run({"--open"}, "shot start.png\nkey esc\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "the banner alone: " << r.out;
+    picture start = d.shot("start.png");
+    EXPECT_GT(count(start, 9, 1, 1, 638, 11), 6000) << "the title bar";
+    EXPECT_EQ(count(start, 12, 1, 320, 638, 345), 0) << "no reason shown";
+
+    r = d.run({"--open", "MISSING.ICO"}, "shot missing.png\nkey esc\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(count(d.shot("missing.png"), 12, 1, 320, 638, 345), 100) << "the reason";
+
+    writebytes(d.dir.file("--open"), iconbytes(8, 8, 1, 1));
+    r = d.run({"--open"}, "shot plain.png\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(preview(d.shot("plain.png"), 8, 1, 1), 15) << "the file --open is edited";
+    r = d.run({"--open", "X.ICO"}, "key alt+x\n");
+    EXPECT_EQ(r.status, 1) << "three arguments are a wrong count again";
+    EXPECT_NE(r.out.find("Syntax:"), std::string::npos);
+}
+
+// New icon 24 x 24 on the start screen, a cell drawn, saved as another name, quit; the next
+// start shows that icon first among the recent ones and Enter opens it.
+TEST(startscreen, newDrawSaveAsAndReopenFromTheRecentList) {
+    desk d;
+    runresult r = d.run({"--open"}, erase(7) + "type ART.ICO\nkey tab\n" + erase(2) +
+                                        "type 24\nkey tab\n" + erase(2) +
+                                        "type 24\nkey enter\nmove 200 200\nclick left\n"
+                                        "key ctrl+s\nshot saveas.png\n" +
+                                        erase(7) + "type KEPT.ICO\nkey enter\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fileexists(d.dir.file("ART.ICO"))) << "a new icon is written on its first save";
+    // Cells of 14.5 pixels from (47, 1): the click at (200, 200) is in column 10, row 13.
+    EXPECT_EQ(readbytes(d.dir.file("KEPT.ICO")), iconbytes(24, 24, 10, 13));
+    ASSERT_FALSE(d.recent().empty());
+    EXPECT_EQ(d.recent()[0], fs::canonical(d.dir.file("KEPT.ICO")).string());
+    EXPECT_GT(count(d.shot("saveas.png"), 9, 1, 1, 638, 11), 6000);
+
+    r = d.run({"--open"}, "shot list.png\nkey enter\nshot opened.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The first row of the recent list is marked (cyan) while the list has the focus.
+    EXPECT_GT(count(d.shot("list.png"), 3, 16, 92, 623, 101), 3000);
+    EXPECT_EQ(preview(d.shot("opened.png"), 24, 10, 13), 15);
+}
+
+// The folder browser lists the files with what they are: Enter on a file that is no icon shows
+// why and opens nothing; Enter on an icon opens it. A folder that cannot be read says so and
+// keeps the way up.
+TEST(browser, opensIconsAndTellsWhyAFileIsNone) {
+    desk d;
+    writebytes(d.dir.file("A.ICO"), iconbytes(8, 8, 2, 3));
+    writebytes(d.dir.file("NOTES.TXT"), {'h', 'i'});
+    // Entries: .., A.ICO, NOTES.TXT, script.txt. The click is on Browse folders.
+    runresult r = d.run({"--open"},
+                        "move 40 305\nclick left\nshot browser.png\nkey down\nkey down\n"
+                        "shot notes.png\nkey enter\nshot refused.png\nkey up\nkey enter\n"
+                        "shot opened.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture browser = d.shot("browser.png"), notes = d.shot("notes.png");
+    // Rows from y = 30, ten pixels each: A.ICO's note in green, NOTES.TXT's in red.
+    EXPECT_GT(count(browser, 10, 396, 40, 623, 49), 20);
+    EXPECT_GT(count(browser, 12, 396, 50, 623, 59), 20);
+    EXPECT_EQ(count(browser, 12, 1, 326, 638, 345), 0);
+    EXPECT_GT(count(notes, 12, 1, 326, 638, 345), 100) << "why NOTES.TXT is no icon";
+    EXPECT_EQ(differing(notes, d.shot("refused.png")), 0) << "nothing opened";
+    EXPECT_EQ(preview(d.shot("opened.png"), 8, 2, 3), 15);
+
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    fs::create_directory(d.dir.file("locked"));
+    chmod(d.dir.file("locked").c_str(), 0);
+    // Entries: .., locked/, A.ICO, ...
+    r = d.run({"--open"},
+              "move 40 305\nclick left\nkey down\nkey enter\nshot locked.png\n"
+              "key enter\nkey down\nkey down\nkey enter\nshot opened.png\nkey alt+x\n");
+    chmod(d.dir.file("locked").c_str(), 0700);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(count(d.shot("locked.png"), 12, 1, 326, 638, 345), 100) << "why";
+    EXPECT_EQ(preview(d.shot("opened.png"), 8, 2, 3), 15) << "up again, and A.ICO opened";
+}
+
+// A session ended with unsaved changes leaves a copy newer than its icon: the start screen
+// offers it among the recovered drawings, and so does opening the icon; restoring opens it as
+// that icon with the changes unsaved, and saving it writes the drawing and drops the copy.
+TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
+    for (bool fromlist : {true, false}) {
+        SCOPED_TRACE(fromlist ? "from the start screen" : "on opening the icon");
+        desk d;
+        writebytes(d.dir.file("T.ICO"), iconbytes(8, 8, 1, 1));
+        runresult r = d.killed({"--open", "T.ICO"}, cell(2, 2) + "click left\n");
+        ASSERT_EQ(r.status, 143) << r.err;
+        std::vector<std::string> copies = d.copies();
+        ASSERT_EQ(copies.size(), 1u);
+        std::vector<uint8_t> drawing = readbytes(copies[0]);
+        ASSERT_NE(drawing, readbytes(d.dir.file("T.ICO")));
+        r = fromlist ? d.run({"--open"},
+                             "key tab\nkey enter\nshot restored.png\nclose ask\n"
+                             "shot asked.png\nkey s\n")
+                     : d.run({"--open", "T.ICO"},
+                             "shot offer.png\nkey enter\nshot restored.png\n"
+                             "close ask\nshot asked.png\nkey s\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(preview(d.shot("restored.png"), 8, 2, 2), 15);
+        EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";
+        EXPECT_EQ(readbytes(d.dir.file("T.ICO")), drawing);
+        EXPECT_EQ(d.copies(), std::vector<std::string>{}) << "the save drops the copy";
+    }
+}
+
+// Save as onto an existing file asks first: Cancel leaves the file, Replace writes it.
+TEST(saveas, anExistingFileIsReplacedOnlyAfterTheQuestion) {
+    desk d;
+    std::vector<uint8_t> old = iconbytes(8, 8, 5, 5);
+    writebytes(d.dir.file("OLD.ICO"), old);
+    const std::string saveas = "key ctrl+s\n" + erase(5) + "type OLD.ICO\nkey enter\n";
+    runresult r = d.run({"T.ICO", "8", "8"}, cell(1, 1) + "click left\n" + saveas +
+                                                 "shot asked.png\nkey esc\nkey esc\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("OLD.ICO")), old);
+    EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 1500);
+
+    r = d.run({"T.ICO", "8", "8"}, cell(1, 1) + "click left\n" + saveas + "key r\nclose\n");
+    EXPECT_EQ(r.status, 0) << "saved: the close asks nothing. " << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("OLD.ICO")), iconbytes(8, 8, 1, 1));
+    EXPECT_FALSE(fileexists(d.dir.file("T.ICO")));
+}
+
+// A new icon started over an existing file keeps the file as a copy before anything can
+// replace it, and says where.
+TEST(startup, aNewIconOverAFileKeepsTheFile) {
+    desk d;
+    std::vector<uint8_t> old = iconbytes(8, 8, 3, 4);
+    writebytes(d.dir.file("P.ICO"), old);
+    runresult r = d.run({"P.ICO", "16", "16"}, "key alt+s\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("P.ICO")), iconbytes(16, 16, -1, -1)) << "blank, as ever";
+    std::vector<std::string> copies = d.copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readbytes(copies[0]), old);
+    EXPECT_EQ(r.err, "P.ICO exists and is not read; the first save replaces it. It is kept in " +
+                         copies[0] + "\n");
+}
+
+}  // namespace
