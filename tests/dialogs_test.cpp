@@ -186,8 +186,7 @@ TEST(startscreen, newDrawSaveAsAndReopenFromTheRecentList) {
 }
 
 // The folder browser lists the files with what they are: Enter on a file that is no icon shows
-// why and opens nothing; Enter on an icon opens it. A folder that cannot be read says so and
-// keeps the way up.
+// why and opens nothing; Enter on an icon opens it.
 TEST(browser, opensIconsAndTellsWhyAFileIsNone) {
     desk d;
     writebytes(d.dir.file("A.ICO"), iconbytes(8, 8, 2, 3));
@@ -206,14 +205,20 @@ TEST(browser, opensIconsAndTellsWhyAFileIsNone) {
     EXPECT_GT(count(notes, 12, 1, 326, 638, 345), 100) << "why NOTES.TXT is no icon";
     EXPECT_EQ(differing(notes, d.shot("refused.png")), 0) << "nothing opened";
     EXPECT_EQ(preview(d.shot("opened.png"), 8, 2, 3), 15);
+}
 
+// A folder that cannot be read says so and keeps the way up.
+TEST(browser, aFolderThatCannotBeReadSaysSo) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    desk d;
+    writebytes(d.dir.file("A.ICO"), iconbytes(8, 8, 2, 3));
     fs::create_directory(d.dir.file("locked"));
     chmod(d.dir.file("locked").c_str(), 0);
     // Entries: .., locked/, A.ICO, ...
-    r = d.run({"--open"},
-              "move 40 305\nclick left\nkey down\nkey enter\nshot locked.png\n"
-              "key enter\nkey down\nkey down\nkey enter\nshot opened.png\nkey alt+x\n");
+    // Up again, the folder left is the one selected: one down is A.ICO.
+    runresult r = d.run({"--open"},
+                        "move 40 305\nclick left\nkey down\nkey enter\nshot locked.png\n"
+                        "key enter\nkey down\nkey enter\nshot opened.png\nkey alt+x\n");
     chmod(d.dir.file("locked").c_str(), 0700);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(count(d.shot("locked.png"), 12, 1, 326, 638, 345), 100) << "why";
@@ -280,6 +285,41 @@ TEST(startup, aNewIconOverAFileKeepsTheFile) {
     EXPECT_EQ(readbytes(copies[0]), old);
     EXPECT_EQ(r.err, "P.ICO exists and is not read; the first save replaces it. It is kept in " +
                          copies[0] + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A file dropped on the window opens in place of the icon: at once without unsaved changes,
+// after the question with them; one that is no icon is refused in a box, and the icon stays.
+TEST(drop, aDroppedFileOpensAfterTheQuestion) {
+    const std::string drawn = cell(5, 5) + "click left\n";
+    const struct {
+        const char *name;
+        std::string script;
+        bool opened;  // A.ICO is on screen after the drop
+        bool saved;   // T.ICO was written first
+    } cases[] = {
+        {"unchanged", "drop A.ICO\n", true, false},
+        {"drawn, Don't save", drawn + "drop A.ICO\nshot asked.png\nkey d\n", true, false},
+        {"drawn, Save", drawn + "drop A.ICO\nshot asked.png\nkey s\n", true, true},
+        {"drawn, Cancel", drawn + "drop A.ICO\nshot asked.png\nkey esc\n", false, false},
+        {"no icon", "drop NOTES.TXT\nshot asked.png\nkey enter\n", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        desk d;
+        writebytes(d.dir.file("A.ICO"), iconbytes(8, 8, 2, 3));
+        writebytes(d.dir.file("NOTES.TXT"), {'h', 'i'});
+        runresult r = d.run({"T.ICO", "8", "8"}, c.script + "shot after.png\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture after = d.shot("after.png");
+        EXPECT_EQ(preview(after, 8, 2, 3), c.opened ? 15 : 0);
+        if (c.script.find("asked.png") != std::string::npos)
+            EXPECT_GT(count(d.shot("asked.png"), 9, 100, 130, 540, 200), 1500) << "a question";
+        EXPECT_EQ(fileexists(d.dir.file("T.ICO")), c.saved);
+    }
 }
 
 }  // namespace

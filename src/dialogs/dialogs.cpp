@@ -36,7 +36,7 @@ void restorearea(const savedarea &area) {
     }
 }
 
-dialogevent dialogwait() {
+dialogevent dialogwait(bool drops) {
     dialogevent e;
     int16_t x, y, b;
     mouseread(&x, &y, &b);
@@ -47,6 +47,10 @@ dialogevent dialogwait() {
     for (;;) {
         if (takeclose()) {
             e.kind = dialogevent::CLOSE;
+            break;
+        }
+        if (drops && takedrop(e.path)) {
+            e.kind = dialogevent::DROP;
             break;
         }
         if (kbhit()) {

@@ -25,12 +25,14 @@ void restorearea(const savedarea &area);
 // One thing a screen's poll loop found: a key, a left click (pressed and released; x and y where
 // it was pressed), or the window's close request.
 struct dialogevent {
-    enum { KEY, CLICK, CLOSE } kind = KEY;
+    enum { KEY, CLICK, CLOSE, DROP } kind = KEY;
     int key = 0;
     int16_t x = 0, y = 0;
+    std::string path;  // DROP: the file dropped on the window
 };
-// Waits for the next event, with the pointer shown meanwhile and hidden on return.
-dialogevent dialogwait();
+// Waits for the next event, with the pointer shown meanwhile and hidden on return. A file
+// dropped on the window is an event only where drops is true; elsewhere it waits.
+dialogevent dialogwait(bool drops = false);
 
 // Drawing in the screens' style.
 void drawpanel(int left, int top, int right, int bottom, const char *title);

@@ -197,7 +197,12 @@ startchoice startscreen(const startoffer &offer) {
     startchoice choice;
     for (bool done = false; !done;) {
         drawstart(s);
-        dialogevent e = dialogwait();
+        dialogevent e = dialogwait(true);
+        if (e.kind == dialogevent::DROP) {
+            choice.kind = startchoice::OPEN;
+            choice.name = e.path;
+            break;
+        }
         if (e.kind == dialogevent::CLOSE) {
             // The window is to close: the screen goes, and the request is the editor's.
             closeevent();

@@ -11,6 +11,7 @@
 #include "editor/history.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
@@ -99,6 +100,14 @@ void closecommand() {
         default:
             break;
     }
+}
+
+void dropcommand(const std::string &path) {
+    recentwanted = true;
+    if (!mayleave("opening another icon")) return;
+    std::string reason;
+    leaveicon();
+    if (!openicon(path, reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {

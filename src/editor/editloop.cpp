@@ -4,8 +4,11 @@
 // showed, moves the cursor to the pointer's cell and dispatches to a tool, a colour choice or a
 // key command. The image's changes go into the undo history at the start of the next pass,
 // so that a Paint drag, which paints on every pass while the button is held, is one change.
-// A close request also ends the poll. Everything is drawn while the pointer is hidden: the driver
-// draws the pointer over the screen on its own, and a drawing under it would be spoilt.
+// A close request or a dropped file also ends the poll. Everything is drawn while the pointer is
+// hidden: the driver draws the pointer over the screen on its own, and a drawing under it would be
+// spoilt.
+#include <string>
+
 #include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/recovery.h"
@@ -116,7 +119,7 @@ void poll() {
             mousecelly = cell.row;
         }
     } while (keycode == 0 && mousecellx == curx && mousecelly == cury && buttons == 0 &&
-             !closewaiting());
+             !closewaiting() && !dropwaiting());
 }
 
 }  // namespace
@@ -145,6 +148,7 @@ void editloop() {
         if (!(dragging && (buttons & 1) && !(buttons & 2) && keycode != 32)) commitchange();
         dragging = false;
         if (takeclose()) closecommand();
+        if (std::string dropped; takedrop(dropped)) dropcommand(dropped);
         if (quitflag) break;
         if (keycode == 32) {
             keycode = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "editor/editor.h"
 
@@ -40,6 +41,8 @@ bool savecommand();
 // The window's close request: quits at once without unsaved changes, else asks on screen
 // whether to save them first, quit without them, or go on.
 void closecommand();
+// A file dropped on the window: opened in place of the icon, asking first about unsaved changes.
+void dropcommand(const std::string &path);
 void rightclick();
 void paletteclick();
 void nextcolor();

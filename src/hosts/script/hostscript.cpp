@@ -32,14 +32,14 @@
 
 namespace {
 
-enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE };
+enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE, CMD_DROP };
 
 struct scriptcommand {
     commandkind kind;
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
                              // CMD_CLOSE: x = the key that answers the question, or 0
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
-    std::string file;        // CMD_SHOT
+    std::string file;        // CMD_SHOT, CMD_DROP
     int line = 0;
 };
 
@@ -236,6 +236,12 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
+    if (verb == "drop" && args == 1) {
+        c.kind = CMD_DROP;
+        c.file = words[1];
+        commands.push_back(c);
+        return "";
+    }
     if (verb == "shot" && args == 1) {
         c.kind = CMD_SHOT;
         c.file = words[1];
@@ -338,6 +344,9 @@ void apply(const scriptcommand &c) {
         case CMD_CLOSE:
             closeanswer = c.x;
             closeevent();
+            break;
+        case CMD_DROP:
+            dropevent(c.file.c_str());
             break;
         case CMD_SHOT: {
             std::string reason;

@@ -262,6 +262,12 @@ void handleevent(const SDL_Event &e) {
             closeevent();
             pacingwoke();
             break;
+        case SDL_DROPFILE:
+            // A file dropped on the window: the program opens it, asking first as it must.
+            if (e.drop.file) dropevent(e.drop.file);
+            SDL_free(e.drop.file);
+            pacingwoke();
+            break;
     }
 }
 
