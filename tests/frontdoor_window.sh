@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The front door in a real window under a virtual X server with openbox: the start screen that
+# the desktop entry's command shows, and the close question asked in the window itself. While
+# the question is up for 10 s the window answers every ping of the window manager, so its title
+# never gets "[Not Responding]", and it keeps showing the question; Cancel keeps the editor
+# running, and Don't save then ends it.
+# Usage: frontdoor_window.sh path/to/pixomat path/to/wmping path/to/pixomat.desktop. Exits 77
+# (skipped) when the X tools or openbox are missing.
+set -uo pipefail
+
+pixomat=$(realpath "$1")
+wmping=$(realpath "$2")
+desktop=$(realpath "$3")
+for tool in Xvfb openbox xdotool xwd xprop convert; do
+    command -v "$tool" >/dev/null || { echo "front door window test: skipped, needs $tool" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+unset PIXOMAT_SCRIPT PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
+export PIXOMAT_SCALE=1
+export XDG_STATE_HOME=$work/state
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+# Light blue pixels in the window: the title bar of the editor's own screens adds thousands to
+# the few of the panel's title.
+lightblue() {
+    local n
+    n=$(xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -fill black +opaque "#5555FF" \
+        -fill white -opaque "#5555FF" -format "%[fx:round(mean*w*h)]" info: 2>/dev/null)
+    echo "${n:-0}"
+}
+# The title as the window manager shows it (its visible name, else the window's own).
+shownname() {
+    local v
+    v=$(xprop -id "$wid" _NET_WM_VISIBLE_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p')
+    [[ -n $v ]] || v=$(xdotool getwindowname "$wid" 2>/dev/null)
+    echo "$v"
+}
+findwindow() {
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
+    [[ -n $wid ]] || fail "no window named \"$1\" appeared"
+}
+
+# The desktop entry's command, as a launcher runs it without a file: the start screen.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[[ $exec_line == "pixomat --open %f" ]] || fail "the desktop entry runs \"$exec_line\""
+command=${exec_line//%f/}
+(cd "$work" && exec "$pixomat" ${command#pixomat }) >"$work/start.out" 2>&1 &
+session=$!
+pids+=($session)
+findwindow "^Pixomat$"
+if [[ -n $wid ]]; then
+    sleep 0.5
+    (($(lightblue) > 5000)) || fail "the start screen is not shown"
+    # Its Quit button, at (170, 305) of the screen: the window shows the screen's 350 rows
+    # in 480.
+    xdotool mousemove --window "$wid" 170 $((305 * 480 / 350)) click 1
+    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$session" 2>/dev/null && fail "Quit on the start screen did not quit"
+fi
+
+# The close question, left open for 10 s.
+(cd "$work" && exec "$pixomat" Q.ICO 8 8) >"$work/q.out" 2>"$work/q.err" &
+session=$!
+pids+=($session)
+findwindow "Q.ICO - Pixomat"
+# A cell drawn (the click repeated until the window has taken it) makes unsaved changes.
+for _ in $(seq 20); do
+    xdotool mousemove --window "$wid" 60 60 click 1
+    sleep 0.2
+    [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] && break
+done
+[[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "no unsaved changes after a click"
+before=$(lightblue)
+"$wmping" close "$wid" || fail "wmping close failed"
+for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+(($(lightblue) > before + 2000)) || fail "close: no question in the window"
+slowest=$("$wmping" ping "$wid" 10) || fail "a ping went unanswered while the question was up: $slowest"
+echo "slowest answer to a ping while asking: ${slowest} ms"
+[[ $(shownname) == *"Not Responding"* ]] && fail "the title became \"$(shownname)\""
+(($(lightblue) > before + 2000)) || fail "the question is no longer shown after 10 s"
+xdotool key --window "$wid" Escape
+sleep 0.5
+kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
+(($(lightblue) > before + 2000)) && fail "the question is still shown after Cancel"
+[[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
+"$wmping" close "$wid"
+for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+xdotool key --window "$wid" d
+for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$session" 2>/dev/null; then
+    fail "Don't save did not end the editor"
+else
+    wait "$session"
+    status=$?
+    ((status == 0)) || fail "Don't save: status $status"
+    grep -q "The unsaved drawing is kept in" "$work/q.err" || fail "no recovery copy named: $(cat "$work/q.err")"
+fi
+
+((failures == 0)) || { echo "front door window test: $failures failures" >&2; exit 1; }
+echo "front door window test: passed"
