@@ -58,8 +58,8 @@ desktop-file-validate "$prefix/share/applications/pixomat.desktop" >"$work/dfv" 
     [[ ! -s $work/dfv ]] || fail "desktop-file-validate: $(cat "$work/dfv")"
 grep -qx 'Categories=Graphics;2DGraphics;RasterGraphics;' "$prefix/share/applications/pixomat.desktop" ||
     fail "desktop entry: not in the Graphics categories"
-grep -qx 'Exec=pixomat %f' "$prefix/share/applications/pixomat.desktop" ||
-    fail "desktop entry: does not open the file given to it"
+grep -qx 'Exec=pixomat --open %f' "$prefix/share/applications/pixomat.desktop" ||
+    fail "desktop entry: does not open the file given to it, or the start screen without one"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.pixomat.pixomat.metainfo.xml" \
     >"$work/as" 2>&1 || fail "appstreamcli validate: $(cat "$work/as")"
 
