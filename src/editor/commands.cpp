@@ -25,8 +25,8 @@ namespace {
 
 constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
               KEY_ALT_L = altkey('l'), KEY_ALT_X = altkey('x'), KEY_ALT_C = altkey('c'),
-              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'),
-              KEY_CTRL_O = ctrlkey('o'), KEY_CTRL_S = ctrlkey('s');
+              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'), KEY_CTRL_O = ctrlkey('o'),
+              KEY_CTRL_S = ctrlkey('s');
 
 char notice[25];
 
