@@ -59,16 +59,14 @@ void putback(const oldimage &old) {
     iconh = old.h;
 }
 
-// A file below the working folder is named as the command line would name it; the recent list
-// and the recovered drawings name icons by their full paths.
+}  // namespace
+
 std::string shortname(const std::string &path) {
     std::error_code ec;
     std::filesystem::path rel =
         std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
     return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
 }
-
-}  // namespace
 
 void leaveicon() {
     if (!imagebuf) return;
