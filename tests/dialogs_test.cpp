@@ -129,6 +129,10 @@ TEST(question, asksInTheScreenAndGivesItBack) {
         {"Tab to Don't save", "key tab\nkey enter\n", 0, false},
         {"Left to Cancel", "key left\nkey enter\n", 3, false},
         {"the close request again", "close ask\n", 3, false},
+        // The box is centred: its buttons Save, Don't save and Cancel are on rows 183 to 196,
+        // Don't save from x = 264 to 359.
+        {"a click on Don't save", "move 300 190\nclick left\n", 0, false},
+        {"a click beside the buttons", "move 380 170\nclick left\n", 3, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
