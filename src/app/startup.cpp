@@ -247,6 +247,9 @@ int pixomatmain(int argc, char **argv) {
 
     announcerecovery(argv[1]);
     if (keepunread) keepoldfile(argv[1]);
+    // A desktop session's icon is recent, made or opened, so that the start screen can offer
+    // its recovery copy whatever ends the session.
+    noterecent(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
     editing = true;
