@@ -260,6 +260,24 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
     }
 }
 
+// A new icon made on the start screen under the name of an existing file asks first, as save
+// as does: Cancel goes back to the start screen, Replace makes the icon that the first save
+// writes over the file.
+TEST(startscreen, aNewIconOverAFileAsksFirst) {
+    desk d;
+    std::vector<uint8_t> old = iconbytes(8, 8, 5, 5);
+    writebytes(d.dir.file("NEW.ICO"), old);
+    runresult r = d.run({"--open"}, "key enter\nshot asked.png\nkey esc\nshot back.png\nkey esc\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("NEW.ICO")), old);
+    EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 1500);
+    EXPECT_GT(count(d.shot("back.png"), 9, 1, 1, 638, 11), 6000) << "the start screen again";
+
+    r = d.run({"--open"}, "key enter\nkey r\nkey alt+s\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("NEW.ICO")), iconbytes(32, 32, -1, -1));
+}
+
 // Save as onto an existing file asks first: Cancel leaves the file, Replace writes it.
 TEST(saveas, anExistingFileIsReplacedOnlyAfterTheQuestion) {
     desk d;

@@ -202,10 +202,19 @@ bool choosestart(const std::string &reason, bool fornew) {
         switch (choice.kind) {
             case startchoice::LEAVE:
                 return false;
-            case startchoice::NEW:
+            case startchoice::NEW: {
+                // Its first save would replace a file of that name unread.
+                struct stat st;
+                if (lstat(choice.name.c_str(), &st) == 0 && !askreplace(choice.name.c_str())) {
+                    offer.fornew = true;
+                    offer.reason.clear();
+                    offer.name = choice.name;
+                    break;
+                }
                 if (offer.iconopen) leaveicon();
                 newicon(choice.name, choice.width, choice.height);
                 return true;
+            }
             case startchoice::OPEN:
             case startchoice::RESTORE: {
                 // A failed open goes back to the icon being left, which is as it was.
