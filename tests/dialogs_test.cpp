@@ -246,12 +246,11 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
         ASSERT_EQ(copies.size(), 1u);
         std::vector<uint8_t> drawing = readbytes(copies[0]);
         ASSERT_NE(drawing, readbytes(d.dir.file("T.ICO")));
-        r = fromlist ? d.run({"--open"},
-                             "key tab\nkey enter\nshot restored.png\nclose ask\n"
-                             "shot asked.png\nkey s\n")
-                     : d.run({"--open", "T.ICO"},
-                             "shot offer.png\nkey enter\nshot restored.png\n"
-                             "close ask\nshot asked.png\nkey s\n");
+        // A cell drawn and undone after the restore: the undo goes back to the restored drawing.
+        const std::string after = "shot restored.png\n" + cell(4, 4) +
+                                  "click left\nkey ctrl+z\nclose ask\nshot asked.png\nkey s\n";
+        r = fromlist ? d.run({"--open"}, "key tab\nkey enter\n" + after)
+                     : d.run({"--open", "T.ICO"}, "key enter\n" + after);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(preview(d.shot("restored.png"), 8, 2, 2), 15);
         EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";

@@ -172,6 +172,8 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
     std::memcpy(imagebuf, data.data(), imagelen);
     iconw = iconwidth(imagebuf);
     iconh = iconheight(imagebuf);
+    // Written here, not by a capture: the next capture reads the whole preview.
+    markimagerows(0, iconh - 1);
     mousehide();
     setupicon(name);
     marksavedas(filebytes.data(), filebytes.size());
