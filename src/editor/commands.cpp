@@ -7,8 +7,10 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -29,11 +31,6 @@ constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = 
               KEY_CTRL_S = ctrlkey('s');
 
 char notice[25];
-
-void showcolor() {
-    setcolor(drawcolor);
-    outtextxy(504, 96, "\xDB");
-}
 
 void nextmode() {
     setcolor(0);
@@ -74,6 +71,11 @@ void saveascommand() {
 }
 
 }  // namespace
+
+void showcolor() {
+    setcolor(drawcolor);
+    outtextxy(504, 96, "\xDB");
+}
 
 bool savecommand() {
     if (!saveimage(iconname)) {
@@ -133,6 +135,10 @@ void warppointer() {
 }
 
 void keycommand(int16_t code) {
+    if (runeditcommand(code)) {
+        warppointer();
+        return;
+    }
     switch (code) {
         case 'C':
         case 'c':
@@ -177,10 +183,16 @@ void keycommand(int16_t code) {
             nextmode();
             break;
         case KEY_CTRL_Z:
-            if (undochange()) showrestored();
+            if (undochange())
+                showrestored();
+            else
+                undoresize();
             break;
         case KEY_CTRL_Y:
-            if (redochange()) showrestored();
+            if (redochange())
+                showrestored();
+            else
+                redoresize();
             break;
         case KEY_UP:
             if (cury > 0) --cury;

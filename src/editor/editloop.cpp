@@ -9,8 +9,10 @@
 // spoilt.
 #include <string>
 
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -45,6 +47,8 @@ void reseteditstate() {
     mousex = mousey = buttons = 0;
     quitflag = 0;
     forgetnotice();
+    reseteditcommands();
+    resetresizes();
 }
 
 namespace {
@@ -74,9 +78,11 @@ void drawmarks(int16_t c) {
             gridline(anchorx, cury, anchorx, anchory, c);
             break;
     }
+    drawselectionmarks(c);
 }
 
 void erasemarks() {
+    eraseselectionmarks();
     switch (whatisshown()) {
         case SHOW_CURSOR:
             paintcell(curx, cury,
@@ -150,7 +156,9 @@ void editloop() {
         if (takeclose()) closecommand();
         if (std::string dropped; takedrop(dropped)) dropcommand(dropped);
         if (quitflag) break;
-        if (keycode == 32) {
+        if (editstatetakes()) {
+            clearnotice();
+        } else if (keycode == 32) {
             keycode = 0;
             clearnotice();
             applytool();
