@@ -192,8 +192,9 @@ void BM_save(benchmark::State &state) {
     drawpattern();
     captureimage();
     auto icon = (scratch() / "SAVE.ICO").string();
+    std::string reason;
     for (auto _ : state)
-        if (!saveimage(icon.c_str())) state.SkipWithError("the save failed");
+        if (!saveimage(icon.c_str(), reason)) state.SkipWithError(reason.c_str());
     closegraph();
 }
 BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
@@ -204,9 +205,11 @@ void BM_load(benchmark::State &state) {
     drawpattern();
     captureimage();
     auto icon = (scratch() / "LOAD.ICO").string();
-    if (!saveimage(icon.c_str())) state.SkipWithError("the save failed");
+    std::string reason;
+    bool wrongsize;
+    if (!saveimage(icon.c_str(), reason)) state.SkipWithError(reason.c_str());
     for (auto _ : state) {
-        if (reloadimage(icon.c_str()) != RELOAD_OK) state.SkipWithError("the reload failed");
+        if (!reloadimage(icon.c_str(), reason, wrongsize)) state.SkipWithError(reason.c_str());
         refreshgrid();
     }
     closegraph();

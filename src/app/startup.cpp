@@ -177,16 +177,12 @@ int pixomatmain(int argc, char **argv) {
     if (argc != 2 && argc != 4) return refuse("");
     iconname = argv[1];
     if (argc == 2) {
-        switch (loadimage(argv[1])) {
-            case LOAD_OK:
-                break;
-            case LOAD_CANNOTOPEN:
-                return refuse(
-                    "Unable to open icon file " + std::string(argv[1]) + ".\n",
-                    "Unable to open icon file " + std::string(argv[1]) + ". " + imagefault + "\n");
-            case LOAD_MALFORMED:
-                return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault +
-                              ".\n");
+        std::string reason;
+        bool malformed;
+        if (!loadimage(argv[1], reason, malformed)) {
+            if (malformed) return refuse(reason + "\n");
+            return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n",
+                          reason + "\n");
         }
     } else {
         int16_t width = dimension(argv[2]), height = dimension(argv[3]);

@@ -2,7 +2,9 @@
 // clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
 // swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
 // editor running with the drawing intact and says so in a notice under the size labels.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/editstate.h"
 #include "editor/history.h"
@@ -45,7 +47,9 @@ void showrestored() {
 }  // namespace
 
 bool savecommand() {
-    if (!saveimage(iconname)) {
+    std::string reason;
+    if (!saveimage(iconname, reason)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
         shownotice("Save failed");
         return false;
     }
@@ -53,6 +57,23 @@ bool savecommand() {
     droprecovery();
     return true;
 }
+
+namespace {
+
+// The reason of a failed reload goes to standard error, its short form onto the screen.
+void reloadcommand() {
+    std::string reason;
+    bool wrongsize;
+    if (!reloadimage(iconname, reason, wrongsize)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        shownotice(wrongsize ? "Not an icon of this size" : "Load failed");
+        return;
+    }
+    refreshgrid();
+    marksaved();
+}
+
+}  // namespace
 
 void closecommand() {
     if (!unsaved()) {
@@ -103,18 +124,7 @@ void keycommand(int16_t code) {
             savecommand();
             break;
         case KEY_ALT_L:
-            switch (reloadimage(iconname)) {
-                case RELOAD_OK:
-                    refreshgrid();
-                    marksaved();
-                    break;
-                case RELOAD_FAILED:
-                    shownotice("Load failed");
-                    break;
-                case RELOAD_WRONGSIZE:
-                    shownotice("Not an icon of this size");
-                    break;
-            }
+            reloadcommand();
             break;
         case KEY_ALT_X:
             quitflag = 1;
