@@ -15,9 +15,6 @@
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
-const char *const modenames[MODE_COUNT] = {"Paint",  "Line", "Rectangle", "Bar",
-                                           "Circle", "Ball", "Flood"};
-
 namespace {
 
 constexpr int16_t KEY_CTRL_Y = 25, KEY_CTRL_Z = 26, KEY_ALT_S = 287, KEY_ALT_L = 294,
@@ -33,10 +30,10 @@ void showcolor() {
 
 void nextmode() {
     setcolor(0);
-    outtextxy(576, 96, modenames[mode]);
-    mode = static_cast<int16_t>(mode == MODE_FLOOD ? MODE_PAINT : mode + 1);
+    outtextxy(576, 96, drawmodes[mode].name);
+    mode = static_cast<int16_t>((mode + 1) % MODE_COUNT);
     setcolor(15);
-    outtextxy(576, 96, modenames[mode]);
+    outtextxy(576, 96, drawmodes[mode].name);
 }
 
 void showrestored() {
