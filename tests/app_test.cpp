@@ -285,8 +285,8 @@ TEST(eventscript, longAndBinaryLinesAreRefusedWithAShortEscapedEcho) {
         std::string script;
         std::string needle;  // in the message; empty: the script is good
     } cases[] = {
-        {"#" + longest.substr(1) + "\nkey alt+x\n", ""},
-        {"#" + longest.substr(1) + "\r\nkey alt+x\r\n", ""},
+        {std::string("#") + longest.substr(1) + "\nkey alt+x\n", ""},
+        {std::string("#") + longest.substr(1) + "\r\nkey alt+x\r\n", ""},
         {"key alt+x\n#" + longest + "\n", "line 2: longer than 4096 bytes"},
         {"move 1 1\n\n" + longest + longest + longest, "line 3: longer than 4096 bytes"},
         {std::string("key a\x01\xFF\0b\n", 11), "line 1: unknown key \"a\\x01\\xFF\\x00b\""},

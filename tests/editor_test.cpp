@@ -98,7 +98,7 @@ TEST(editor, cursorBlinksThroughEightColoursTwoTicksAStep) {
     // The phase advances after the first tick and then every second tick.
     const int expected[] = {7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 7, 7, 6};
     for (int k = 0; k <= 17; ++k) {
-        picture p = s.shot("b" + std::to_string(k) + ".png");
+        picture p = s.shot(std::string("b") + std::to_string(k) + ".png");
         EXPECT_EQ(cell(p, 2, 2), expected[k]) << "after " << k << " ticks";
         EXPECT_EQ(preview(p, 2, 2), 0) << "the cursor never reaches the preview";
     }
@@ -197,7 +197,8 @@ TEST(editor, modeCycleShowsEachNameAndErasesTheLast) {
     session s(script + "key alt+x\n");
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     // "Rectangle" shows its first eight letters: the ninth would end past the screen's edge.
-    for (int i = 0; i < 8; ++i) expectmodename(s.shot("m" + std::to_string(i) + ".png"), names[i]);
+    for (int i = 0; i < 8; ++i)
+        expectmodename(s.shot(std::string("m") + std::to_string(i) + ".png"), names[i]);
 }
 
 TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {

@@ -125,7 +125,8 @@ struct oddname {
 // A chain of count links C0 -> C1 -> ... -> F.ICO, and F.ICO itself.
 void makechain(const std::string &dir, int count, const bytes &content) {
     for (int i = 0; i < count; ++i)
-        symlink((i + 1 < count ? "C" + std::to_string(i + 1) : std::string("F.ICO")).c_str(),
+        symlink((i + 1 < count ? std::string("C") + std::to_string(i + 1) : std::string("F.ICO"))
+                    .c_str(),
                 (dir + "/C" + std::to_string(i)).c_str());
     writebytes(dir + "/F.ICO", content);
 }

@@ -202,8 +202,8 @@ TEST_F(tools, lineDrawsTheWorkedCells) {
     open(9, 8);
     const box all = wholeicon();
     for (const linecase &c : linecases) {
-        SCOPED_TRACE("(" + std::to_string(c.x1) + "," + std::to_string(c.y1) + ") to (" +
-                     std::to_string(c.x2) + "," + std::to_string(c.y2) + ")");
+        SCOPED_TRACE(std::string("(") + std::to_string(c.x1) + "," + std::to_string(c.y1) +
+                     ") to (" + std::to_string(c.x2) + "," + std::to_string(c.y2) + ")");
         EXPECT_EQ(walk(c.x1, c.y1, c.x2, c.y2), c.cells) << "closed form";
         cellset want(c.cells.begin(), c.cells.end());
         for (bool reversed : {false, true}) {

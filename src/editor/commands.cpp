@@ -2,6 +2,7 @@
 // clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
 // swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
 // editor running with the drawing intact and says so in a notice under the size labels.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -175,7 +176,9 @@ void paletteclick() {
 
 void shownotice(const char *text) {
     clearnotice();
-    std::strncpy(notice, text, sizeof notice - 1);
+    size_t length = std::min(std::strlen(text), sizeof notice - 1);
+    std::memcpy(notice, text, length);
+    notice[length] = 0;
     setcolor(12);
     outtextxy(PANEL_LEFT, 136, notice);
 }
