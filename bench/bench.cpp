@@ -1,8 +1,9 @@
 // Benchmarks of every operation the editor repeats: one cell's update, a line, a bar, a circle
 // outline, the largest filled ellipse, the worst flood fill (a comb whose region needs the whole
-// span table), repainting the whole grid, capturing and showing the image, every put operator,
-// save, reload, a PNG shot, and whole headless sessions through the event-script host. The
-// drawing cases use the largest icon, 192 x 174, unless their name gives another size.
+// span table), repainting the whole grid, capturing and showing the image (getimage, and
+// putimage with COPY_PUT, the one put operator the editor uses), save, reload, a PNG shot, and
+// whole headless sessions through the event-script host. The drawing cases use the largest
+// icon, 192 x 174, unless their name gives another size.
 //
 // bench/compare.sh builds this file against an older revision too and runs both side by side.
 #include <benchmark/benchmark.h>
