@@ -517,30 +517,48 @@ TEST(savefaults, killDuringSavesLeavesTheOldIconOrTheNewOneWhole) {
         ASSERT_EQ(readbytes(w.icon("T.ICO")), white);
     }
 
-    // PIXOMAT_KILL_TRIALS asks for a longer run.
+    // Runs are killed at random moments until enough kills came before the end of their run and
+    // enough of those landed inside a save (a temporary file left beside the icon), however long
+    // that takes on a loaded machine, within a time limit. A run that ended before its kill
+    // shortens the range the moments are drawn from. PIXOMAT_KILL_TRIALS asks for more kills.
     const char *asked = std::getenv("PIXOMAT_KILL_TRIALS");
-    const int TRIALS = asked ? std::atoi(asked) : 240;
+    const int KILLS = asked ? std::atoi(asked) : 200, INSIDESAVES = KILLS / 5;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    auto temporaries = [&w] {
+        int n = 0;
+        for (const auto &e : fs::directory_iterator(w.icons)) n += e.path().filename() != "T.ICO";
+        return n;
+    };
     std::mt19937 random(20261222);
-    std::uniform_real_distribution<double> moment(0, 0.9 * runms);
-    int killed = 0, leftovers = 0, blacks = 0;
-    for (int trial = 0; trial < TRIALS; ++trial) {
+    double range = 0.9 * runms;
+    int trials = 0, killed = 0, insidesave = 0, blacks = 0;
+    while ((killed < KILLS || insidesave < INSIDESAVES) &&
+           std::chrono::steady_clock::now() < limit) {
+        int before = temporaries();
+        auto t0 = std::chrono::steady_clock::now();
         pid_t pid = startpixomat(w.dir.path, {"icons/T.ICO"}, {});
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(static_cast<long>(moment(random) * 1000)));
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<long>(std::uniform_real_distribution<double>(0, range)(random) * 1000)));
         kill(pid, SIGKILL);
-        killed += finishpixomat(pid, w.dir.path, 20000).status == 128 + SIGKILL;
+        bool waskilled = finishpixomat(pid, w.dir.path, 20000).status == 128 + SIGKILL;
+        if (!waskilled)
+            range = std::min(range, 0.9 * std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count());
+        killed += waskilled;
+        insidesave += temporaries() > before;
         bytes now = readbytes(w.icon("T.ICO"));
         ASSERT_TRUE(now == white || now == black)
-            << "trial " << trial << ": a torn icon of " << now.size() << " bytes";
+            << "trial " << trials << ": a torn icon of " << now.size() << " bytes";
         blacks += now == black;
+        ++trials;
     }
-    for (const auto &e : fs::directory_iterator(w.icons))
-        leftovers += e.path().filename() != "T.ICO";
     std::printf(
-        "%d trials, %d killed before their end, %d left a black icon, %d temporary files "
-        "left (a run takes %.0f ms)\n",
-        TRIALS, killed, blacks, leftovers, runms);
-    EXPECT_GE(killed, TRIALS * 5 / 6) << "too few runs were killed before they ended";
+        "%d trials, %d killed before their end, %d of them inside a save (a temporary file "
+        "left), %d left a black icon (a run takes %.0f ms)\n",
+        trials, killed, insidesave, blacks, runms);
+    EXPECT_GE(killed, KILLS) << "too few runs were killed before they ended, in the time limit";
+    EXPECT_GE(insidesave, INSIDESAVES) << "too few kills landed inside a save, in the time limit";
 
     // The next save removes what the killed saves left, once it is a minute old.
     timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
