@@ -195,40 +195,6 @@ struct workplace {
 const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file",
                   NO_FILE = std::strerror(ENOENT), DENIED = std::strerror(EACCES);
 
-// The name T.ICO in icons/ leads to something that is not a regular file, or nowhere.
-struct oddtarget {
-    const char *what;
-    std::function<void(const workplace &)> make;
-    std::string reason;
-    bool needsroot = false;
-};
-
-std::vector<oddtarget> oddtargets() {
-    return {
-        {"a link loop",
-         [](const workplace &w) {
-             symlink("U.ICO", w.icon("T.ICO").c_str());
-             symlink("T.ICO", w.icon("U.ICO").c_str());
-         },
-         LOOP},
-        {"a ring of 46 links",
-         [](const workplace &w) {
-             makering(w.icons, "R", 46);
-             symlink("R0", w.icon("T.ICO").c_str());
-         },
-         LOOP},
-        {"a dangling link into a missing directory",
-         [](const workplace &w) { symlink("nodir/T.ICO", w.icon("T.ICO").c_str()); }, NO_FILE},
-        {"a FIFO", [](const workplace &w) { mkfifo(w.icon("T.ICO").c_str(), 0666); }, NOT_REGULAR},
-        {"a socket", [](const workplace &w) { makesocket(w.icon("T.ICO")); }, NOT_REGULAR},
-        {"a character device",
-         [](const workplace &w) { mknod(w.icon("T.ICO").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
-         NOT_REGULAR, true},
-        {"a directory", [](const workplace &w) { mkdir(w.icon("T.ICO").c_str(), 0755); },
-         std::strerror(EISDIR)},
-    };
-}
-
 // ---- failed saves ----
 
 const char SAVE_SCRIPT[] = "key alt+c\nkey alt+s\nshot after.png\nkey alt+x\n";
@@ -347,11 +313,11 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
 }
 
 TEST(savefaults, namesThatLeadToNoRegularFileAreRefused) {
-    for (const oddtarget &o : oddtargets()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w;
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         std::string before = describedir(w.icons);
         runresult r = run(w.dir.path, {"icons/T.ICO", "192", "174"}, SAVE_SCRIPT);
         expectrefusedsave(w, r, before, "open", o.reason);
@@ -364,18 +330,24 @@ TEST(loadfaults, startupGivesTheReasonOnStandardErrorAndNeverWaits) {
     const std::string SYNTAX =
         "Syntax:  PIXOMAT <existing icon file>\n"
         "     or  PIXOMAT <new icon file> <width> <height>\n";
-    std::vector<oddtarget> cases = oddtargets();
-    cases.push_back({"a missing file", [](const workplace &) {}, NO_FILE});
+    std::vector<oddfile> cases = oddfiles();
+    cases.push_back({"a missing file", [](const std::string &, const std::string &) {}, NO_FILE});
     cases.push_back({"a dangling link",
-                     [](const workplace &w) { symlink("NONE.ICO", w.icon("T.ICO").c_str()); },
+                     [](const std::string &d, const std::string &n) {
+                         symlink("NONE.ICO", (d + "/" + n).c_str());
+                     },
                      NO_FILE});
     cases.push_back({"an icon that may not be read",
-                     [](const workplace &w) { w.write("T.ICO", filledicon(0), 0200); }, DENIED});
-    for (const oddtarget &o : cases) {
+                     [](const std::string &d, const std::string &n) {
+                         writebytes(d + "/" + n, filledicon(0));
+                         chmod((d + "/" + n).c_str(), 0200);
+                     },
+                     DENIED});
+    for (const oddfile &o : cases) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w(true);
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         runoptions opts;
         opts.unprivileged = true;
         runresult r = run(w.dir.path, {"icons/T.ICO"}, "key alt+x\n", opts);
@@ -388,11 +360,11 @@ TEST(loadfaults, startupGivesTheReasonOnStandardErrorAndNeverWaits) {
 }
 
 TEST(loadfaults, reloadOfWhatIsNoRegularFileFailsWithoutWaiting) {
-    for (const oddtarget &o : oddtargets()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w;
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         std::string before = describedir(w.icons);
         runresult r =
             run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+l\nshot after.png\nkey alt+x\n");
@@ -404,12 +376,12 @@ TEST(loadfaults, reloadOfWhatIsNoRegularFileFailsWithoutWaiting) {
 }
 
 TEST(loadfaults, eventScriptThatIsNoRegularFileFailsTheStartWithoutWaiting) {
-    for (const oddtarget &o : oddtargets()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.reason != NOT_REGULAR && o.reason != std::strerror(EISDIR)) continue;
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w;
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         runoptions opts;
         opts.script = "icons/T.ICO";
         runresult r = finishpixomat(startpixomat(w.dir.path, {"A.ICO", "8", "8"}, opts), w.dir.path,

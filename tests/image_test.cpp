@@ -113,15 +113,6 @@ mode_t permissions(const std::string &path) {
     return st.st_mode & 07777;
 }
 
-// Names at the end of which a save or a load finds what is not a regular file, a link loop or
-// nothing at all. Each builds its entries in a directory; name is what the editor is given.
-struct oddname {
-    const char *what, *name;
-    std::function<void(const std::string &)> make;
-    std::string reason;
-    bool needsroot = false;
-};
-
 // A chain of count links C0 -> C1 -> ... -> F.ICO, and F.ICO itself.
 void makechain(const std::string &dir, int count, const bytes &content) {
     for (int i = 0; i < count; ++i)
@@ -132,31 +123,6 @@ void makechain(const std::string &dir, int count, const bytes &content) {
 }
 
 const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file";
-
-std::vector<oddname> oddnames() {
-    return {
-        {"a FIFO", "P.ICO", [](const std::string &d) { mkfifo((d + "/P.ICO").c_str(), 0644); },
-         NOT_REGULAR},
-        {"a socket", "S.ICO", [](const std::string &d) { makesocket(d + "/S.ICO"); }, NOT_REGULAR},
-        {"a link to a FIFO", "L.ICO",
-         [](const std::string &d) {
-             mkfifo((d + "/P.ICO").c_str(), 0644);
-             symlink("P.ICO", (d + "/L.ICO").c_str());
-         },
-         NOT_REGULAR},
-        {"a character device", "N.ICO",
-         [](const std::string &d) { mknod((d + "/N.ICO").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
-         NOT_REGULAR, true},
-        {"a directory", "D.ICO", [](const std::string &d) { mkdir((d + "/D.ICO").c_str(), 0755); },
-         std::strerror(EISDIR)},
-        {"a link to itself", "A.ICO",
-         [](const std::string &d) { symlink("A.ICO", (d + "/A.ICO").c_str()); }, LOOP},
-        {"two links to each other", "A0", [](const std::string &d) { makering(d, "A", 2); }, LOOP},
-        {"a ring of 46 links", "R0", [](const std::string &d) { makering(d, "R", 46); }, LOOP},
-        {"a chain of 41 links to a file", "C0",
-         [](const std::string &d) { makechain(d, 41, iconbytes(9, 2, pattern)); }, LOOP},
-    };
-}
 
 // Fails the test if the call does not return within the time; a read or write that waits on a
 // FIFO would otherwise hang the whole run.
@@ -362,12 +328,12 @@ TEST_F(store, loadimageOfAMissingFileOrADirectoryCannotOpen) {
 
 TEST_F(store, loadAndReloadRefuseWhatIsNotARegularFileWithTheReason) {
     deadline guard(30);
-    for (const oddname &o : oddnames()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         tempdir d;
-        o.make(d.path);
-        std::string name = d.file(o.name), before = describedir(d.path);
+        o.make(d.path, "T.ICO");
+        std::string name = d.file("T.ICO"), before = describedir(d.path);
         freeimage();
         EXPECT_EQ(load(name), FAILED);
         EXPECT_EQ(imagebuf, nullptr);
@@ -641,12 +607,12 @@ TEST_F(store, saveOfANewFileGivesThePermissionsOfAPlainCreation) {
 
 TEST_F(store, saveRefusesWhatIsNotARegularFileAndLinkLoops) {
     deadline guard(30);
-    for (const oddname &o : oddnames()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         tempdir d;
-        o.make(d.path);
-        std::string name = d.file(o.name), before = describedir(d.path);
+        o.make(d.path, "T.ICO");
+        std::string name = d.file("T.ICO"), before = describedir(d.path);
         freeimage();
         createimage(9, 2);
         redraw(otherpattern);

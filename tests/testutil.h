@@ -82,3 +82,14 @@ iconpicture makeicon(int w, int h, const std::function<int(int, int)> &colour,
 void makesocket(const std::string &path);
 // A ring of count symbolic links in dir: name0 -> name1 -> ... -> name0.
 void makering(const std::string &dir, const std::string &name, int count);
+
+// What a save or a load may find at the end of a name instead of a regular file: something
+// else, a link loop, or nothing it can reach. make builds the entry called name in dir (with
+// what it points to); reason is what the system says when it is opened as an icon file.
+struct oddfile {
+    const char *what;
+    std::function<void(const std::string &dir, const std::string &name)> make;
+    std::string reason;
+    bool needsroot = false;  // makes a device node
+};
+std::vector<oddfile> oddfiles();
