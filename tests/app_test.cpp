@@ -565,11 +565,9 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
             picture want = readpicture(f.path().string()), got = readpicture(run.file(shot));
             picture mask =
                 readpicture((dir / "expected" / (f.path().stem().string() + ".mask.png")).string());
-            ASSERT_EQ(got.pixels.size(), want.pixels.size()) << name << " " << shot;
-            int differing = 0;
-            for (size_t i = 0; i < want.pixels.size(); ++i)
-                differing += mask.pixels[i] && got.pixels[i] != want.pixels[i];
-            EXPECT_EQ(differing, 0) << name << " " << shot;
+            ASSERT_EQ(mask.pixels.size(), want.pixels.size()) << name << " " << shot;
+            EXPECT_EQ(compareshot("precision-failures/" + name, shot, got, want, mask), 0)
+                << name << " " << shot;
         }
     }
     EXPECT_GT(sessions, 0);

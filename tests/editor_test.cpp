@@ -213,7 +213,7 @@ TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(cell(rect, c, 1), 7) << c;
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(cell(flood, c, 1), 0) << c;
     EXPECT_EQ(cell(flood, 4, 1), 7);
-    EXPECT_EQ(s.shot("back.png").pixels, line.pixels);
+    EXPECT_EQ(compareshot("modecycle-failures", "back.png", s.shot("back.png"), line), 0);
     EXPECT_EQ(preview(line, 1, 1), 0);
 }
 
@@ -432,9 +432,8 @@ TEST(undo, everyToolAndCommandIsUndoneAndRedone) {
         EXPECT_EQ(undone.icon(), before.icon());
         EXPECT_EQ(redone.icon(), after.icon());
         picture b = before.shot("before.png"), u = undone.shot("undone.png");
-        int differing = 0;
-        for (size_t i = 0; i < b.pixels.size(); ++i) differing += b.pixels[i] != u.pixels[i];
-        EXPECT_EQ(differing, 0) << "screen pixels differ after the undo";
+        EXPECT_EQ(compareshot(std::string("undo-failures/") + c.name, "undone.png", u, b), 0)
+            << "screen pixels differ after the undo";
     }
 }
 

@@ -58,25 +58,6 @@ std::vector<example> examplenames() {
     return found;
 }
 
-// Counts differing fixed pixels; on any, writes the actual shot and a difference picture.
-int compareshot(const std::string &example, const std::string &name, const picture &actual,
-                const picture &expected, const picture &mask) {
-    int differing = 0;
-    picture diff = expected;
-    for (size_t i = 0; i < expected.pixels.size(); ++i) {
-        if (mask.pixels[i] && actual.pixels[i] != expected.pixels[i]) {
-            ++differing;
-            diff.pixels[i] = 255;
-        }
-    }
-    if (differing) {
-        fs::create_directories("examples-failures/" + example);
-        writepicture("examples-failures/" + example + "/" + name, actual);
-        writepicture("examples-failures/" + example + "/diff-" + name, diff);
-    }
-    return differing;
-}
-
 class examples : public ::testing::TestWithParam<example> {};
 
 TEST_P(examples, sessionGivesTheRecordedResults) {
@@ -121,7 +102,7 @@ TEST_P(examples, sessionGivesTheRecordedResults) {
         ASSERT_EQ(actual.width, 640) << shot << " was not written";
         ASSERT_EQ(actual.height, 350);
         ASSERT_EQ(mask.pixels.size(), expected.pixels.size());
-        EXPECT_EQ(compareshot(name, shot, actual, expected, mask), 0)
+        EXPECT_EQ(compareshot("examples-failures/" + name, shot, actual, expected, mask), 0)
             << "pixels differ in " << shot;
     }
 }

@@ -281,3 +281,27 @@ std::vector<oddfile> oddfiles() {
          std::strerror(ENOENT)},
     };
 }
+
+int compareshot(const std::string &failuredir, const std::string &shot, const picture &actual,
+                const picture &expected, const picture &mask) {
+    int differing = 0;
+    picture diff = expected;
+    if (actual.width != expected.width || actual.height != expected.height) {
+        differing = static_cast<int>(expected.pixels.size()) + 1;
+        std::fill(diff.pixels.begin(), diff.pixels.end(), 255);
+    } else {
+        for (size_t i = 0; i < expected.pixels.size(); ++i) {
+            bool fixed = mask.pixels.empty() || mask.pixels[i];
+            if (fixed && actual.pixels[i] != expected.pixels[i]) {
+                ++differing;
+                diff.pixels[i] = 255;
+            }
+        }
+    }
+    if (differing) {
+        std::filesystem::create_directories(failuredir);
+        if (!actual.pixels.empty()) writepicture(failuredir + "/" + shot, actual);
+        writepicture(failuredir + "/diff-" + shot, diff);
+    }
+    return differing;
+}

@@ -64,6 +64,14 @@ picture readpicture(const std::string &path);
 // for marking differences).
 void writepicture(const std::string &path, const picture &p);
 
+// Counts the pixels where a shot differs from the expected picture, only where the mask is set
+// (all of them when the mask is empty). On any difference, writes the actual shot and a
+// difference picture (the expected one with the differing pixels marked 255) into failuredir
+// as shot and diff-shot, for a person to look at. Pictures of different sizes differ in every
+// pixel.
+int compareshot(const std::string &failuredir, const std::string &shot, const picture &actual,
+                const picture &expected, const picture &mask = {});
+
 // Starts the platform headless for in-process tests: the event-script host with an empty
 // script, graphics open, a mouse present.
 void startheadless();
