@@ -4,7 +4,8 @@
 # changed window pixels, and the processor time of an idle editor while the cursor blinks.
 # Usage: scripts/measurewindow.sh path/to/pixomat [another/pixomat ...]. Needs Xvfb and the
 # build's windowprobe (built where libxtst-dev is installed; PIXOMAT_BUILD_DIR names the build
-# folder, build/ by default).
+# folder, build/ by default). Everything the editors write (icons, recovery copies) stays in one
+# fresh temporary folder, which goes at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -18,9 +19,9 @@ trap cleanup EXIT
 
 binaries=()
 for bin in "$@"; do binaries+=("$(realpath "$bin")"); done
-probe=$(realpath -m "${PIXOMAT_BUILD_DIR:-$here/../build}/windowprobe")
-if [[ ! -x $probe ]]; then
-    echo "measurewindow.sh: $probe is missing: install libxtst-dev and build the target windowprobe" >&2
+windowprobe=$(realpath -m "${PIXOMAT_BUILD_DIR:-$here/../build}/windowprobe")
+if [[ ! -x $windowprobe ]]; then
+    echo "measurewindow.sh: $windowprobe is missing: install libxtst-dev and build the target windowprobe" >&2
     exit 1
 fi
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -28,12 +29,17 @@ pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 unset PIXOMAT_SCRIPT PIXOMAT_SCALE PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
+# Recovery copies of the killed editors go here, not into the user's own state folder.
+export XDG_STATE_HOME=$work/state
+mkdir -p "$XDG_STATE_HOME"
 cd "$work"
 
 for bin in "${binaries[@]}"; do
     echo "== $bin"
-    "$probe" first 10 "$bin" FIRST.ICO 32 32
-    "$probe" input 30 "$bin"
+    "$windowprobe" first 10 "$bin" FIRST.ICO 32 32
+    # A name no other run uses; the editor writes it only on a save.
+    probe=$(mktemp -u "$work/probe-XXXXXX.ICO")
+    "$windowprobe" input 30 "$bin" "$probe"
     # Idle: on-processor time from the scheduler's count (nanoseconds) over 30 s.
     "$bin" IDLE.ICO 32 32 >/dev/null &
     editor=$!

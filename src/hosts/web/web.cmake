@@ -7,7 +7,7 @@ if(NOT PIXOMAT_SOFT_EXTENDED)
 endif()
 
 pixomat_layer(pixomatpng png SOURCES pngstored.cpp)
-pixomat_layer(pixomathostscript hosts/script USES pixomatplatform pixomatpng)
+pixomat_layer(pixomathostscript hosts/script USES pixomathostcommon pixomatplatform pixomatpng)
 
 add_executable(pixomat-node src/app/main.cpp)
 target_link_libraries(pixomat-node PRIVATE pixomatapp pixomathostscript pixomatplatform)
@@ -24,7 +24,7 @@ file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The page's Export PNG still reads the image store.
-pixomat_layer(pixomathostweb hosts/web USES pixomatplatform pixomatimage)
+pixomat_layer(pixomathostweb hosts/web USES pixomathostcommon pixomatplatform pixomatimage)
 
 # The canvas's picture is a view of the program's memory, which therefore never grows: it is
 # made large enough for the undo history at the start. The editor blocks in its own loop; Asyncify lets the host's waits return to the browser's
