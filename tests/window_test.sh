@@ -27,12 +27,13 @@ done
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
+# Ends what a section started (X servers, the window manager, editors still running).
+stopall() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     wait 2>/dev/null
-    rm -rf "$work"
+    pids=()
 }
-trap cleanup EXIT
+trap 'stopall; rm -rf "$work"' EXIT
 
 failures=0
 fail() {
@@ -588,7 +589,11 @@ section_windowmanager() {
 sections=(refused nodisplay session clamp stroke close laptop lostdisplay windowmanager)
 if [[ $section == all ]]; then
     for s in "${sections[@]}"; do
-        ("section_$s"; exit $((failures > 0)))
+        (
+            trap stopall EXIT
+            "section_$s"
+            exit $((failures > 0))
+        )
         rc=$?
         ((rc == 0 || rc == 77)) || failures=$((failures + 1))
     done
