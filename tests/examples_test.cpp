@@ -107,6 +107,30 @@ TEST_P(examples, sessionGivesTheRecordedResults) {
     }
 }
 
+// A differing shot is counted where the mask fixes pixels only, and leaves the actual picture
+// and one with the differences marked beside each other; an equal one leaves nothing.
+TEST(shotcompare, countsFixedDifferencesAndWritesTheActualAndTheDifferences) {
+    tempdir dir;
+    picture expected{4, 3, std::vector<uint8_t>(12, 1)}, mask{4, 3, std::vector<uint8_t>(12, 1)};
+    mask.pixels[5] = 0;  // (1, 1) may be anything
+    picture actual = expected;
+    actual.pixels[2] = 9;
+    actual.pixels[5] = 9;
+    actual.pixels[11] = 0;
+    const std::string failures = dir.file("failures");
+    EXPECT_EQ(compareshot(failures, "s.png", expected, expected, mask), 0);
+    EXPECT_FALSE(fs::exists(failures));
+    EXPECT_EQ(compareshot(failures, "s.png", actual, expected, mask), 2);
+    EXPECT_EQ(readpicture(failures + "/s.png").pixels, actual.pixels);
+    picture diff = readpicture(failures + "/diff-s.png");
+    std::vector<uint8_t> marked = expected.pixels;
+    marked[2] = marked[11] = 255;
+    EXPECT_EQ(diff.pixels, marked);
+    EXPECT_EQ(compareshot(failures, "t.png", picture{2, 2, std::vector<uint8_t>(4, 1)}, expected),
+              13)
+        << "a picture of another size differs everywhere";
+}
+
 // Without the recorded sessions the suite would silently run fewer tests.
 TEST(examplesfolder, holdsRecordedSessions) {
     EXPECT_TRUE(fs::is_directory(examplesdir())) << "no examples folder at " << examplesdir();
