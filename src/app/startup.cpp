@@ -26,6 +26,7 @@
 
 #include "editor/editor.h"
 #include "editor/recovery.h"
+#include "image/foreignicon.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
 #include "platform/extreal.h"
@@ -184,6 +185,9 @@ int pixomatmain(int argc, char **argv) {
             return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n",
                           reason + "\n");
         }
+        // Opened all the same: the icon layout has no signature to refuse it by.
+        if (std::string w = foreigniconwarning(imagebuf, imagelen); !w.empty())
+            std::fprintf(stderr, "Warning: %s: %s.\n", argv[1], w.c_str());
     } else {
         int16_t width = dimension(argv[2]), height = dimension(argv[3]);
         if (width <= 0 || height <= 0) return refuse("Invalid icon dimensions.\n");
