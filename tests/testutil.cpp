@@ -269,8 +269,9 @@ std::vector<oddfile> oddfiles() {
          [at](const std::string &d, const std::string &n) {
              symlink("C1", at(d, n).c_str());
              for (int i = 1; i <= 40; ++i)
-                 symlink((i < 40 ? "C" + std::to_string(i + 1) : std::string("F.ICO")).c_str(),
-                         at(d, "C" + std::to_string(i)).c_str());
+                 symlink((i < 40 ? std::string("C") + std::to_string(i + 1) : std::string("F.ICO"))
+                             .c_str(),
+                         at(d, std::string("C") + std::to_string(i)).c_str());
              writebytes(at(d, "F.ICO"), {7, 0, 0, 0});
          },
          LOOP},
