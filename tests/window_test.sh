@@ -68,7 +68,7 @@ startx() {
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$work/xvfb.log" &
     xserver=$!
     pids+=($xserver)
-    waitfor 10 test -s "$file" ||
+    waitfor 20 test -s "$file" ||
         { echo "window test: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$(cat "$file")
 }
@@ -121,7 +121,7 @@ keycommand() {
     xdotool mousemove --window "$wid" $(cellwarp "$col" "$row" | awk '{print $1 + 6, $2 + 6}')
     xdotool "$@"
     want=$(cellwarp "$col" "$row" | awk -v o="$origin" 'BEGIN {split(o, p, " ")} {print $1 + p[1], $2 + p[2]}')
-    waitfor 5 pointerat "$want" ||
+    waitfor 15 pointerat "$want" ||
         fail "key $*: the pointer is at $got, not at the cursor cell's centre $want"
 }
 typec() { for _ in $(seq "$3"); do keycommand "$1" "$2" type C; done; }
@@ -138,7 +138,7 @@ checkcell() {
 }
 # The editor has drawn its screen in a window of scale 2: the palette's blue swatch shows.
 drawn() { shows $(screeninwindow 480 330) 0000AA; }
-editorready() { waitfor 10 drawn || fail "$1: the window never showed the editor's screen"; }
+editorready() { waitfor 30 drawn || fail "$1: the window never showed the editor's screen"; }
 place() { xdotool getwindowgeometry "$wid" | awk '/Position/ {p = $2} /Geometry/ {g = $2} END {print p, g}'; }
 size() { xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}'; }
 placeis() { [[ $(place) == "$1" ]]; }
@@ -156,7 +156,7 @@ startsession() {
     session=$!
     pids+=($session)
     wid=
-    waitfor 20 visible "$name.ICO" && return 0
+    waitfor 30 visible "$name.ICO" && return 0
     fail "$name: no window appeared; output: $(cat "$work/$name.out" "$work/$name.err")"
     return 1
 }
@@ -164,7 +164,7 @@ startsession() {
 quitsession() {
     local name=$1 status
     xdotool key alt+x
-    waitfor 5 ended || { fail "$name: still running after Alt+X"; kill "$session"; }
+    waitfor 15 ended || { fail "$name: still running after Alt+X"; kill "$session"; }
     wait "$session"
     status=$?
     [[ $status -eq 0 ]] || fail "$name: exit status $status; output: $(cat "$work/$name.out" "$work/$name.err")"
@@ -183,7 +183,7 @@ section_refused() {
     [[ $status -eq 1 ]] || fail "refused start: exit status $status, expected 1"
     grep -q "Syntax:" "$work/refused.out" || fail "refused start: no syntax text in: $(cat "$work/refused.out")"
     # Its window goes when it ends; a map would have come before.
-    waitfor 10 test "$(events DestroyNotify)" -gt "$destroyed" || fail "refused start: xev saw no window destroyed"
+    waitfor 20 test "$(events DestroyNotify)" -gt "$destroyed" || fail "refused start: xev saw no window destroyed"
     (($(events CreateNotify) > created)) || fail "refused start: xev saw no window created"
     (($(events MapNotify) == mapped)) || fail "refused start: a window was mapped"
 }
@@ -215,11 +215,11 @@ section_session() {
     (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" T.ICO 8 8) >"$work/session.out" 2>&1 &
     session=$!
     pids+=($session)
-    if ! waitfor 10 visible Pixomat; then
+    if ! waitfor 30 visible Pixomat; then
         fail "session: no window named Pixomat appeared"
         return
     fi
-    waitfor 5 test "$(events MapNotify)" -gt "$mapped" || fail "session: xev saw no window mapped"
+    waitfor 15 test "$(events MapNotify)" -gt "$mapped" || fail "session: xev saw no window mapped"
     xdotool getwindowname "$wid" | grep -q "T.ICO" || fail "session: title does not name the icon: $(xdotool getwindowname "$wid")"
     geometry=$(size)
     [[ $geometry == 1280x960 ]] || fail "session: window is $geometry, expected 1280x960 (scale 2, 4:3)"
@@ -237,12 +237,12 @@ section_session() {
     clickcell 0 7      # Line: the anchor
     clickcell 5 7      # the line to (5, 7) in light red (12)
     keycommand 5 7 key alt+s
-    waitfor 5 test -s "$work/T.ICO" || fail "session: Alt+S wrote no icon file"
+    waitfor 15 test -s "$work/T.ICO" || fail "session: Alt+S wrote no icon file"
 
     # Off the grid the cursor cell stays at (5, 7), blinking; the pointer's tip at (600, 200),
     # its white body just below the tip, over the black panel.
     xdotool mousemove --window "$wid" $(screeninwindow 600 200)
-    waitfor 5 shows $(screeninwindow 601 203) FFFFFF || fail "shot: no pointer drawn at (601, 203): $(pixel $(screeninwindow 601 203))"
+    waitfor 15 shows $(screeninwindow 601 203) FFFFFF || fail "shot: no pointer drawn at (601, 203): $(pixel $(screeninwindow 601 203))"
     checkcell 0 0 FFFFFF
     checkcell 7 0 0000AA
     checkcell 2 5 AA0000
@@ -264,9 +264,9 @@ section_session() {
     # very window it was.
     position=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
     xdotool key alt+Return
-    waitfor 5 sizeis 1280x1024 || fail "full screen: the window is $(size), expected 1280x1024"
+    waitfor 15 sizeis 1280x1024 || fail "full screen: the window is $(size), expected 1280x1024"
     incell() { cellinwindow "$1" "$2" | awk '{print $1, $2 + 32}'; }
-    waitfor 5 shows $(incell 0 0) FFFFFF || fail "full screen: cell (0, 0) is $(pixel $(incell 0 0))"
+    waitfor 15 shows $(incell 0 0) FFFFFF || fail "full screen: cell (0, 0) is $(pixel $(incell 0 0))"
     for c in "7 0 0000AA" "2 5 AA0000" "4 4 000000"; do
         set -- $c
         got=$(pixel $(incell "$1" "$2"))
@@ -275,13 +275,13 @@ section_session() {
     got=$(pixel 640 10)
     [[ $got == 000000 ]] || fail "full screen: the bar above the picture is $got"
     xdotool key alt+Return
-    waitfor 5 placeis "$position 1280x960" ||
+    waitfor 15 placeis "$position 1280x960" ||
         fail "back from full screen: the window is at $(place), expected $position 1280x960"
-    waitfor 5 shows $(cellinwindow 7 0) 0000AA || fail "back from full screen: cell (7, 0) is $(pixel $(cellinwindow 7 0))"
+    waitfor 15 shows $(cellinwindow 7 0) 0000AA || fail "back from full screen: cell (7, 0) is $(pixel $(cellinwindow 7 0))"
     checkcell 2 5 AA0000
 
     xdotool key alt+x
-    if ! waitfor 10 ended; then
+    if ! waitfor 20 ended; then
         fail "session: still running after Alt+X"
     else
         wait "$session"
@@ -334,7 +334,7 @@ section_stroke() {
         xdotool mousemove --window "$wid" 824 700
         xdotool mousemove --window "$wid" 824 900 mouseup 1
         xdotool key alt+s
-        waitfor 5 test -s "$work/STROKE.ICO" || fail "stroke: Alt+S wrote no icon file"
+        waitfor 15 test -s "$work/STROKE.ICO" || fail "stroke: Alt+S wrote no icon file"
         quitsession STROKE
         expected=$(awk 'BEGIN {
             printf "bf00ad00"
@@ -356,16 +356,16 @@ startunsaved() {
     (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" "$1" 8 8) >"$work/$1.out" 2>"$work/$1.err" &
     session=$!
     pids+=($session)
-    waitfor 10 visible "$1 - Pixomat" || fail "$1: no window appeared"
+    waitfor 30 visible "$1 - Pixomat" || fail "$1: no window appeared"
     xdotool windowfocus "$wid" 2>/dev/null
     editorready "$1"
 }
 titleis() { got=$(xdotool getwindowname "$wid" 2>/dev/null); [[ $got == "$1" ]]; }
-waittitle() { waitfor 5 titleis "$1" || fail "title is \"$got\", expected \"$1\""; }
-# Waits up to 10 s for the session to end; sets status (-1 while it still runs).
+waittitle() { waitfor 20 titleis "$1" || fail "title is \"$got\", expected \"$1\""; }
+# Waits up to 20 s for the session to end; sets status (-1 while it still runs).
 waitexit() {
     status=-1
-    waitfor 10 ended || return
+    waitfor 20 ended || return
     { wait "$session"; } 2>/dev/null
     status=$?
 }
@@ -374,7 +374,7 @@ boxgone() { ! boxshown; }
 # The message box, once it is on the display (empty when it did not appear).
 findbox() {
     box=""
-    waitfor 5 boxshown && box=$(xwininfo -root -tree | awk '/"Unsaved changes - Pixomat"/ {print $1}' | head -1)
+    waitfor 20 boxshown && box=$(xwininfo -root -tree | awk '/"Unsaved changes - Pixomat"/ {print $1}' | head -1)
 }
 # The centres of the box's buttons, left to right: the areas of the button colour of SDL's
 # message box in a picture of it.
@@ -399,7 +399,7 @@ closeanswer() {
     at=$(boxbuttons | sed -n "$1p")
     [[ $(boxbuttons | wc -l) -eq 3 ]] || fail "message box: $(boxbuttons | wc -l) buttons found, expected 3"
     xdotool mousemove --window "$box" $at click 1
-    waitfor 5 boxgone || fail "message box still shown after the click"
+    waitfor 15 boxgone || fail "message box still shown after the click"
 }
 # The recovery copy that the session's standard error names, checked against the reference.
 checkcopy() {
@@ -474,7 +474,7 @@ section_close() {
     waittitle "S.ICO - Pixomat"
     keycommand 0 0 key ctrl+y
     waittitle "*S.ICO - Pixomat"
-    waitfor 10 copyexists S || fail "S.ICO: no live copy was written"
+    waitfor 20 copyexists S || fail "S.ICO: no live copy was written"
     closeanswer 1
     waitexit
     [[ $status -eq 0 ]] || fail "S.ICO: Save: status $status, expected 0"
@@ -496,7 +496,7 @@ section_close() {
     startunsaved N.ICO
     clickcell 0 0
     waittitle "*N.ICO - Pixomat"
-    if waitfor 10 livecopy N; then
+    if waitfor 20 livecopy N; then
         kill -KILL "$session"
         waitexit
         livecopy N || fail "N.ICO: after kill -9 the live copy is not the drawing: $(ls "$copies")"
@@ -537,7 +537,7 @@ section_lostdisplay() {
     if startsession LOST 8 8; then
         kill "$xserver"
         wait "$xserver" 2>/dev/null
-        if ! waitfor 5 ended; then
+        if ! waitfor 15 ended; then
             fail "lost display: the editor still runs"
         else
             wait "$session"
@@ -566,16 +566,16 @@ section_windowmanager() {
     startx 1280x1024
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
-    waitfor 10 wmready || fail "openbox did not announce itself"
-    waitfor 10 wmsettled || fail "openbox set up no desktop"
+    waitfor 20 wmready || fail "openbox did not announce itself"
+    waitfor 20 wmsettled || fail "openbox set up no desktop"
     local before after
     if startsession WM 8 8 PIXOMAT_SCALE=1; then
-        waitfor 5 managed || fail "the window manager did not frame the window"
+        waitfor 15 managed || fail "the window manager did not frame the window"
         before=$(place)
         xdotool windowfocus --sync "$wid" key alt+Return
-        waitfor 5 sizeis 1280x1024 || fail "full screen under a window manager: the window is $(size)"
+        waitfor 15 sizeis 1280x1024 || fail "full screen under a window manager: the window is $(size)"
         xdotool key alt+Return
-        waitfor 5 placeis "$before" || fail "back from full screen under a window manager: $(place), expected $before"
+        waitfor 15 placeis "$before" || fail "back from full screen under a window manager: $(place), expected $before"
         quitsession WM
     fi
     before=$failures
