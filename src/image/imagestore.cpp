@@ -20,7 +20,7 @@ static_assert(sizeof imagerowmarks * 8 >= ICON_MAX_HEIGHT);
 
 namespace {
 
-// Rows were written by something else than the capture since the last capture.
+// Rows were written by something other than the capture since the last capture.
 bool writtenoutside = true;
 
 void markrows(int first, int last) {
