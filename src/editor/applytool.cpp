@@ -4,10 +4,21 @@
 // dragging leave a trail). The two-point modes share one anchor: the first application takes
 // it, the second draws the shape between anchor and cursor; other modes leave it as it is.
 // After every completed action the preview is captured into the image, so a save writes it at
-// once.
+// once. With mirror drawing on, each action also draws its images about the icon's centre
+// lines, within the same action and so the same undo step.
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "image/imagestore.h"
 #include "tools/modes.h"
+
+namespace {
+
+// The current mode's drawing: between the anchor and the cursor, or at the cursor.
+void drawcurrent(int16_t colour) {
+    drawmodes[mode].apply(anchorx, anchory, curx, cury, colour);
+}
+
+}  // namespace
 
 void applytool() {
     const drawmode &m = drawmodes[mode];
@@ -21,6 +32,12 @@ void applytool() {
         }
         anchorset = 0;
     }
-    m.apply(anchorx, anchory, curx, cury, drawcolor);
+    // A fill starts from each mirrored image of the cursor in turn, on the picture as it is.
+    if (m.kind == KIND_FILL) {
+        for (int k = 0; k < 4; ++k)
+            if (mirrordrawn(k)) m.apply(0, 0, mirrorx(k, curx), mirrory(k, cury), drawcolor);
+    } else {
+        drawmirrored(drawcurrent);
+    }
     captureimage();
 }

@@ -170,6 +170,16 @@ void clearimage() {
     captureimage();
 }
 
+void replaceimage(const uint8_t *data, size_t length) {
+    delete[] imagebuf;
+    imagelen = static_cast<uint16_t>(length);
+    imagebuf = new uint8_t[imagelen];
+    std::memcpy(imagebuf, data, length);
+    iconw = iconwidth(imagebuf);
+    iconh = iconheight(imagebuf);
+    markimagerows(0, iconh - 1);
+}
+
 void freeimage() {
     delete[] imagebuf;
     imagebuf = nullptr;

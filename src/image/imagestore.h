@@ -3,6 +3,7 @@
 // buffer byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,4 +49,7 @@ bool saveimage(const char *name, std::string &reason);
 // which wrongsize tells apart.
 bool reloadimage(const char *name, std::string &reason, bool &wrongsize);
 void clearimage();
+// Takes the bytes of an icon file (checked by iconfault) as the image, of whatever size they
+// hold, every row marked as written; the preview is not touched.
+void replaceimage(const uint8_t *data, size_t length);
 void freeimage();

@@ -131,6 +131,15 @@ screenpos cellcentre(int16_t col, int16_t row) {
             trunc16((extreal(gridy) + extreal(row) * h) + h / extreal(2))};
 }
 
+void drawsizelabels(int16_t colour) {
+    setcolor(colour);
+    char label[24];
+    std::snprintf(label, sizeof label, "Width:  %3d", iconw);
+    outtextxy(500, 120, label);
+    std::snprintf(label, sizeof label, "Height: %3d", iconh);
+    outtextxy(500, 128, label);
+}
+
 void drawscreen(const char *name) {
     setcolor(8);
     rectangle(0, 0, 441, 349);
@@ -144,12 +153,7 @@ void drawscreen(const char *name) {
     computegeometry();
     setcolor(14);
     drawfilename(name);
-    setcolor(6);
-    char label[24];
-    std::snprintf(label, sizeof label, "Width:  %3d", iconw);
-    outtextxy(500, 120, label);
-    std::snprintf(label, sizeof label, "Height: %3d", iconh);
-    outtextxy(500, 128, label);
+    drawsizelabels(6);
     showimage();
     drawgridlines();
     refreshgrid();

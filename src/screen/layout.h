@@ -33,6 +33,8 @@ struct screenpos {
 };
 
 void drawscreen(const char *name);
+// The icon's width and height under the file name; drawn in black, they are erased.
+void drawsizelabels(int16_t colour);
 void computegeometry();
 void drawgridlines();
 // The cell under a screen point; false when the point is not strictly inside the grid.
@@ -47,6 +49,12 @@ screenpos cellcentre(int16_t col, int16_t row);
 extern int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
 extern int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
 extern int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
+inline int16_t gridlinex(int i) {
+    return linex[i];
+}
+inline int16_t gridliney(int j) {
+    return liney[j];
+}
 
 struct cellrect {
     int16_t left, top, right, bottom;
