@@ -1,8 +1,9 @@
-// Benchmarks of every operation the editor repeats: the pointer mapping, one cell's update, a line,
-// a bar, a circle outline, the largest filled ellipse, the worst flood fill (a comb whose region
-// needs the whole span table), repainting the whole grid, capturing and showing the image, every
-// put operator, save, reload, a PNG shot, and whole headless sessions through the event-script
-// host. The drawing cases use the largest icon, 192 x 174, unless their name gives another size.
+// Benchmarks of every operation the editor repeats: the pointer mapping, one cell's update, a
+// line, a bar, a circle outline, the largest filled ellipse, the worst flood fill (a comb whose
+// region needs the whole span table), repainting the whole grid, capturing and showing the image
+// (getimage, and putimage with COPY_PUT, the one put operator the editor uses), save, reload, a
+// PNG shot, and whole headless sessions through the event-script host. The drawing cases use the
+// largest icon, 192 x 174, unless their name gives another size.
 //
 // bench/compare.sh builds this file against an older revision too and runs both side by side.
 #include <benchmark/benchmark.h>
@@ -207,8 +208,9 @@ void BM_save(benchmark::State &state) {
     drawpattern();
     captureimage();
     auto icon = (scratch() / "SAVE.ICO").string();
+    std::string reason;
     for (auto _ : state)
-        if (!saveimage(icon.c_str())) state.SkipWithError("the save failed");
+        if (!saveimage(icon.c_str(), reason)) state.SkipWithError(reason.c_str());
     closegraph();
 }
 BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
@@ -219,9 +221,11 @@ void BM_load(benchmark::State &state) {
     drawpattern();
     captureimage();
     auto icon = (scratch() / "LOAD.ICO").string();
-    if (!saveimage(icon.c_str())) state.SkipWithError("the save failed");
+    std::string reason;
+    bool wrongsize;
+    if (!saveimage(icon.c_str(), reason)) state.SkipWithError(reason.c_str());
     for (auto _ : state) {
-        if (reloadimage(icon.c_str()) != RELOAD_OK) state.SkipWithError("the reload failed");
+        if (!reloadimage(icon.c_str(), reason, wrongsize)) state.SkipWithError(reason.c_str());
         refreshgrid();
     }
     closegraph();

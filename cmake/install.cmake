@@ -32,8 +32,18 @@ foreach(program IN LISTS PIXOMAT_PROGRAMS)
 endforeach()
 
 # The application icon: the icon file enlarged by whole pixels to each size of the theme, so it
-# must be square and its side must divide every size.
+# must be square and its side must divide every size. The converter just built makes them; a
+# cross build runs it through its emulator, and without one leaves the pictures out.
+set(PIXOMAT_ICON_PICTURES OFF)
 if(TARGET pixomat-convert)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "Cross-compiling without CMAKE_CROSSCOMPILING_EMULATOR: the application icon's "
+      "PNG pictures are not made and not installed")
+  else()
+    set(PIXOMAT_ICON_PICTURES ON)
+  endif()
+endif()
+if(PIXOMAT_ICON_PICTURES)
   file(READ ${PIXOMAT_ICON} header LIMIT 4 HEX)
   string(SUBSTRING "${header}" 0 2 low)
   string(SUBSTRING "${header}" 2 2 high)
@@ -52,12 +62,15 @@ if(TARGET pixomat-convert)
     set(png ${PIXOMAT_GENERATED}/icons/hicolor/${size}x${size}/apps/pixomat.png)
     add_custom_command(OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PIXOMAT_GENERATED}/icons/hicolor/${size}x${size}/apps
-      COMMAND pixomat-convert --force --scale ${scale} ${PIXOMAT_ICON} ${png}
+      COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:pixomat-convert> --force --scale ${scale}
+        ${PIXOMAT_ICON} ${png}
       DEPENDS pixomat-convert ${PIXOMAT_ICON}
       COMMENT "Application icon ${size} x ${size}" VERBATIM)
     list(APPEND PIXOMAT_MADE ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
+endif()
+if(TARGET pixomat-convert)
   install(FILES data/pixomat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES data/org.pixomat.pixomat.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()

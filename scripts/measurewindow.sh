@@ -2,9 +2,10 @@
 # Measures the window host under a virtual X server, side by side for every binary given:
 # the first picture at the default size, the time from a key press and from a click to the
 # changed window pixels, and the processor time of an idle editor while the cursor blinks.
-# Usage: scripts/measurewindow.sh path/to/pixomat [another/pixomat ...]. Needs Xvfb and
-# libxtst-dev (apt-get install xvfb libxtst-dev). Everything the editors write (icons, recovery
-# copies) stays in one fresh temporary folder, which goes at the end.
+# Usage: scripts/measurewindow.sh path/to/pixomat [another/pixomat ...]. Needs Xvfb and the
+# build's windowprobe (built where libxtst-dev is installed; PIXOMAT_BUILD_DIR names the build
+# folder, build/ by default). Everything the editors write (icons, recovery copies) stays in one
+# fresh temporary folder, which goes at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -18,7 +19,11 @@ trap cleanup EXIT
 
 binaries=()
 for bin in "$@"; do binaries+=("$(realpath "$bin")"); done
-c++ -O2 -std=c++20 -o "$work/windowprobe" "$here/windowprobe.cpp" -lX11 -lXtst
+windowprobe=$(realpath -m "${PIXOMAT_BUILD_DIR:-$here/../build}/windowprobe")
+if [[ ! -x $windowprobe ]]; then
+    echo "measurewindow.sh: $windowprobe is missing: install libxtst-dev and build the target windowprobe" >&2
+    exit 1
+fi
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
@@ -31,10 +36,10 @@ cd "$work"
 
 for bin in "${binaries[@]}"; do
     echo "== $bin"
-    "$work/windowprobe" first 10 "$bin" FIRST.ICO 32 32
+    "$windowprobe" first 10 "$bin" FIRST.ICO 32 32
     # A name no other run uses; the editor writes it only on a save.
     probe=$(mktemp -u "$work/probe-XXXXXX.ICO")
-    "$work/windowprobe" input 30 "$bin" "$probe"
+    "$windowprobe" input 30 "$bin" "$probe"
     # Idle: on-processor time from the scheduler's count (nanoseconds) over 30 s.
     "$bin" IDLE.ICO 32 32 >/dev/null &
     editor=$!

@@ -304,8 +304,8 @@ TEST(eventscript, longAndBinaryLinesAreRefusedWithAShortEscapedEcho) {
         std::string script;
         std::string needle;  // in the message; empty: the script is good
     } cases[] = {
-        {"#" + longest.substr(1) + "\nkey alt+x\n", ""},
-        {"#" + longest.substr(1) + "\r\nkey alt+x\r\n", ""},
+        {std::string("#") + longest.substr(1) + "\nkey alt+x\n", ""},
+        {std::string("#") + longest.substr(1) + "\r\nkey alt+x\r\n", ""},
         {"key alt+x\n#" + longest + "\n", "line 2: longer than 4096 bytes"},
         {"move 1 1\n\n" + longest + longest + longest, "line 3: longer than 4096 bytes"},
         {std::string("key a\x01\xFF\0b\n", 11), "line 1: unknown key \"a\\x01\\xFF\\x00b\""},
@@ -853,11 +853,9 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
             picture want = readpicture(f.path().string()), got = readpicture(run.file(shot));
             picture mask =
                 readpicture((dir / "expected" / (f.path().stem().string() + ".mask.png")).string());
-            ASSERT_EQ(got.pixels.size(), want.pixels.size()) << name << " " << shot;
-            int differing = 0;
-            for (size_t i = 0; i < want.pixels.size(); ++i)
-                differing += mask.pixels[i] && got.pixels[i] != want.pixels[i];
-            EXPECT_EQ(differing, 0) << name << " " << shot;
+            ASSERT_EQ(mask.pixels.size(), want.pixels.size()) << name << " " << shot;
+            EXPECT_EQ(compareshot("precision-failures/" + name, shot, got, want, mask), 0)
+                << name << " " << shot;
         }
     }
     unsetenv("XDG_STATE_HOME");

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -751,7 +753,13 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
                    }));
         args.push_back(name);
     }
-    for (int delayms : {5, 40, 120}) {
+    // Delays are tried until three runs were stopped in the middle of their batch (some
+    // outputs written, not all), within a time limit: a run that finished first halves the next
+    // delay, one stopped before any output doubles it, one stopped midway moves it on.
+    const int MIDWAY = 3;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    int delayms = 40, midway = 0;
+    while (midway < MIDWAY && std::chrono::steady_clock::now() < limit) {
         SCOPED_TRACE(std::to_string(delayms) + " ms");
         std::string out = dir.file("out");
         std::filesystem::remove_all(out);
@@ -769,9 +777,8 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
         kill(pid, SIGINT);
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
-                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << status;
+        bool interrupted = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+        EXPECT_TRUE(interrupted || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         int whole = 0;
         if (DIR *d = opendir(out.c_str())) {
             while (dirent *e = readdir(d)) {
@@ -792,8 +799,18 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
             }
             closedir(d);
         }
-        std::printf("interrupt after %d ms: %d of %d outputs written\n", delayms, whole, count);
+        std::printf("interrupt after %d ms: %s, %d of %d outputs written\n", delayms,
+                    interrupted ? "stopped" : "finished first", whole, count);
+        if (!interrupted || whole == count) {
+            delayms = std::max(1, delayms / 2);
+        } else if (whole == 0) {
+            delayms *= 2;
+        } else {
+            ++midway;
+            delayms = delayms * 5 / 3 + 1;
+        }
     }
+    EXPECT_GE(midway, MIDWAY) << "too few runs were interrupted midway, in the time limit";
 }
 
 }  // namespace

@@ -793,7 +793,7 @@ TEST(editing, theMirrorsStateIsShownWhileItIsOn) {
     runresult r = runpixomat(dir.path, {"T.ICO", "5", "5"}, script.c_str());
     ASSERT_EQ(r.status, 0) << r.err;
     for (int i = 0; i <= 4; ++i) {
-        picture shot = readpicture(dir.file("m" + std::to_string(i) + ".png"));
+        picture shot = readpicture(dir.file(std::string("m") + std::to_string(i) + ".png"));
         ASSERT_EQ(shot.width, 640);
         int lit = 0;
         for (int y = 104; y < 112; ++y)

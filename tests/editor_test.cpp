@@ -100,7 +100,7 @@ TEST(editor, cursorBlinksThroughEightColoursTwoTicksAStep) {
     // The phase advances after the first tick and then every second tick.
     const int expected[] = {7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 7, 7, 6};
     for (int k = 0; k <= 17; ++k) {
-        picture p = s.shot("b" + std::to_string(k) + ".png");
+        picture p = s.shot(std::string("b") + std::to_string(k) + ".png");
         EXPECT_EQ(cell(p, 2, 2), expected[k]) << "after " << k << " ticks";
         EXPECT_EQ(preview(p, 2, 2), 0) << "the cursor never reaches the preview";
     }
@@ -199,7 +199,8 @@ TEST(editor, modeCycleShowsEachNameAndErasesTheLast) {
     session s(script + "key alt+x\n");
     ASSERT_EQ(s.result.status, 0) << s.result.err;
     // "Rectangle" shows its first eight letters: the ninth would end past the screen's edge.
-    for (int i = 0; i < 8; ++i) expectmodename(s.shot("m" + std::to_string(i) + ".png"), names[i]);
+    for (int i = 0; i < 8; ++i)
+        expectmodename(s.shot(std::string("m") + std::to_string(i) + ".png"), names[i]);
 }
 
 TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {
@@ -214,7 +215,7 @@ TEST(editor, anchorSurvivesModeChangesAndTheBandReappears) {
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(cell(rect, c, 1), 7) << c;
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(cell(flood, c, 1), 0) << c;
     EXPECT_EQ(cell(flood, 4, 1), 7);
-    EXPECT_EQ(s.shot("back.png").pixels, line.pixels);
+    EXPECT_EQ(compareshot("modecycle-failures", "back.png", s.shot("back.png"), line), 0);
     EXPECT_EQ(preview(line, 1, 1), 0);
 }
 
@@ -433,9 +434,8 @@ TEST(undo, everyToolAndCommandIsUndoneAndRedone) {
         EXPECT_EQ(undone.icon(), before.icon());
         EXPECT_EQ(redone.icon(), after.icon());
         picture b = before.shot("before.png"), u = undone.shot("undone.png");
-        int differing = 0;
-        for (size_t i = 0; i < b.pixels.size(); ++i) differing += b.pixels[i] != u.pixels[i];
-        EXPECT_EQ(differing, 0) << "screen pixels differ after the undo";
+        EXPECT_EQ(compareshot(std::string("undo-failures/") + c.name, "undone.png", u, b), 0)
+            << "screen pixels differ after the undo";
     }
 }
 
@@ -648,7 +648,9 @@ TEST(history, commitsWhatADiffOfTheWholeBufferFinds) {
         createimage(static_cast<int16_t>(c.w), static_cast<int16_t>(c.h));
         drawscreen("T.ICO");
         resethistory();
-        ASSERT_TRUE(saveimage(saved.c_str()));
+        std::string reason;
+        bool wrongsize;
+        ASSERT_TRUE(saveimage(saved.c_str(), reason)) << reason;
         const size_t rowbytes = 4 * planebytes(c.w);
         auto writerow = [&](int row) {
             uint8_t *p = imagebuf + ICON_HEADER + rowbytes * static_cast<size_t>(row);
@@ -670,37 +672,15 @@ TEST(history, commitsWhatADiffOfTheWholeBufferFinds) {
                     auto down = [&] { return static_cast<int16_t>(next(c.h)); };
                     int16_t ax = at(), ay = down(), bx = at(), by = down();
                     auto colour = static_cast<int16_t>(next(16));
-                    switch (what) {
-                        case MODE_PAINT:
-                            putpixel(previewx() + ax, PREVIEW_TOP + ay, colour);
-                            captureimage();
-                            paintcell(ax, ay, colour);
-                            break;
-                        case MODE_LINE:
-                            plotline(ax, ay, bx, by, colour);
-                            break;
-                        case MODE_RECTANGLE:
-                            drawrectangle(ax, ay, bx, by, colour);
-                            break;
-                        case MODE_BAR:
-                            drawbar(ax, ay, bx, by, colour);
-                            break;
-                        case MODE_CIRCLE:
-                        case MODE_BALL:
-                            drawellipse(ax, ay, bx, by, colour, what == MODE_BALL);
-                            break;
-                        default:
-                            fillregion(ax, ay, colour);
-                            break;
-                    }
-                    if (what != MODE_PAINT) captureimage();
+                    drawmodes[what].apply(ax, ay, bx, by, colour);
+                    captureimage();
                 } else if (what == 7) {
                     clearimage();
                 } else if (what == 8) {
                     if (next(2)) {
-                        ASSERT_TRUE(saveimage(saved.c_str()));
+                        ASSERT_TRUE(saveimage(saved.c_str(), reason)) << reason;
                     }
-                    ASSERT_EQ(reloadimage(saved.c_str()), RELOAD_OK);
+                    ASSERT_TRUE(reloadimage(saved.c_str(), reason, wrongsize)) << reason;
                 } else if (what == 9) {
                     writerow(0);
                 } else if (what == 10) {

@@ -58,25 +58,6 @@ std::vector<example> examplenames() {
     return found;
 }
 
-// Counts differing fixed pixels; on any, writes the actual shot and a difference picture.
-int compareshot(const std::string &example, const std::string &name, const picture &actual,
-                const picture &expected, const picture &mask) {
-    int differing = 0;
-    picture diff = expected;
-    for (size_t i = 0; i < expected.pixels.size(); ++i) {
-        if (mask.pixels[i] && actual.pixels[i] != expected.pixels[i]) {
-            ++differing;
-            diff.pixels[i] = 255;
-        }
-    }
-    if (differing) {
-        fs::create_directories("examples-failures/" + example);
-        writepicture("examples-failures/" + example + "/" + name, actual);
-        writepicture("examples-failures/" + example + "/diff-" + name, diff);
-    }
-    return differing;
-}
-
 class examples : public ::testing::TestWithParam<example> {};
 
 TEST_P(examples, sessionGivesTheRecordedResults) {
@@ -121,9 +102,33 @@ TEST_P(examples, sessionGivesTheRecordedResults) {
         ASSERT_EQ(actual.width, 640) << shot << " was not written";
         ASSERT_EQ(actual.height, 350);
         ASSERT_EQ(mask.pixels.size(), expected.pixels.size());
-        EXPECT_EQ(compareshot(name, shot, actual, expected, mask), 0)
+        EXPECT_EQ(compareshot("examples-failures/" + name, shot, actual, expected, mask), 0)
             << "pixels differ in " << shot;
     }
+}
+
+// A differing shot is counted where the mask fixes pixels only, and leaves the actual picture
+// and one with the differences marked beside each other; an equal one leaves nothing.
+TEST(shotcompare, countsFixedDifferencesAndWritesTheActualAndTheDifferences) {
+    tempdir dir;
+    picture expected{4, 3, std::vector<uint8_t>(12, 1)}, mask{4, 3, std::vector<uint8_t>(12, 1)};
+    mask.pixels[5] = 0;  // (1, 1) may be anything
+    picture actual = expected;
+    actual.pixels[2] = 9;
+    actual.pixels[5] = 9;
+    actual.pixels[11] = 0;
+    const std::string failures = dir.file("failures");
+    EXPECT_EQ(compareshot(failures, "s.png", expected, expected, mask), 0);
+    EXPECT_FALSE(fs::exists(failures));
+    EXPECT_EQ(compareshot(failures, "s.png", actual, expected, mask), 2);
+    EXPECT_EQ(readpicture(failures + "/s.png").pixels, actual.pixels);
+    picture diff = readpicture(failures + "/diff-s.png");
+    std::vector<uint8_t> marked = expected.pixels;
+    marked[2] = marked[11] = 255;
+    EXPECT_EQ(diff.pixels, marked);
+    EXPECT_EQ(compareshot(failures, "t.png", picture{2, 2, std::vector<uint8_t>(4, 1)}, expected),
+              13)
+        << "a picture of another size differs everywhere";
 }
 
 // Without the recorded sessions the suite would silently run fewer tests.

@@ -195,40 +195,6 @@ struct workplace {
 const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file",
                   NO_FILE = std::strerror(ENOENT), DENIED = std::strerror(EACCES);
 
-// The name T.ICO in icons/ leads to something that is not a regular file, or nowhere.
-struct oddtarget {
-    const char *what;
-    std::function<void(const workplace &)> make;
-    std::string reason;
-    bool needsroot = false;
-};
-
-std::vector<oddtarget> oddtargets() {
-    return {
-        {"a link loop",
-         [](const workplace &w) {
-             symlink("U.ICO", w.icon("T.ICO").c_str());
-             symlink("T.ICO", w.icon("U.ICO").c_str());
-         },
-         LOOP},
-        {"a ring of 46 links",
-         [](const workplace &w) {
-             makering(w.icons, "R", 46);
-             symlink("R0", w.icon("T.ICO").c_str());
-         },
-         LOOP},
-        {"a dangling link into a missing directory",
-         [](const workplace &w) { symlink("nodir/T.ICO", w.icon("T.ICO").c_str()); }, NO_FILE},
-        {"a FIFO", [](const workplace &w) { mkfifo(w.icon("T.ICO").c_str(), 0666); }, NOT_REGULAR},
-        {"a socket", [](const workplace &w) { makesocket(w.icon("T.ICO")); }, NOT_REGULAR},
-        {"a character device",
-         [](const workplace &w) { mknod(w.icon("T.ICO").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
-         NOT_REGULAR, true},
-        {"a directory", [](const workplace &w) { mkdir(w.icon("T.ICO").c_str(), 0755); },
-         std::strerror(EISDIR)},
-    };
-}
-
 // ---- failed saves ----
 
 const char SAVE_SCRIPT[] = "key alt+c\nkey alt+s\nshot after.png\nkey alt+x\n";
@@ -347,11 +313,11 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
 }
 
 TEST(savefaults, namesThatLeadToNoRegularFileAreRefused) {
-    for (const oddtarget &o : oddtargets()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w;
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         std::string before = describedir(w.icons);
         runresult r = run(w.dir.path, {"icons/T.ICO", "192", "174"}, SAVE_SCRIPT);
         expectrefusedsave(w, r, before, "open", o.reason);
@@ -364,18 +330,24 @@ TEST(loadfaults, startupGivesTheReasonOnStandardErrorAndNeverWaits) {
     const std::string SYNTAX =
         "Syntax:  PIXOMAT <existing icon file>\n"
         "     or  PIXOMAT <new icon file> <width> <height>\n";
-    std::vector<oddtarget> cases = oddtargets();
-    cases.push_back({"a missing file", [](const workplace &) {}, NO_FILE});
+    std::vector<oddfile> cases = oddfiles();
+    cases.push_back({"a missing file", [](const std::string &, const std::string &) {}, NO_FILE});
     cases.push_back({"a dangling link",
-                     [](const workplace &w) { symlink("NONE.ICO", w.icon("T.ICO").c_str()); },
+                     [](const std::string &d, const std::string &n) {
+                         symlink("NONE.ICO", (d + "/" + n).c_str());
+                     },
                      NO_FILE});
     cases.push_back({"an icon that may not be read",
-                     [](const workplace &w) { w.write("T.ICO", filledicon(0), 0200); }, DENIED});
-    for (const oddtarget &o : cases) {
+                     [](const std::string &d, const std::string &n) {
+                         writebytes(d + "/" + n, filledicon(0));
+                         chmod((d + "/" + n).c_str(), 0200);
+                     },
+                     DENIED});
+    for (const oddfile &o : cases) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w(true);
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         runoptions opts;
         opts.unprivileged = true;
         runresult r = run(w.dir.path, {"icons/T.ICO"}, "key alt+x\n", opts);
@@ -388,11 +360,11 @@ TEST(loadfaults, startupGivesTheReasonOnStandardErrorAndNeverWaits) {
 }
 
 TEST(loadfaults, reloadOfWhatIsNoRegularFileFailsWithoutWaiting) {
-    for (const oddtarget &o : oddtargets()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w;
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         std::string before = describedir(w.icons);
         runresult r =
             run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+l\nshot after.png\nkey alt+x\n");
@@ -404,12 +376,12 @@ TEST(loadfaults, reloadOfWhatIsNoRegularFileFailsWithoutWaiting) {
 }
 
 TEST(loadfaults, eventScriptThatIsNoRegularFileFailsTheStartWithoutWaiting) {
-    for (const oddtarget &o : oddtargets()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.reason != NOT_REGULAR && o.reason != std::strerror(EISDIR)) continue;
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         workplace w;
-        o.make(w);
+        o.make(w.icons, "T.ICO");
         runoptions opts;
         opts.script = "icons/T.ICO";
         runresult r = finishpixomat(startpixomat(w.dir.path, {"A.ICO", "8", "8"}, opts), w.dir.path,
@@ -517,30 +489,48 @@ TEST(savefaults, killDuringSavesLeavesTheOldIconOrTheNewOneWhole) {
         ASSERT_EQ(readbytes(w.icon("T.ICO")), white);
     }
 
-    // PIXOMAT_KILL_TRIALS asks for a longer run.
+    // Runs are killed at random moments until enough kills came before the end of their run and
+    // enough of those landed inside a save (a temporary file left beside the icon), however long
+    // that takes on a loaded machine, within a time limit. A run that ended before its kill
+    // shortens the range the moments are drawn from. PIXOMAT_KILL_TRIALS asks for more kills.
     const char *asked = std::getenv("PIXOMAT_KILL_TRIALS");
-    const int TRIALS = asked ? std::atoi(asked) : 240;
+    const int KILLS = asked ? std::atoi(asked) : 200, INSIDESAVES = KILLS / 5;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    auto temporaries = [&w] {
+        int n = 0;
+        for (const auto &e : fs::directory_iterator(w.icons)) n += e.path().filename() != "T.ICO";
+        return n;
+    };
     std::mt19937 random(20261222);
-    std::uniform_real_distribution<double> moment(0, 0.9 * runms);
-    int killed = 0, leftovers = 0, blacks = 0;
-    for (int trial = 0; trial < TRIALS; ++trial) {
+    double range = 0.9 * runms;
+    int trials = 0, killed = 0, insidesave = 0, blacks = 0;
+    while ((killed < KILLS || insidesave < INSIDESAVES) &&
+           std::chrono::steady_clock::now() < limit) {
+        int before = temporaries();
+        auto t0 = std::chrono::steady_clock::now();
         pid_t pid = startpixomat(w.dir.path, {"icons/T.ICO"}, {});
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(static_cast<long>(moment(random) * 1000)));
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<long>(std::uniform_real_distribution<double>(0, range)(random) * 1000)));
         kill(pid, SIGKILL);
-        killed += finishpixomat(pid, w.dir.path, 20000).status == 128 + SIGKILL;
+        bool waskilled = finishpixomat(pid, w.dir.path, 20000).status == 128 + SIGKILL;
+        if (!waskilled)
+            range = std::min(range, 0.9 * std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count());
+        killed += waskilled;
+        insidesave += temporaries() > before;
         bytes now = readbytes(w.icon("T.ICO"));
         ASSERT_TRUE(now == white || now == black)
-            << "trial " << trial << ": a torn icon of " << now.size() << " bytes";
+            << "trial " << trials << ": a torn icon of " << now.size() << " bytes";
         blacks += now == black;
+        ++trials;
     }
-    for (const auto &e : fs::directory_iterator(w.icons))
-        leftovers += e.path().filename() != "T.ICO";
     std::printf(
-        "%d trials, %d killed before their end, %d left a black icon, %d temporary files "
-        "left (a run takes %.0f ms)\n",
-        TRIALS, killed, blacks, leftovers, runms);
-    EXPECT_GE(killed, TRIALS * 5 / 6) << "too few runs were killed before they ended";
+        "%d trials, %d killed before their end, %d of them inside a save (a temporary file "
+        "left), %d left a black icon (a run takes %.0f ms)\n",
+        trials, killed, insidesave, blacks, runms);
+    EXPECT_GE(killed, KILLS) << "too few runs were killed before they ended, in the time limit";
+    EXPECT_GE(insidesave, INSIDESAVES) << "too few kills landed inside a save, in the time limit";
 
     // The next save removes what the killed saves left, once it is a minute old.
     timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};

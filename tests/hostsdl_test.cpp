@@ -134,7 +134,7 @@ TEST(sdlmap, buttonsMapToTheDriversBits) {
     EXPECT_EQ(buttonbit(SDL_BUTTON_X1), 0);
 }
 
-TEST(sdlmap, startScaleGivesTheWorkedScales) {
+TEST(present, startScaleGivesTheWorkedScales) {
     const struct {
         int w, h;
         bool square;
@@ -158,7 +158,7 @@ std::string show(const viewport &v) {
            std::to_string(v.h);
 }
 
-TEST(sdlmap, pictureFitsTheWindowInItsShape) {
+TEST(present, pictureFitsTheWindowInItsShape) {
     const struct {
         int w, h;
         bool square;
@@ -187,7 +187,7 @@ const viewport views[] = {
 
 // The window pixel shows the screen pixel whose span holds it, so the pointer lands on what
 // the user sees there.
-TEST(sdlmap, windowToScreenMatchesThePicture) {
+TEST(present, windowToScreenMatchesThePicture) {
     for (const viewport &v : views) {
         for (int py = v.y; py < v.y + v.h; ++py) {
             for (int px = v.x; px < v.x + v.w; ++px) {
@@ -202,7 +202,7 @@ TEST(sdlmap, windowToScreenMatchesThePicture) {
     }
 }
 
-TEST(sdlmap, windowToScreenClampsAtTheEdges) {
+TEST(present, windowToScreenClampsAtTheEdges) {
     for (const viewport &v : views) {
         const struct {
             int px, py, x, y;
@@ -220,7 +220,7 @@ TEST(sdlmap, windowToScreenClampsAtTheEdges) {
     }
 }
 
-TEST(sdlmap, spansSpreadEvenly) {
+TEST(present, spansSpreadEvenly) {
     for (const viewport &v : views) {
         EXPECT_EQ(columnstart(v, 0), v.x);
         EXPECT_EQ(columnstart(v, 640), v.x + v.w);
@@ -240,7 +240,7 @@ TEST(sdlmap, spansSpreadEvenly) {
 
 // A warp puts the real pointer where the window shows the screen pixel, so the motion it
 // causes reports that pixel again.
-TEST(sdlmap, screenToWindowRoundTrips) {
+TEST(present, screenToWindowRoundTrips) {
     for (const viewport &v : views) {
         for (int y = 0; y < 350; ++y) {
             for (int x = 0; x < 640; ++x) {

@@ -113,49 +113,16 @@ mode_t permissions(const std::string &path) {
     return st.st_mode & 07777;
 }
 
-// Names at the end of which a save or a load finds what is not a regular file, a link loop or
-// nothing at all. Each builds its entries in a directory; name is what the editor is given.
-struct oddname {
-    const char *what, *name;
-    std::function<void(const std::string &)> make;
-    std::string reason;
-    bool needsroot = false;
-};
-
 // A chain of count links C0 -> C1 -> ... -> F.ICO, and F.ICO itself.
 void makechain(const std::string &dir, int count, const bytes &content) {
     for (int i = 0; i < count; ++i)
-        symlink((i + 1 < count ? "C" + std::to_string(i + 1) : std::string("F.ICO")).c_str(),
+        symlink((i + 1 < count ? std::string("C") + std::to_string(i + 1) : std::string("F.ICO"))
+                    .c_str(),
                 (dir + "/C" + std::to_string(i)).c_str());
     writebytes(dir + "/F.ICO", content);
 }
 
 const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file";
-
-std::vector<oddname> oddnames() {
-    return {
-        {"a FIFO", "P.ICO", [](const std::string &d) { mkfifo((d + "/P.ICO").c_str(), 0644); },
-         NOT_REGULAR},
-        {"a socket", "S.ICO", [](const std::string &d) { makesocket(d + "/S.ICO"); }, NOT_REGULAR},
-        {"a link to a FIFO", "L.ICO",
-         [](const std::string &d) {
-             mkfifo((d + "/P.ICO").c_str(), 0644);
-             symlink("P.ICO", (d + "/L.ICO").c_str());
-         },
-         NOT_REGULAR},
-        {"a character device", "N.ICO",
-         [](const std::string &d) { mknod((d + "/N.ICO").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
-         NOT_REGULAR, true},
-        {"a directory", "D.ICO", [](const std::string &d) { mkdir((d + "/D.ICO").c_str(), 0755); },
-         std::strerror(EISDIR)},
-        {"a link to itself", "A.ICO",
-         [](const std::string &d) { symlink("A.ICO", (d + "/A.ICO").c_str()); }, LOOP},
-        {"two links to each other", "A0", [](const std::string &d) { makering(d, "A", 2); }, LOOP},
-        {"a ring of 46 links", "R0", [](const std::string &d) { makering(d, "R", 46); }, LOOP},
-        {"a chain of 41 links to a file", "C0",
-         [](const std::string &d) { makechain(d, 41, iconbytes(9, 2, pattern)); }, LOOP},
-    };
-}
 
 // Fails the test if the call does not return within the time; a read or write that waits on a
 // FIFO would otherwise hang the whole run.
@@ -163,6 +130,27 @@ struct deadline {
     explicit deadline(unsigned seconds) { alarm(seconds); }
     ~deadline() { alarm(0); }
 };
+
+// What a load, save or reload of the store came to, as the tests tell the outcomes apart; the
+// reason of the last failure is kept in storereason.
+enum storeoutcome { DONE, FAILED, MALFORMED, WRONGSIZE };
+thread_local std::string storereason;
+
+storeoutcome load(const std::string &name) {
+    bool malformed;
+    if (loadimage(name.c_str(), storereason, malformed)) return DONE;
+    return malformed ? MALFORMED : FAILED;
+}
+
+bool save(const std::string &name) {
+    return saveimage(name.c_str(), storereason);
+}
+
+storeoutcome reload(const std::string &name) {
+    bool wrongsize;
+    if (reloadimage(name.c_str(), storereason, wrongsize)) return DONE;
+    return wrongsize ? WRONGSIZE : FAILED;
+}
 
 class store : public ::testing::Test {
    protected:
@@ -178,7 +166,7 @@ class store : public ::testing::Test {
     // Loads the icon from a new file of the given bytes.
     void loadfrom(const std::string &name, const bytes &content) {
         writebytes(dir.file(name), content);
-        ASSERT_EQ(loadimage(dir.file(name).c_str()), LOAD_OK);
+        ASSERT_EQ(load(dir.file(name)), DONE);
     }
     // Draws over the preview and captures it, so that the buffer differs from what was loaded.
     void redraw(const colourrule &colour) {
@@ -283,8 +271,7 @@ TEST_F(store, loadimageTakesAGoodFileWholeAndSaveGivesItBackByteForByte) {
         freeimage();
         std::string name = dir.file("T.ICO");
         writebytes(name, f.file);
-        ASSERT_EQ(loadimage(name.c_str()), LOAD_OK);
-        EXPECT_EQ(imagefault, nullptr);
+        ASSERT_EQ(load(name), DONE);
         EXPECT_EQ(iconw, f.w);
         EXPECT_EQ(iconh, f.h);
         ASSERT_EQ(imagelen, f.file.size());
@@ -294,7 +281,7 @@ TEST_F(store, loadimageTakesAGoodFileWholeAndSaveGivesItBackByteForByte) {
         EXPECT_TRUE(previewshows(f.w, f.h, pattern));
         captureimage();
         EXPECT_EQ(buffer(), f.file) << "a capture of the shown icon changes nothing";
-        ASSERT_TRUE(saveimage(name.c_str()));
+        ASSERT_TRUE(save(name));
         EXPECT_EQ(readbytes(name), f.file);
     }
 }
@@ -322,9 +309,9 @@ TEST_F(store, loadimageRefusesMalformedFiles) {
         SCOPED_TRACE(f.what);
         std::string name = dir.file("BAD.ICO");
         writebytes(name, f.file);
-        imagefault = nullptr;
-        EXPECT_EQ(loadimage(name.c_str()), LOAD_MALFORMED);
-        EXPECT_NE(imagefault, nullptr);
+        EXPECT_EQ(load(name), MALFORMED);
+        EXPECT_EQ(storereason, "Invalid icon file " + name + ": " +
+                                   iconfault(f.file.data(), f.file.size()) + ".");
         EXPECT_EQ(imagebuf, nullptr) << "nothing is allocated";
         EXPECT_NE(iconfault(f.file.data(), f.file.size()), nullptr);
     }
@@ -334,32 +321,30 @@ TEST_F(store, loadimageOfAMissingFileOrADirectoryCannotOpen) {
     ASSERT_EQ(mkdir(dir.file("D.ICO").c_str(), 0755), 0);
     for (const char *name : {"NONE.ICO", "D.ICO"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(loadimage(dir.file(name).c_str()), LOAD_CANNOTOPEN);
+        EXPECT_EQ(load(dir.file(name)), FAILED);
         EXPECT_EQ(imagebuf, nullptr);
     }
 }
 
 TEST_F(store, loadAndReloadRefuseWhatIsNotARegularFileWithTheReason) {
     deadline guard(30);
-    for (const oddname &o : oddnames()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         tempdir d;
-        o.make(d.path);
-        std::string name = d.file(o.name), before = describedir(d.path);
+        o.make(d.path, "T.ICO");
+        std::string name = d.file("T.ICO"), before = describedir(d.path);
         freeimage();
-        EXPECT_EQ(loadimage(name.c_str()), LOAD_CANNOTOPEN);
+        EXPECT_EQ(load(name), FAILED);
         EXPECT_EQ(imagebuf, nullptr);
-        EXPECT_EQ(std::string(imagefault ? imagefault : ""), o.reason);
+        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
         createimage(9, 2);
         std::memcpy(imagebuf, iconbytes(9, 2, pattern).data(), imagelen);
         showimage();
         bytes oldbuffer = buffer();
         screenshot oldscreen = snap();
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(reloadimage(name.c_str()), RELOAD_FAILED);
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, "Unable to open icon file " + name + ". " + o.reason + "\n");
+        EXPECT_EQ(reload(name), FAILED);
+        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
         EXPECT_EQ(describedir(d.path), before);
@@ -448,7 +433,7 @@ struct filesizelimit {
     }
 };
 
-// A save that fails returns false, says so on standard error naming the file, and leaves the
+// A save that fails returns false with a reason naming the file, and leaves the
 // old file, the directory's other contents, the buffer and the screen as they were.
 void expectfailedsave(const std::string &name, const std::string &dirpath) {
     bool existed = fileexists(name);
@@ -456,11 +441,10 @@ void expectfailedsave(const std::string &name, const std::string &dirpath) {
     std::set<std::string> oldlisting = listing(dirpath);
     bytes oldbuffer = buffer();
     screenshot oldscreen = snap();
-    testing::internal::CaptureStderr();
-    bool saved = saveimage(name.c_str());
-    std::string err = testing::internal::GetCapturedStderr();
+    storereason.clear();
+    bool saved = save(name);
     EXPECT_FALSE(saved);
-    EXPECT_NE(err.find(name), std::string::npos) << err;
+    EXPECT_NE(storereason.find(name), std::string::npos) << storereason;
     EXPECT_EQ(fileexists(name), existed);
     if (existed) {
         EXPECT_EQ(readbytes(name), oldfile);
@@ -480,7 +464,7 @@ TEST_F(store, saveThatCannotWriteTheWholeFileLeavesTheOldOne) {
         expectfailedsave(name, dir.path);
     }
     EXPECT_EQ(readbytes(name), old);
-    ASSERT_TRUE(saveimage(name.c_str())) << "the save works once the limit is gone";
+    ASSERT_TRUE(save(name)) << "the save works once the limit is gone";
     EXPECT_EQ(readbytes(name), buffer());
 }
 
@@ -521,7 +505,7 @@ TEST_F(store, saveIntoADirectoryWithoutWritePermissionFails) {
         std::string ro = dir.file("ro");
         ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
         writebytes(ro + "/T.ICO", iconbytes(9, 2, pattern));
-        ASSERT_EQ(loadimage((ro + "/T.ICO").c_str()), LOAD_OK);
+        ASSERT_EQ(load((ro + "/T.ICO")), DONE);
         redraw(otherpattern);
         chmod(ro.c_str(), 0555);
         expectfailedsave(ro + "/T.ICO", ro);
@@ -532,7 +516,7 @@ TEST_F(store, saveIntoADirectoryWithoutWritePermissionFails) {
 TEST_F(store, saveOverAReadOnlyIconFails) {
     asunprivileged(dir.path, [&] {
         writebytes(dir.file("T.ICO"), iconbytes(9, 2, pattern));
-        ASSERT_EQ(loadimage(dir.file("T.ICO").c_str()), LOAD_OK);
+        ASSERT_EQ(load(dir.file("T.ICO")), DONE);
         redraw(otherpattern);
         chmod(dir.file("T.ICO").c_str(), 0444);
         expectfailedsave(dir.file("T.ICO"), dir.path);
@@ -564,9 +548,9 @@ TEST_F(store, saveThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink) {
             ASSERT_EQ(symlink(to.c_str(), dir.file(name).c_str()), 0);
         std::set<std::string> before_a = listing(dir.file("a")), before_b = listing(dir.file("b"));
         std::string link = dir.file("a/L.ICO");
-        ASSERT_EQ(loadimage(link.c_str()), LOAD_OK);
+        ASSERT_EQ(load(link), DONE);
         redraw(otherpattern);
-        ASSERT_TRUE(saveimage(link.c_str()));
+        ASSERT_TRUE(save(link));
         EXPECT_EQ(readbytes(dir.file(c.target)), iconbytes(9, 2, otherpattern, {1, 2, 3}));
         for (const auto &[name, to] : c.links) {
             struct stat st {};
@@ -591,7 +575,7 @@ TEST_F(store, saveKeepsThePermissionBitsOfTheOldFile) {
         loadfrom("T.ICO", iconbytes(9, 2, pattern));
         ASSERT_EQ(chmod(name.c_str(), mode), 0);
         redraw(otherpattern);
-        ASSERT_TRUE(saveimage(name.c_str()));
+        ASSERT_TRUE(save(name));
         EXPECT_EQ(permissions(name), mode);
         EXPECT_EQ(readbytes(name), iconbytes(9, 2, otherpattern));
         unlink(name.c_str());
@@ -609,7 +593,7 @@ TEST_F(store, saveOfANewFileGivesThePermissionsOfAPlainCreation) {
         freeimage();
         createimage(9, 2);
         mode_t oldmask = umask(027);
-        bool saved = saveimage(dir.file(c.saved).c_str());
+        bool saved = save(dir.file(c.saved));
         umask(oldmask);
         ASSERT_TRUE(saved);
         EXPECT_EQ(permissions(dir.file(c.written)), 0640u);
@@ -623,21 +607,19 @@ TEST_F(store, saveOfANewFileGivesThePermissionsOfAPlainCreation) {
 
 TEST_F(store, saveRefusesWhatIsNotARegularFileAndLinkLoops) {
     deadline guard(30);
-    for (const oddname &o : oddnames()) {
+    for (const oddfile &o : oddfiles()) {
         if (o.needsroot && geteuid() != 0) continue;
         SCOPED_TRACE(o.what);
         tempdir d;
-        o.make(d.path);
-        std::string name = d.file(o.name), before = describedir(d.path);
+        o.make(d.path, "T.ICO");
+        std::string name = d.file("T.ICO"), before = describedir(d.path);
         freeimage();
         createimage(9, 2);
         redraw(otherpattern);
         bytes oldbuffer = buffer();
         screenshot oldscreen = snap();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(saveimage(name.c_str()));
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, "Unable to open icon file " + name + ". " + o.reason + "\n");
+        EXPECT_FALSE(save(name));
+        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
         EXPECT_EQ(describedir(d.path), before) << "nothing there is replaced or left behind";
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
@@ -651,7 +633,7 @@ TEST_F(store, saveFollowsAChainOfFortyLinks) {
     loadfrom("T.ICO", iconbytes(9, 2, pattern));
     unlink(dir.file("T.ICO").c_str());
     redraw(otherpattern);
-    ASSERT_TRUE(saveimage(dir.file("C0").c_str()));
+    ASSERT_TRUE(save(dir.file("C0")));
     EXPECT_EQ(readbytes(dir.file("F.ICO")), iconbytes(9, 2, otherpattern));
     std::string after = describedir(dir.path);
     EXPECT_EQ(after.substr(0, after.find("F.ICO")), first.substr(0, first.find("F.ICO")))
@@ -684,7 +666,7 @@ TEST_F(store, saveKeepsOwnerAccessControlListAndExtendedAttributes) {
         std::string name = d.file("T.ICO");
         freeimage();
         writebytes(name, iconbytes(9, 2, pattern));
-        ASSERT_EQ(loadimage(name.c_str()), LOAD_OK);
+        ASSERT_EQ(load(name), DONE);
         ASSERT_EQ(chmod(name.c_str(), 0640), 0);
         if (geteuid() == 0) {
             ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
@@ -703,7 +685,7 @@ TEST_F(store, saveKeepsOwnerAccessControlListAndExtendedAttributes) {
         struct stat before {};
         ASSERT_EQ(stat(name.c_str(), &before), 0);
         redraw(otherpattern);
-        ASSERT_TRUE(saveimage(name.c_str()));
+        ASSERT_TRUE(save(name));
         EXPECT_EQ(readbytes(name), iconbytes(9, 2, otherpattern));
         EXPECT_EQ(commandoutput(acl), aclbefore);
         EXPECT_EQ(commandoutput(attrs), attrsbefore);
@@ -740,7 +722,7 @@ TEST_F(store, saveRemovesTemporaryFilesThatKilledSavesLeft) {
     temporary(".pixomat-Yz34Ab", 120);
 
     createimage(9, 2);
-    ASSERT_TRUE(saveimage(dir.file("T.ICO").c_str()));
+    ASSERT_TRUE(save(dir.file("T.ICO")));
     close(held);
     EXPECT_EQ(listing(dir.path),
               (std::set<std::string>{".pixomat-Ef34Gh", ".pixomat-Ij56Kl", ".pixomat-backups",
@@ -797,12 +779,12 @@ TEST_F(store, newFileModeIsAPlainCreationsUnderASaneUmask) {
         std::string name = dir.file("NEW.ICO");
         unlink(name.c_str());
         mode_t oldmask = umask(c.mask);
-        bool saved = saveimage(name.c_str());
+        bool saved = save(name);
         mode_t maskafter = umask(oldmask);
         ASSERT_TRUE(saved);
         EXPECT_EQ(permissions(name), c.mode);
         EXPECT_EQ(maskafter, c.mask) << "the process keeps its umask";
-        EXPECT_EQ(reloadimage(name.c_str()), RELOAD_OK) << "the new icon can be read back";
+        EXPECT_EQ(reload(name), DONE) << "the new icon can be read back";
     }
 }
 
@@ -815,7 +797,7 @@ TEST_F(store, reloadimageRestoresTheSavedStateInBufferAndPreview) {
     showimage();
     redraw(otherpattern);
     ASSERT_TRUE(previewshows(13, 3, otherpattern));
-    EXPECT_EQ(reloadimage(name.c_str()), RELOAD_OK);
+    EXPECT_EQ(reload(name), DONE);
     EXPECT_EQ(buffer(), saved);
     EXPECT_TRUE(previewshows(13, 3, pattern));
 }
@@ -826,19 +808,18 @@ TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
         const char *what;
         bool exists;
         bytes file;
-        reloadresult result;
+        storeoutcome result;
     } cases[] = {
-        {"missing", false, {}, RELOAD_FAILED},
-        {"three bytes", true, {8, 0, 1}, RELOAD_FAILED},
-        {"width word 0xFFFF", true, headed(0xFFFF, 1, 22, 0xFF), RELOAD_FAILED},
-        {"height word 0x7FFF", true, headed(8, 0x7FFF, 22, 0xFF), RELOAD_FAILED},
-        {"pixel data one byte short", true, headed(8, 1, 19, 0xFF), RELOAD_FAILED},
-        {"65536 bytes", true, headed(8, 1, 65536, 0xFF), RELOAD_FAILED},
-        {"one row more", true, iconbytes(9, 3, otherpattern), RELOAD_WRONGSIZE},
-        {"one column less", true, iconbytes(8, 2, otherpattern), RELOAD_WRONGSIZE},
-        {"wider, the same length", true, iconbytes(16, 2, otherpattern), RELOAD_WRONGSIZE},
-        {"one column more, the same length", true, iconbytes(10, 2, otherpattern),
-         RELOAD_WRONGSIZE},
+        {"missing", false, {}, FAILED},
+        {"three bytes", true, {8, 0, 1}, FAILED},
+        {"width word 0xFFFF", true, headed(0xFFFF, 1, 22, 0xFF), FAILED},
+        {"height word 0x7FFF", true, headed(8, 0x7FFF, 22, 0xFF), FAILED},
+        {"pixel data one byte short", true, headed(8, 1, 19, 0xFF), FAILED},
+        {"65536 bytes", true, headed(8, 1, 65536, 0xFF), FAILED},
+        {"one row more", true, iconbytes(9, 3, otherpattern), WRONGSIZE},
+        {"one column less", true, iconbytes(8, 2, otherpattern), WRONGSIZE},
+        {"wider, the same length", true, iconbytes(16, 2, otherpattern), WRONGSIZE},
+        {"one column more, the same length", true, iconbytes(10, 2, otherpattern), WRONGSIZE},
     };
     createimage(9, 2);
     std::memcpy(imagebuf, iconbytes(9, 2, pattern, {0x44, 0x55}).data(), imagelen);
@@ -850,11 +831,11 @@ TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
         SCOPED_TRACE(c.what);
         unlink(name.c_str());
         if (c.exists) writebytes(name, c.file);
-        testing::internal::CaptureStderr();
-        reloadresult r = reloadimage(name.c_str());
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(r, c.result);
-        EXPECT_NE(err.find(name), std::string::npos) << err;
+        storereason.clear();
+        EXPECT_EQ(reload(name), c.result);
+        std::string opening = c.exists ? "Unable to load icon file " : "Unable to open icon file ";
+        EXPECT_EQ(storereason.rfind(opening + name + (c.exists ? ": " : ". "), 0), 0u)
+            << storereason;
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
         EXPECT_EQ(iconw, 9);
@@ -879,7 +860,7 @@ TEST_F(store, reloadOfAShorterOrLongerFileReplacesOnlyWhatTheBufferHolds) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         writebytes(name, iconbytes(9, 2, c.colour, c.filetail));
-        EXPECT_EQ(reloadimage(name.c_str()), RELOAD_OK);
+        EXPECT_EQ(reload(name), DONE);
         EXPECT_EQ(buffer(), iconbytes(9, 2, c.colour, c.buffertail));
         EXPECT_TRUE(previewshows(9, 2, c.colour));
     }
@@ -893,9 +874,9 @@ TEST_F(store, loadSaveAndReloadRunOnASixtyFourKilobyteStack) {
     writebytes(name, iconbytes(192, 174, pattern));
     struct outcome {
         std::string name;
-        loadresult load = LOAD_MALFORMED;
+        storeoutcome load = MALFORMED;
         bool save = false;
-        reloadresult reload = RELOAD_FAILED;
+        storeoutcome reload = FAILED;
     } o{name};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -903,17 +884,17 @@ TEST_F(store, loadSaveAndReloadRunOnASixtyFourKilobyteStack) {
     pthread_t thread;
     auto run = [](void *arg) -> void * {
         outcome &o = *static_cast<outcome *>(arg);
-        o.load = loadimage(o.name.c_str());
-        if (o.load == LOAD_OK) o.save = saveimage(o.name.c_str());
-        if (o.save) o.reload = reloadimage(o.name.c_str());
+        o.load = load(o.name);
+        if (o.load == DONE) o.save = save(o.name);
+        if (o.save) o.reload = reload(o.name);
         return nullptr;
     };
     ASSERT_EQ(pthread_create(&thread, &attr, run, &o), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
-    EXPECT_EQ(o.load, LOAD_OK);
+    EXPECT_EQ(o.load, DONE);
     EXPECT_TRUE(o.save);
-    EXPECT_EQ(o.reload, RELOAD_OK);
+    EXPECT_EQ(o.reload, DONE);
     EXPECT_EQ(readbytes(name), iconbytes(192, 174, pattern));
 }
 

@@ -168,10 +168,8 @@ TEST(gridgeometry, workedSizesGiveTheirGeometry) {
         EXPECT_EQ(cellh, c.s);
         EXPECT_EQ(gridx, c.gx);
         EXPECT_EQ(gridy, c.gy);
-        for (const indexed &l : c.xlines)
-            EXPECT_EQ(gridlinex(l.index), l.value) << "line " << l.index;
-        for (const indexed &l : c.ylines)
-            EXPECT_EQ(gridliney(l.index), l.value) << "line " << l.index;
+        for (const indexed &l : c.xlines) EXPECT_EQ(linex[l.index], l.value) << "line " << l.index;
+        for (const indexed &l : c.ylines) EXPECT_EQ(liney[l.index], l.value) << "line " << l.index;
         for (const span &p : c.xspans) {
             cellrect r = cellrectangle(static_cast<int16_t>(p.index), 0);
             EXPECT_EQ(r.left, p.lo) << "column " << p.index;
@@ -267,11 +265,11 @@ TEST(gridgeometry, everySizeKeepsTheGridInvariants) {
             std::vector<int> lx(w + 1), ly(h + 1);
             for (int i = 0; i <= w; ++i) {
                 lx[i] = g.linex(i);
-                if (gridlinex(i) != lx[i]) fault(w, h, "vertical line " + std::to_string(i));
+                if (linex[i] != lx[i]) fault(w, h, "vertical line " + std::to_string(i));
             }
             for (int j = 0; j <= h; ++j) {
                 ly[j] = g.liney(j);
-                if (gridliney(j) != ly[j]) fault(w, h, "horizontal line " + std::to_string(j));
+                if (liney[j] != ly[j]) fault(w, h, "horizontal line " + std::to_string(j));
             }
             if (lx[0] < 1 || lx[w] > 441 || ly[0] < 1 || ly[h] > 349)
                 fault(w, h, "lattice leaves the frame");

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,4 +235,85 @@ void makering(const std::string &dir, const std::string &name, int count) {
     for (int i = 0; i < count; ++i)
         symlink((name + std::to_string((i + 1) % count)).c_str(),
                 (dir + "/" + name + std::to_string(i)).c_str());
+}
+
+std::vector<oddfile> oddfiles() {
+    const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file";
+    auto at = [](const std::string &d, const std::string &n) { return d + "/" + n; };
+    return {
+        {"a FIFO",
+         [at](const std::string &d, const std::string &n) { mkfifo(at(d, n).c_str(), 0644); },
+         NOT_REGULAR},
+        {"a socket", [at](const std::string &d, const std::string &n) { makesocket(at(d, n)); },
+         NOT_REGULAR},
+        {"a link to a FIFO",
+         [at](const std::string &d, const std::string &n) {
+             mkfifo(at(d, "P.FIFO").c_str(), 0644);
+             symlink("P.FIFO", at(d, n).c_str());
+         },
+         NOT_REGULAR},
+        {"a character device",
+         [at](const std::string &d, const std::string &n) {
+             mknod(at(d, n).c_str(), S_IFCHR | 0666, makedev(1, 3));
+         },
+         NOT_REGULAR, true},
+        {"a directory",
+         [at](const std::string &d, const std::string &n) { mkdir(at(d, n).c_str(), 0755); },
+         std::strerror(EISDIR)},
+        {"a link to itself",
+         [at](const std::string &d, const std::string &n) { symlink(n.c_str(), at(d, n).c_str()); },
+         LOOP},
+        {"two links to each other",
+         [at](const std::string &d, const std::string &n) {
+             symlink("U.LNK", at(d, n).c_str());
+             symlink(n.c_str(), at(d, "U.LNK").c_str());
+         },
+         LOOP},
+        {"a link into a ring of 46 links",
+         [at](const std::string &d, const std::string &n) {
+             makering(d, "R", 46);
+             symlink("R0", at(d, n).c_str());
+         },
+         LOOP},
+        // One more link than the system follows in one lookup: the name itself and C1 .. C40.
+        {"a chain of 41 links to a file",
+         [at](const std::string &d, const std::string &n) {
+             symlink("C1", at(d, n).c_str());
+             for (int i = 1; i <= 40; ++i)
+                 symlink((i < 40 ? std::string("C") + std::to_string(i + 1) : std::string("F.ICO"))
+                             .c_str(),
+                         at(d, std::string("C") + std::to_string(i)).c_str());
+             writebytes(at(d, "F.ICO"), {7, 0, 0, 0});
+         },
+         LOOP},
+        {"a dangling link into a missing directory",
+         [at](const std::string &d, const std::string &n) {
+             symlink(("nodir/" + n).c_str(), at(d, n).c_str());
+         },
+         std::strerror(ENOENT)},
+    };
+}
+
+int compareshot(const std::string &failuredir, const std::string &shot, const picture &actual,
+                const picture &expected, const picture &mask) {
+    int differing = 0;
+    picture diff = expected;
+    if (actual.width != expected.width || actual.height != expected.height) {
+        differing = static_cast<int>(expected.pixels.size()) + 1;
+        std::fill(diff.pixels.begin(), diff.pixels.end(), 255);
+    } else {
+        for (size_t i = 0; i < expected.pixels.size(); ++i) {
+            bool fixed = mask.pixels.empty() || mask.pixels[i];
+            if (fixed && actual.pixels[i] != expected.pixels[i]) {
+                ++differing;
+                diff.pixels[i] = 255;
+            }
+        }
+    }
+    if (differing) {
+        std::filesystem::create_directories(failuredir);
+        if (!actual.pixels.empty()) writepicture(failuredir + "/" + shot, actual);
+        writepicture(failuredir + "/diff-" + shot, diff);
+    }
+    return differing;
 }

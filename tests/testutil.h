@@ -64,6 +64,14 @@ picture readpicture(const std::string &path);
 // for marking differences).
 void writepicture(const std::string &path, const picture &p);
 
+// Counts the pixels where a shot differs from the expected picture, only where the mask is set
+// (all of them when the mask is empty). On any difference, writes the actual shot and a
+// difference picture (the expected one with the differing pixels marked 255) into failuredir
+// as shot and diff-shot, for a person to look at. Pictures of different sizes differ in every
+// pixel.
+int compareshot(const std::string &failuredir, const std::string &shot, const picture &actual,
+                const picture &expected, const picture &mask = {});
+
 // Starts the platform headless for in-process tests: the event-script host with an empty
 // script, graphics open, a mouse present.
 void startheadless();
@@ -82,3 +90,14 @@ iconpicture makeicon(int w, int h, const std::function<int(int, int)> &colour,
 void makesocket(const std::string &path);
 // A ring of count symbolic links in dir: name0 -> name1 -> ... -> name0.
 void makering(const std::string &dir, const std::string &name, int count);
+
+// What a save or a load may find at the end of a name instead of a regular file: something
+// else, a link loop, or nothing it can reach. make builds the entry called name in dir (with
+// what it points to); reason is what the system says when it is opened as an icon file.
+struct oddfile {
+    const char *what;
+    std::function<void(const std::string &dir, const std::string &name)> make;
+    std::string reason;
+    bool needsroot = false;  // makes a device node
+};
+std::vector<oddfile> oddfiles();

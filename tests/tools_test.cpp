@@ -26,6 +26,7 @@
 #include "platform/graphics.h"
 #include "screen/layout.h"
 #include "testutil.h"
+#include "tools/modes.h"
 
 namespace {
 
@@ -113,6 +114,43 @@ class tools : public ::testing::Test {
     }
 };
 
+// --- The mode table ---------------------------------------------------------------------------
+
+// Every row of the table, from (2, 1) to (9, 6) on a black 13 x 9 icon: it draws grid and
+// preview alike and leaves the capture to the dispatch; a freehand mode changes the one cell, a
+// two-point mode stays inside the rectangle of its points and has a band to show while waiting,
+// a fill covers the icon.
+TEST_F(tools, everyModeDrawsGridAndPreviewAlikeWithoutCapturing) {
+    const box points{2, 1, 9, 6};
+    for (const drawmode &m : drawmodes) {
+        SCOPED_TRACE(m.name);
+        open(13, 9);
+        std::vector<uint8_t> image(imagebuf, imagebuf + imagelen);
+        m.apply(i16(points.x0), i16(points.y0), i16(points.x1), i16(points.y1), 15);
+        EXPECT_TRUE(mirrored(wholeicon()));
+        EXPECT_EQ(std::vector<uint8_t>(imagebuf, imagebuf + imagelen), image);
+        cellset drawn = previewcells(15, wholeicon());
+        EXPECT_EQ(m.band != BAND_NONE, m.kind == KIND_TWOPOINT);
+        switch (m.kind) {
+            case KIND_FREEHAND:
+                EXPECT_EQ(drawn, (cellset{{points.x1, points.y1}}));
+                break;
+            case KIND_TWOPOINT:
+                EXPECT_FALSE(drawn.empty());
+                for (const cell &c : drawn) {
+                    EXPECT_TRUE(c.first >= points.x0 && c.first <= points.x1 &&
+                                c.second >= points.y0 && c.second <= points.y1)
+                        << c.first << "," << c.second;
+                }
+                break;
+            case KIND_FILL:
+                EXPECT_EQ(drawn.size(), 13u * 9u);
+                break;
+        }
+        close();
+    }
+}
+
 // --- Cell line rasteriser -------------------------------------------------------------------
 
 std::vector<cell> walk(int x1, int y1, int x2, int y2) {
@@ -164,8 +202,8 @@ TEST_F(tools, lineDrawsTheWorkedCells) {
     open(9, 8);
     const box all = wholeicon();
     for (const linecase &c : linecases) {
-        SCOPED_TRACE("(" + std::to_string(c.x1) + "," + std::to_string(c.y1) + ") to (" +
-                     std::to_string(c.x2) + "," + std::to_string(c.y2) + ")");
+        SCOPED_TRACE(std::string("(") + std::to_string(c.x1) + "," + std::to_string(c.y1) +
+                     ") to (" + std::to_string(c.x2) + "," + std::to_string(c.y2) + ")");
         EXPECT_EQ(walk(c.x1, c.y1, c.x2, c.y2), c.cells) << "closed form";
         cellset want(c.cells.begin(), c.cells.end());
         for (bool reversed : {false, true}) {

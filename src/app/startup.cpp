@@ -231,20 +231,16 @@ int pixomatmain(int argc, char **argv) {
     bool keepunread = false;
     iconname = argv[1];
     if (argc == 2) {
-        switch (loadimage(argv[1])) {
-            case LOAD_OK:
-                // Opened all the same: the icon layout has no signature to refuse it by.
-                if (std::string w = foreigniconwarning(imagebuf, imagelen); !w.empty())
-                    std::fprintf(stderr, "Warning: %s: %s.\n", argv[1], w.c_str());
-                break;
-            case LOAD_CANNOTOPEN:
-                return refuse(
-                    "Unable to open icon file " + std::string(argv[1]) + ".\n",
-                    "Unable to open icon file " + std::string(argv[1]) + ". " + imagefault + "\n");
-            case LOAD_MALFORMED:
-                return refuse("Invalid icon file " + std::string(argv[1]) + ": " + imagefault +
-                              ".\n");
+        std::string reason;
+        bool malformed;
+        if (!loadimage(argv[1], reason, malformed)) {
+            if (malformed) return refuse(reason + "\n");
+            return refuse("Unable to open icon file " + std::string(argv[1]) + ".\n",
+                          reason + "\n");
         }
+        // Opened all the same: the icon layout has no signature to refuse it by.
+        if (std::string w = foreigniconwarning(imagebuf, imagelen); !w.empty())
+            std::fprintf(stderr, "Warning: %s: %s.\n", argv[1], w.c_str());
     } else {
         int16_t width = dimension(argv[2]), height = dimension(argv[3]);
         if (width <= 0 || height <= 0) return refuse("Invalid icon dimensions.\n");

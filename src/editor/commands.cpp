@@ -2,6 +2,8 @@
 // clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
 // swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
 // editor running with the drawing intact and says so in a notice under the size labels.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,9 +22,6 @@
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
-const char *const modenames[MODE_COUNT] = {"Paint",  "Line", "Rectangle", "Bar",
-                                           "Circle", "Ball", "Flood"};
-
 namespace {
 
 constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
@@ -34,10 +33,10 @@ char notice[25];
 
 void nextmode() {
     setcolor(0);
-    outtextxy(576, 96, modenames[mode]);
-    mode = static_cast<int16_t>(mode == MODE_FLOOD ? MODE_PAINT : mode + 1);
+    outtextxy(576, 96, drawmodes[mode].name);
+    mode = static_cast<int16_t>((mode + 1) % MODE_COUNT);
     setcolor(15);
-    outtextxy(576, 96, modenames[mode]);
+    outtextxy(576, 96, drawmodes[mode].name);
 }
 
 void showrestored() {
@@ -63,7 +62,9 @@ void saveascommand() {
     std::filesystem::path here(iconname);
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
     if (!browsefolder(folder, true, here.filename().string(), chosen)) return;
-    if (!saveimage(chosen.c_str())) {
+    std::string reason;
+    if (!saveimage(chosen.c_str(), reason)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
         shownotice("Save failed");
         return;
     }
@@ -78,7 +79,9 @@ void showcolor() {
 }
 
 bool savecommand() {
-    if (!saveimage(iconname)) {
+    std::string reason;
+    if (!saveimage(iconname, reason)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
         shownotice("Save failed");
         return false;
     }
@@ -87,6 +90,23 @@ bool savecommand() {
     noterecent(iconname);
     return true;
 }
+
+namespace {
+
+// The reason of a failed reload goes to standard error, its short form onto the screen.
+void reloadcommand() {
+    std::string reason;
+    bool wrongsize;
+    if (!reloadimage(iconname, reason, wrongsize)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        shownotice(wrongsize ? "Not an icon of this size" : "Load failed");
+        return;
+    }
+    refreshgrid();
+    marksaved();
+}
+
+}  // namespace
 
 void closecommand() {
     if (!unsaved()) {
@@ -149,18 +169,7 @@ void keycommand(int16_t code) {
             savecommand();
             break;
         case KEY_ALT_L:
-            switch (reloadimage(iconname)) {
-                case RELOAD_OK:
-                    refreshgrid();
-                    marksaved();
-                    break;
-                case RELOAD_FAILED:
-                    shownotice("Load failed");
-                    break;
-                case RELOAD_WRONGSIZE:
-                    shownotice("Not an icon of this size");
-                    break;
-            }
+            reloadcommand();
             break;
         case KEY_ALT_X:
             quitflag = 1;
@@ -230,7 +239,9 @@ void paletteclick() {
 
 void shownotice(const char *text) {
     clearnotice();
-    std::strncpy(notice, text, sizeof notice - 1);
+    size_t length = std::min(std::strlen(text), sizeof notice - 1);
+    std::memcpy(notice, text, length);
+    notice[length] = 0;
     setcolor(12);
     outtextxy(PANEL_LEFT, 136, notice);
 }

@@ -56,22 +56,20 @@ namespace {
 // The last pass painted with the left button, and the poll has not seen it up since.
 bool dragging;
 
-enum shown { SHOW_CURSOR, SHOW_LINE, SHOW_RECTANGLE };
-
-shown whatisshown() {
-    if (!anchorset || mode == MODE_PAINT || mode == MODE_FLOOD) return SHOW_CURSOR;
-    return mode == MODE_LINE ? SHOW_LINE : SHOW_RECTANGLE;
+// The cursor alone, or the band of a two-point mode whose anchor is set.
+modeband whatisshown() {
+    return anchorset ? drawmodes[mode].band : BAND_NONE;
 }
 
 void drawmarks(int16_t c) {
     switch (whatisshown()) {
-        case SHOW_CURSOR:
+        case BAND_NONE:
             paintcell(curx, cury, c);
             break;
-        case SHOW_LINE:
+        case BAND_LINE:
             gridline(anchorx, anchory, curx, cury, c);
             break;
-        case SHOW_RECTANGLE:
+        case BAND_RECTANGLE:
             gridline(anchorx, anchory, curx, anchory, c);
             gridline(curx, anchory, curx, cury, c);
             gridline(curx, cury, anchorx, cury, c);
@@ -84,14 +82,14 @@ void drawmarks(int16_t c) {
 void erasemarks() {
     eraseselectionmarks();
     switch (whatisshown()) {
-        case SHOW_CURSOR:
+        case BAND_NONE:
             paintcell(curx, cury,
                       static_cast<int16_t>(getpixel(previewx() + curx, PREVIEW_TOP + cury)));
             break;
-        case SHOW_LINE:
+        case BAND_LINE:
             restoreline(anchorx, anchory, curx, cury);
             break;
-        case SHOW_RECTANGLE:
+        case BAND_RECTANGLE:
             restoreline(anchorx, anchory, anchorx, cury);
             restoreline(anchorx, cury, curx, cury);
             restoreline(curx, cury, curx, anchory);
@@ -175,7 +173,7 @@ void editloop() {
                 paletteclick();
             } else {
                 applytool();
-                dragging = mode == MODE_PAINT;
+                dragging = drawmodes[mode].kind == KIND_FREEHAND;
             }
         }
         noteimage();

@@ -6,19 +6,7 @@
 #include <string>
 
 #include "editor/editor.h"
-
-enum : int16_t {
-    MODE_PAINT,
-    MODE_LINE,
-    MODE_RECTANGLE,
-    MODE_BAR,
-    MODE_CIRCLE,
-    MODE_BALL,
-    MODE_FLOOD,
-    MODE_COUNT
-};
-
-extern const char *const modenames[MODE_COUNT];
+#include "tools/modes.h"
 
 // The editor state, kept for the whole run.
 extern int16_t curx, cury;                   // the cursor cell

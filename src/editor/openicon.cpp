@@ -85,20 +85,13 @@ void leaveicon() {
 
 bool readicon(const char *file, std::string &reason) {
     oldimage old = takeimage();
-    switch (loadimage(file)) {
-        case LOAD_OK:
-            if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
-                delete[] old.buf;
-                return true;
-            }
-            reason = "Size too large. Width <= 192, Height <= 174.";
-            break;
-        case LOAD_CANNOTOPEN:
-            reason = std::string("Unable to open icon file ") + file + ". " + imagefault;
-            break;
-        case LOAD_MALFORMED:
-            reason = std::string("Invalid icon file ") + file + ": " + imagefault + ".";
-            break;
+    bool malformed;
+    if (loadimage(file, reason, malformed)) {
+        if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
+            delete[] old.buf;
+            return true;
+        }
+        reason = "Size too large. Width <= 192, Height <= 174.";
     }
     putback(old);
     return false;

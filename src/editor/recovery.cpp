@@ -416,7 +416,9 @@ bool newercopy(const char *name, std::string &copy, std::string &when) {
     std::string stem, ext;
     splitname(name, stem, ext);
     q.prefix = stem + "-";
-    q.suffix = "-" + pathhash(name) + ext;
+    q.suffix = '-';
+    q.suffix += pathhash(name);
+    q.suffix += ext;
     std::vector<copyfile> copies = listcopies(
         [](const std::string &n, const void *arg) {
             const query &q = *static_cast<const query *>(arg);

@@ -4,7 +4,6 @@
 // checked before it enters the buffer, so no read or write ever leaves the buffer or the screen.
 #include "image/imagestore.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +15,6 @@
 uint8_t *imagebuf;
 uint16_t imagelen;
 int16_t iconw, iconh;
-const char *imagefault;
 uint64_t imagerowmarks[3];
 static_assert(sizeof imagerowmarks * 8 >= ICON_MAX_HEIGHT);
 
@@ -36,13 +34,6 @@ void markimagerows(int first, int last) {
     writtenoutside = true;
 }
 
-namespace {
-
-// Why the file could not be opened; imagefault points into it.
-std::string loadreason;
-
-}  // namespace
-
 void createimage(int16_t w, int16_t h) {
     iconw = w;
     iconh = h;
@@ -60,22 +51,40 @@ void createimage(int16_t w, int16_t h) {
     markimagerows(0, h - 1);
 }
 
-loadresult loadimage(const char *name) {
-    std::vector<uint8_t> data;
-    imagefault = nullptr;
-    if (!readwholefile(name, ICON_FILE_LIMIT, data, loadreason)) {
-        imagefault = loadreason.c_str();
-        return LOAD_CANNOTOPEN;
+namespace {
+
+// The file's bytes, when they are an icon file. Otherwise false, with the reason when the file
+// could not be read, or with fault saying why what was read is no icon file.
+bool readicon(const char *name, std::vector<uint8_t> &data, std::string &reason,
+              const char *&fault) {
+    std::string why;
+    fault = nullptr;
+    if (!readwholefile(name, ICON_FILE_LIMIT, data, why)) {
+        reason = std::string("Unable to open icon file ") + name + ". " + why;
+        return false;
     }
-    imagefault = iconfault(data.data(), data.size());
-    if (imagefault) return LOAD_MALFORMED;
+    fault = iconfault(data.data(), data.size());
+    return !fault;
+}
+
+}  // namespace
+
+bool loadimage(const char *name, std::string &reason, bool &malformed) {
+    std::vector<uint8_t> data;
+    const char *fault;
+    malformed = false;
+    if (!readicon(name, data, reason, fault)) {
+        malformed = fault != nullptr;
+        if (malformed) reason = std::string("Invalid icon file ") + name + ": " + fault + ".";
+        return false;
+    }
     imagelen = static_cast<uint16_t>(data.size());
     imagebuf = new uint8_t[imagelen];
     std::memcpy(imagebuf, data.data(), imagelen);
     iconw = iconwidth(imagebuf);
     iconh = iconheight(imagebuf);
     markimagerows(0, iconh - 1);
-    return LOAD_OK;
+    return true;
 }
 
 void showimage() {
@@ -122,37 +131,37 @@ void captureimage() {
     clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
 }
 
-bool saveimage(const char *name) {
-    std::string reason;
+bool saveimage(const char *name, std::string &reason) {
+    std::string why;
     bool opened;
-    if (replacefile(name, imagebuf, imagelen, reason, &opened)) return true;
-    std::fprintf(stderr, "Unable to %s icon file %s. %s\n", opened ? "write" : "open", name,
-                 reason.c_str());
+    if (replacefile(name, imagebuf, imagelen, why, &opened)) return true;
+    reason =
+        std::string("Unable to ") + (opened ? "write" : "open") + " icon file " + name + ". " + why;
     return false;
 }
 
-reloadresult reloadimage(const char *name) {
+bool reloadimage(const char *name, std::string &reason, bool &wrongsize) {
     std::vector<uint8_t> data;
-    std::string reason;
-    if (!readwholefile(name, ICON_FILE_LIMIT, data, reason)) {
-        std::fprintf(stderr, "Unable to open icon file %s. %s\n", name, reason.c_str());
-        return RELOAD_FAILED;
-    }
-    if (const char *fault = iconfault(data.data(), data.size())) {
-        std::fprintf(stderr, "Unable to load icon file %s: %s.\n", name, fault);
-        return RELOAD_FAILED;
+    const char *fault;
+    wrongsize = false;
+    if (!readicon(name, data, reason, fault)) {
+        if (fault) reason = std::string("Unable to load icon file ") + name + ": " + fault + ".";
+        return false;
     }
     if (iconwidth(data.data()) != iconw || iconheight(data.data()) != iconh) {
-        std::fprintf(stderr, "Unable to load icon file %s: it holds a %d x %d icon, not %d x %d.\n",
-                     name, iconwidth(data.data()), iconheight(data.data()), iconw, iconh);
-        return RELOAD_WRONGSIZE;
+        wrongsize = true;
+        reason = std::string("Unable to load icon file ") + name + ": it holds a " +
+                 std::to_string(iconwidth(data.data())) + " x " +
+                 std::to_string(iconheight(data.data())) + " icon, not " + std::to_string(iconw) +
+                 " x " + std::to_string(iconh) + ".";
+        return false;
     }
     // A shorter file replaces only the start of the buffer; a longer one is read only as far
     // as the buffer goes.
     std::memcpy(imagebuf, data.data(), data.size() < imagelen ? data.size() : imagelen);
     markimagerows(0, iconh - 1);
     showimage();
-    return RELOAD_OK;
+    return true;
 }
 
 void clearimage() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern uint8_t *imagebuf;
 extern uint16_t imagelen;
@@ -32,23 +33,21 @@ inline int16_t previewx() {
     return static_cast<int16_t>(PANEL_LEFT + (PANEL_WIDTH - iconw) / 2);
 }
 
-enum loadresult { LOAD_OK, LOAD_CANNOTOPEN, LOAD_MALFORMED };
-enum reloadresult { RELOAD_OK, RELOAD_FAILED, RELOAD_WRONGSIZE };
-
+// A failure leaves a reason: one sentence naming the file, what failed and why, for the caller
+// to show where it shows such things.
 void createimage(int16_t w, int16_t h);
-// Reads the whole file into a new buffer. LOAD_CANNOTOPEN and LOAD_MALFORMED leave no buffer
-// and set imagefault to the reason.
-loadresult loadimage(const char *name);
-extern const char *imagefault;
+// Reads the whole file into a new buffer. On failure there is no buffer, and malformed tells a
+// file that was read but holds no icon from one that could not be read.
+bool loadimage(const char *name, std::string &reason, bool &malformed);
 void showimage();
 void captureimage();
-// Writes the buffer to the file; on failure the old file is untouched, what failed (opening or
-// writing the file) and the reason are on standard error, and false comes back.
-bool saveimage(const char *name);
+// Writes the buffer to the file; on failure the old file is untouched and the reason says
+// whether opening or writing the file failed.
+bool saveimage(const char *name, std::string &reason);
 // Reads the file into the buffer and shows it in the preview. Refused (buffer and screen left
-// as they were, the reason on standard error) when the file cannot be read, is malformed, or
-// holds an icon of another size.
-reloadresult reloadimage(const char *name);
+// as they were) when the file cannot be read, is malformed, or holds an icon of another size,
+// which wrongsize tells apart.
+bool reloadimage(const char *name, std::string &reason, bool &wrongsize);
 void clearimage();
 // Takes the bytes of an icon file (checked by iconfault) as the image, of whatever size they
 // hold, every row marked as written; the preview is not touched.

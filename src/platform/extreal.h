@@ -21,11 +21,14 @@
 #define PIXOMAT_SOFT_EXTENDED 1
 #endif
 
-// Fast-math lets the compiler reassociate, contract and drop the rounding of each operation,
-// which is what this arithmetic must keep.
-#if defined(__FAST_MATH__) || defined(_M_FP_FAST)
+// Fast-math, reassociation and reciprocals let the compiler reorder operations and drop the
+// rounding of each, which is what this arithmetic must keep. gcc tells each of them by a
+// predefined macro, clang only fast-math; the build also pins them off on the files that
+// compute in this arithmetic.
+#if defined(__FAST_MATH__) || defined(_M_FP_FAST) || defined(__ASSOCIATIVE_MATH__) || \
+    defined(__RECIPROCAL_MATH__)
 #error \
-    "extended-precision arithmetic needs exact IEEE rounding: build without -ffast-math or -Ofast"
+    "extended-precision arithmetic needs exact IEEE rounding: build without -ffast-math, -Ofast, -funsafe-math-optimizations, -fassociative-math or -freciprocal-math"
 #endif
 
 // Makes the native type's unit compute as it must (on x87: a 64-bit significand, rounding to

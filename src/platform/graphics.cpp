@@ -3,8 +3,9 @@
 // low four bits of a colour, text in the 8 x 8 font with characters skipped when not wholly on
 // screen, and images in the planar EGA buffer layout of the icon files (header words width - 1
 // and height - 1, then per row the plane rows 3, 2, 1, 0, leftmost pixel in the high bit).
-// initgraph starts the first registered host that wants to run; nothing here knows about
-// windows or scripts.
+// initgraph starts the first registered host that wants to run, walking the table of hosts
+// the program registered; no host is named here, only the reason given when none can run
+// tells the user how a build without the window is run.
 #include "platform/graphics.h"
 
 #include <algorithm>

@@ -51,13 +51,13 @@ screenpos cellcentre(int16_t col, int16_t row);
 extern int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
 extern int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
 extern int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
-
 inline int16_t gridlinex(int i) {
     return linex[i];
 }
 inline int16_t gridliney(int j) {
     return liney[j];
 }
+
 struct cellrect {
     int16_t left, top, right, bottom;
 };

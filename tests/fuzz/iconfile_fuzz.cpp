@@ -67,15 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     FILE *f = std::fopen(iconpath.c_str(), "wb");
     if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-    loadresult loaded = loadimage(iconpath.c_str());
-    if ((loaded == LOAD_OK) != !fault) std::abort();
-    if (loaded != LOAD_OK) return 0;
+    bool malformed = false;
+    bool loaded = loadimage(iconpath.c_str(), reason, malformed);
+    if (loaded != !fault || malformed != !!fault) std::abort();
+    if (!loaded) return 0;
     if (imagelen != size || std::memcmp(imagebuf, data, size) != 0) std::abort();
     if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
         showimage();
         captureimage();
         if (!sameicon(imagebuf, data, size)) std::abort();
-        if (reloadimage(iconpath.c_str()) != RELOAD_OK) std::abort();
+        bool wrongsize;
+        if (!reloadimage(iconpath.c_str(), reason, wrongsize)) std::abort();
     }
     freeimage();
     return 0;

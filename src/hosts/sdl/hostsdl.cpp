@@ -119,14 +119,15 @@ pointerstate currentpointer() {
     return {pointerinside, x, y};
 }
 
-bool wanted() {
+// Whether the window shows less than it should: changed rows or a moved pointer.
+bool presentdue() {
     return presentwanted(changedtop, changedbottom, currentpointer());
 }
 
 void sdlpresent() {
     lastpresent = hostclock::now();
     SDL_Surface *s = SDL_GetWindowSurface(window);
-    if (!s) return;  // wanted still; tried again at the next read
+    if (!s) return;  // due still; tried again at the next read
     if (s != surface || s->w != surfacew || s->h != surfaceh) setupsurface(s);
     if (!target) return;
     static std::vector<windowrect> rects;
@@ -294,7 +295,7 @@ void drainevents(bool pumpnow) {
 // Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
     hostclock::time_point until = tickstart(pacingsleeptick(currenttick()));
-    if (wanted()) until = std::min(until, lastpresent + frame);
+    if (presentdue()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
     if (ms <= 0) return;
     int timeout = static_cast<int>(std::min<long>(ms, INT_MAX));
@@ -479,7 +480,8 @@ void sdlread(bool idle) {
     if (xdisplaylost()) displaylost();
     pacingread(idle);
     if (screenchanged()) pacingchanged();
-    if (!xdisplaylost() && wanted() && (pacingsettled() || hostclock::now() - lastpresent >= frame))
+    if (!xdisplaylost() && presentdue() &&
+        (pacingsettled() || hostclock::now() - lastpresent >= frame))
         sdlpresent();
     // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
     if (!xdisplaylost() && pacingmaysleep(currenttick() == seentick)) waitforinput();
