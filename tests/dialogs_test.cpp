@@ -344,8 +344,9 @@ TEST(drop, aDroppedFileOpensAfterTheQuestion) {
         ASSERT_EQ(r.status, 0) << r.err;
         picture after = d.shot("after.png");
         EXPECT_EQ(preview(after, 8, 2, 3), c.opened ? 15 : 0);
-        if (c.script.find("asked.png") != std::string::npos)
+        if (c.script.find("asked.png") != std::string::npos) {
             EXPECT_GT(count(d.shot("asked.png"), 9, 100, 130, 540, 200), 1500) << "a question";
+        }
         EXPECT_EQ(fileexists(d.dir.file("T.ICO")), c.saved);
     }
 }

@@ -65,7 +65,12 @@ void readfolder(browser &b) {
     b.reason.clear();
     b.selected = 0;
     fs::path here(b.folder);
-    if (here.has_relative_path()) b.entries.push_back({"..", true});
+    if (here.has_relative_path()) {
+        entry up;
+        up.name = "..";
+        up.folder = true;
+        b.entries.push_back(up);
+    }
     std::vector<entry> folders, files;
     std::error_code ec;
     fs::directory_iterator it(here, ec);

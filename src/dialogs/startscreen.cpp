@@ -180,9 +180,7 @@ bool take(startstate &s, int p, startchoice &choice, std::string &folder) {
 startchoice startscreen(const startoffer &offer) {
     savedarea covered;
     savearea(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, covered);
-    startstate s{offer};
-    s.name = offer.name;
-    s.reason = offer.reason;
+    startstate s{offer, offer.name, "32", "32", offer.reason};
     if (!offer.fornew && !offer.recent.empty()) s.focus = P_RECENT;
     std::string folder = offer.folder;
     startchoice choice;
