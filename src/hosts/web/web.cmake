@@ -39,8 +39,8 @@ target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
 target_link_libraries(pixomat-web PRIVATE pixomatcore pixomathostweb)
 target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_webiconbox
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
+  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_webiconbox,_webiconfile
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 set_target_properties(pixomat-web PROPERTIES SUFFIX .js
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 
