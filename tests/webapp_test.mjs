@@ -29,6 +29,32 @@ key space
 `;
 const STROKES = DRAWING.trim().split('\n');
 
+const convertbinary = process.env.PIXOMAT_CONVERT;
+if (!convertbinary) {
+  console.error('PIXOMAT_CONVERT must name the converter');
+  process.exit(2);
+}
+// Runs the converter in the folder; its status and standard error.
+function runconvert(dir, args) {
+  const r = spawnSync(convertbinary, args, {cwd: dir, encoding: 'utf8'});
+  return {status: r.status, err: r.stderr};
+}
+
+// A picture in the 16 colours as a PPM, some pixels moved off them when off is set.
+const EGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+function ppm(w, h, colours, off) {
+  const pixels = Buffer.alloc(w * h * 3);
+  for (let i = 0; i < w * h; i++) {
+    const rgb = EGA[colours[(i % w + 2 * Math.floor(i / w)) % colours.length]];
+    const shift = off && i % 5 === 0 ? 23 : 0;
+    pixels[3 * i] = Math.min(255, (rgb >> 16) + shift);
+    pixels[3 * i + 1] = Math.max(0, ((rgb >> 8) & 255) - shift);
+    pixels[3 * i + 2] = rgb & 255;
+  }
+  return Buffer.concat([Buffer.from(`P6\n${w} ${h}\n255\n`), pixels]);
+}
+
 // The native editor's file after the drawing on a new icon of that size.
 function nativefile(name, w, h) {
   const dir = runnative([name, String(w), String(h)], DRAWING.trim() + '\nkey alt+s\nkey alt+x\n');
@@ -74,18 +100,77 @@ try {
   const download = page.waitForEvent('download');
   await page.keyboard.press('Alt+KeyS');
   check(same(fs.readFileSync(await (await download).path()), keepfile), 'Alt+S after the reload keeps the drawing');
+
+  // Export PNG is the converter's picture: converted back, it is the icon file again.
+  const exported = page.waitForEvent('download');
+  await page.click('#exportpng');
+  const pngdir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-png-'));
+  fs.copyFileSync(await (await exported).path(), path.join(pngdir, 'KEEP.png'));
+  const back = runconvert(pngdir, ['KEEP.png', 'BACK.ICO']);
+  check(back.status === 0 && same(fs.readFileSync(path.join(pngdir, 'BACK.ICO')), keepfile),
+    `Export PNG converts back to the icon's bytes ${back.err}`);
   check(await page.inputValue('#name') === KEEP && await page.inputValue('#width') === '16' &&
     await page.inputValue('#height') === '12', 'the form shows the open icon');
+
+  // A PNG dropped on the page becomes what the converter makes of it; colours off the 16 are
+  // mapped only when the user agrees, as --nearest maps them, else refused with its reason.
+  const drop = (name, bytes) => page.evaluate(([name, bytes]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name));
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+  }, [name, Array.from(bytes)]);
+  const PATTERN = [...Array(16).keys()], THREE = [0, 4, 14];
+  const PNGS = [
+    // name, colours, off the 16, how the picture is made (converter arguments or ImageMagick's), agree to map
+    ['ENLARGED', null, false, ['KEEP.png', '--scale', '4', '--aspect', '4:3', '--force', 'ENLARGED.png'], null],
+    ['TWOBITS', THREE, false, '-define png:color-type=3 -define png:bit-depth=2', null],
+    ['INTERLACED', PATTERN, false, '-interlace PNG -define png:color-type=2', null],
+    ['TRANSPARENT', PATTERN, false, "-transparent '#FF55FF' -define png:color-type=6 -define png:bit-depth=16", null],
+    ['GREY', PATTERN, false, '-colorspace Gray -alpha on -define png:color-type=4 -define png:bit-depth=16', true],
+    ['MAPPED', PATTERN, true, '-define png:color-type=2', true],
+    ['REFUSED', PATTERN, true, '-define png:color-type=2', false],
+  ];
+  for (const [name, colours, off, make, agree] of PNGS) {
+    let made;
+    if (colours) {
+      fs.writeFileSync(path.join(pngdir, 'in.ppm'), ppm(21, 9, colours, off));
+      made = spawnSync('sh', ['-c', `convert in.ppm ${make} ${name}.png`], {cwd: pngdir, encoding: 'utf8'});
+    } else {
+      made = spawnSync(convertbinary, make, {cwd: pngdir, encoding: 'utf8'});
+    }
+    if (made.status !== 0) throw new Error(`cannot make ${name}.png: ${made.stderr}`);
+    const exact = runconvert(pngdir, [`${name}.png`, `${name}.ICO`, '--force']);
+    const nearest = runconvert(pngdir, [`${name}.png`, `${name}-N.ICO`, '--nearest', '--force']);
+    answer = agree !== false;
+    dialogs = [];
+    await drop(`${name}.png`, fs.readFileSync(path.join(pngdir, `${name}.png`)));
+    if (agree === false) {
+      await page.waitForFunction(() => /^Cannot open/.test(document.getElementById('messages').textContent));
+      const why = /pixel \(\d+, \d+\) is #[0-9A-F]{6}[^,]*, not one of the 16 EGA colours/;
+      const said = (await message()).match(why), converter = exact.err.match(why);
+      check(exact.status !== 0 && dialogs.length === 1 && said && converter && said[0] === converter[0],
+        `${name}: refused as the converter refuses (${await message()})`);
+      continue;
+    }
+    await page.waitForURL(new RegExp(`open=${name}.ICO`));
+    await started();
+    const want = fs.readFileSync(path.join(pngdir, agree ? `${name}-N.ICO` : `${name}.ICO`));
+    check((agree ? exact.status !== 0 && dialogs.length === 1 : exact.status === 0 && dialogs.length === 0) &&
+      nearest.status === 0 && same(await stored(`${name}.ICO`), want),
+      `${name}: the page's icon is the converter's${agree ? ', mapped to the nearest after a question' : ''} (${dialogs})`);
+  }
+  answer = true;
 
   // A new icon under a stored name asks first, from the form and from an address; refused,
   // nothing starts and the stored icon stays.
   answer = false;
   dialogs = [];
+  const before = page.url();
   await page.fill('#name', KEEP);
   await page.click('#newform button[type=submit]');
   await page.waitForTimeout(100);
-  check(dialogs.length === 1 && dialogs[0].startsWith(`${KEEP} is kept in this browser`) &&
-    new URL(page.url()).search === `?open=${KEEP}`, `the form asks before a new icon replaces ${KEEP} (${dialogs})`);
+  check(dialogs.length === 1 && dialogs[0].startsWith(`${KEEP} is kept in this browser`) && page.url() === before,
+    `the form asks before a new icon replaces ${KEEP} (${dialogs})`);
   dialogs = [];
   await page.goto(base + `?new=8x8&name=${KEEP}`);
   await page.waitForFunction(() => Module.calledRun);

@@ -136,16 +136,48 @@ function pngname(name) {
   return (dot > 0 ? name.slice(0, dot) : name) + '.png';
 }
 
+// What the converter made: its bytes (null when it refused) and its words.
+function converted(ok) {
+  const message = Module['UTF8ToString'](Module['_webmessage']());
+  if (!ok) return {bytes: null, message};
+  const at = Module['_webresult']();
+  return {bytes: Module['HEAPU8'].slice(at, at + Module['_webresultlength']()), message};
+}
+
+// Export PNG: the converter's picture of the icon file, which converts back to the same bytes.
 function exportpng() {
-  const at = Module['_webiconbox']();
-  if (!at) return;
-  const get = (i) => Module['getValue'](at + 4 * i, 'i32');
-  const x = get(0), y = get(1), w = get(2), h = get(3);
-  const out = document.createElement('canvas');
-  out.width = w;
-  out.height = h;
-  out.getContext('2d').putImageData(context.getImageData(x, y, w, h), 0, 0);
-  out.toBlob((blob) => download(pngname(iconname), blob), 'image/png');
+  const made = converted(Module['_webexportpng']());
+  if (!made.bytes) return say('Cannot export ' + iconname + ' as PNG: ' + made.message, true);
+  download(pngname(iconname), new Blob([made.bytes], {type: 'image/png'}));
+}
+
+// A PNG brought to the page becomes the icon file the converter makes of it, under the
+// picture's name with .ICO. Colours other than the 16 are mapped to the nearest only when the
+// user agrees.
+function importpng(filename, bytes) {
+  const dot = filename.lastIndexOf('.');
+  const name = (dot > 0 ? filename.slice(0, dot) : filename) + '.ICO';
+  const problem = nameproblem(name);
+  if (problem) return say(problem, true);
+  const at = Module['_malloc'](bytes.length);
+  Module['HEAPU8'].set(bytes, at);
+  let made = converted(Module['_webimportpng'](at, bytes.length, 0));
+  if (!made.bytes) {
+    const reason = filename + ': ' + made.message.replace(/ \(--nearest[^)]*\)/, '');
+    const mapped = converted(Module['_webimportpng'](at, bytes.length, 1));
+    if (mapped.bytes && confirm(reason + '.\nMap such pixels to the nearest of the 16 colours? (' +
+                                mapped.message + ')'))
+      made = mapped;
+    else made = {bytes: null, message: reason};
+  }
+  Module['_free'](at);
+  if (!made.bytes) return say('Cannot open ' + made.message, true);
+  if (isstored(name) && !confirm(name + ' is kept in this browser. Replace it with the icon made of ' + filename + '?'))
+    return;
+  Module['storeicon'](name, made.bytes, (error) => {
+    if (error) return say('Cannot keep ' + name + ' in this browser: ' + error, true);
+    location.search = '?open=' + encodeURIComponent(name);
+  });
 }
 
 function listicons() {
@@ -378,11 +410,14 @@ async function askpersistence() {
 let loaded;
 const whenloaded = new Promise((resolve) => (loaded = resolve));
 
+const PNG_SIGNATURE = [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A];
+
 async function openfile(file) {
-  const problem = nameproblem(file.name);
-  if (problem) return say(problem, true);
   await whenloaded;
   const bytes = new Uint8Array(await file.arrayBuffer());
+  if (PNG_SIGNATURE.every((b, i) => bytes[i] === b)) return importpng(file.name, bytes);
+  const problem = nameproblem(file.name);
+  if (problem) return say(problem, true);
   Module['storeicon'](file.name, bytes, (error) => {
     if (error) return say('Cannot keep ' + file.name + ' in this browser: ' + error, true);
     location.search = '?open=' + encodeURIComponent(file.name);

@@ -6,7 +6,10 @@ if(NOT PIXOMAT_SOFT_EXTENDED)
   message(FATAL_ERROR "the emscripten build needs -DPIXOMAT_SOFT_EXTENDED=ON")
 endif()
 
-add_library(pixomatpng STATIC src/png/pngstored.cpp)
+# Built for size: the page's files are downloaded, and the editor is light work for any build.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+
+add_library(pixomatpng STATIC src/png/pngstored.cpp src/png/pngread.cpp)
 target_include_directories(pixomatpng PUBLIC src)
 
 file(GLOB PIXOMAT_SCRIPTHOST_SOURCES CONFIGURE_DEPENDS src/hosts/script/*.cpp)
@@ -27,9 +30,18 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node CONTENT
 file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER_WRITE
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(PIXOMAT_WEBHOST_SOURCES src/hosts/web/hostweb.cpp src/hosts/web/webmap.cpp)
+# The converter's conversions for the page's PNG export and import (not its command line, nor
+# its batches on threads).
+file(GLOB PIXOMAT_WEBCONVERT_SOURCES CONFIGURE_DEPENDS src/convert/*.cpp)
+list(REMOVE_ITEM PIXOMAT_WEBCONVERT_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/convert/main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/convert/batch.cpp)
+add_library(pixomatconvertweb STATIC ${PIXOMAT_WEBCONVERT_SOURCES})
+target_link_libraries(pixomatconvertweb PUBLIC pixomatcore pixomatpng)
+
+set(PIXOMAT_WEBHOST_SOURCES src/hosts/web/hostweb.cpp src/hosts/web/webmap.cpp
+  src/hosts/web/webconvert.cpp)
 add_library(pixomathostweb STATIC ${PIXOMAT_WEBHOST_SOURCES})
-target_link_libraries(pixomathostweb PUBLIC pixomatcore)
+target_link_libraries(pixomathostweb PUBLIC pixomatcore pixomatconvertweb)
 
 # The canvas's picture is a view of the program's memory, which therefore never grows: it is
 # made large enough for the undo history at the start. The editor blocks in its own loop; Asyncify lets the host's waits return to the browser's
@@ -37,10 +49,15 @@ target_link_libraries(pixomathostweb PUBLIC pixomatcore)
 add_executable(pixomat-web src/app/main.cpp)
 target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
 target_link_libraries(pixomat-web PRIVATE pixomatcore pixomathostweb)
-target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+# The converter's procedures never wait, so Asyncify leaves them as they are.
+set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng readicon* writeicon*
+  encodeindexedpng* *inflatecodes* *buildcode* *putchunk*)
+list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
+target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
+target_link_options(pixomat-web PRIVATE -Os -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_webiconbox,_webiconfile
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8 --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
+  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webresult,_webresultlength,_webmessage
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8,UTF8ToString --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 set_target_properties(pixomat-web PROPERTIES SUFFIX .js
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 
