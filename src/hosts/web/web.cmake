@@ -38,6 +38,18 @@ list(REMOVE_ITEM PIXOMAT_WEBCONVERT_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/conv
 add_library(pixomatconvertweb STATIC ${PIXOMAT_WEBCONVERT_SOURCES})
 target_link_libraries(pixomatconvertweb PUBLIC pixomatcore pixomatpng)
 
+# The converter under node, on the page's PNG reader and writer, so that the converter's own
+# tests check what the page converts.
+add_executable(pixomat-convert-node src/convert/main.cpp src/convert/batch.cpp)
+target_link_libraries(pixomat-convert-node PRIVATE pixomatconvertweb)
+target_link_options(pixomat-convert-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(pixomat-convert-node PROPERTIES SUFFIX .js)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-convert-node CONTENT
+  "#!/bin/sh\nexec node \"$(dirname \"$0\")/pixomat-convert-node.js\" \"$@\"\n")
+file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-convert-node PERMISSIONS OWNER_READ OWNER_WRITE
+  OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(PIXOMAT_WEBHOST_SOURCES src/hosts/web/hostweb.cpp src/hosts/web/webmap.cpp
   src/hosts/web/webconvert.cpp)
 add_library(pixomathostweb STATIC ${PIXOMAT_WEBHOST_SOURCES})
