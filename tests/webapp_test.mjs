@@ -72,11 +72,12 @@ try {
   const stored = (name) => page.evaluate((n) => Array.from(Module.FS.readFile('/icons/' + n)), name).then(Buffer.from);
   const same = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
   let dialogs = [];
-  // Every question the page asks is answered by the next answer (true: accept).
-  let answer = true;
+  // Every question the page asks is answered by answer (true: accept); the browser's own
+  // question before leaving a page with unsaved changes by leave.
+  let answer = true, leave = false;
   page.on('dialog', (d) => {
     dialogs.push(d.message());
-    if (d.type() === 'beforeunload' || !answer) d.dismiss();
+    if (d.type() === 'beforeunload' ? !leave : !answer) d.dismiss();
     else d.accept();
   });
 
@@ -198,6 +199,11 @@ try {
   await page.waitForFunction(() => /Size too large/.test(document.getElementById('messages').textContent));
   check(!/Syntax|PIXOMAT/.test(await message()), `a refusal comes without the command line's syntax (${await message()})`);
 
+  await page.goto(base + '?open=ABSENT.ICO');
+  await page.waitForFunction(() => Module.calledRun);
+  check(await message() === 'ABSENT.ICO is not kept in this browser. Start a new icon, or open an icon file.',
+    `an address for an icon not kept says so (${await message()})`);
+
   // Unsaved changes: a recovery copy follows the drawing while it goes on; Alt+X keeps the
   // last state; the next visit offers the copy, and restoring it gives the drawing back.
   const LOST = 'LOST.ICO', lostfile = nativefile(LOST, 12, 10);
@@ -223,6 +229,19 @@ try {
   await started();
   check(same(await stored(LOST), lostfile), 'the restored icon is the drawing as Alt+X left it');
   check(await page.evaluate(() => recoverycopies().then((c) => c.length)) === 0, 'a restored copy is no longer offered');
+
+  // Leaving the page with unsaved changes (the browser's question answered: leave) keeps them
+  // too; a discarded copy is no longer offered.
+  await open(base + '?new=8x8&name=LEFT.ICO');
+  await playall(STROKES.slice(0, 4).join('\n'));
+  leave = true;
+  await page.goto(base);
+  leave = false;
+  await page.waitForSelector('#recovery:not([hidden]) li');
+  check(/Unsaved changes to LEFT.ICO/.test(await page.textContent('#copies')), 'leaving the page keeps a recovery copy');
+  await page.click('#copies button:text("Discard")');
+  await page.waitForSelector('#recovery[hidden]', {state: 'attached'});
+  check(await page.evaluate(() => recoverycopies().then((c) => c.length)) === 0, 'a discarded copy is no longer offered');
 
   // Download all: a zip of every stored icon, byte for byte.
   const names = await page.$$eval('#icons a', (as) => as.map((a) => a.textContent));

@@ -346,10 +346,33 @@ function unsavedchanged() {
   if (!recovery.timer) recovery.timer = setInterval(keeprecovery, 1000);
 }
 
+// A page being left cannot count on finishing a write to IndexedDB: its last copy goes to
+// localStorage, which is written at once, and the next visit moves it to the others.
+const LEAVING = 'pixomat-leaving';
+
+function keepleaving() {
+  const bytes = iconfile();
+  if (!bytes || samebytes(bytes, recovery.kept)) return;
+  const copy = {key: recovery.key, name: iconname, time: Date.now(), data: btoa(String.fromCharCode(...bytes))};
+  try {
+    localStorage.setItem(LEAVING, JSON.stringify(copy));
+  } catch (error) {}
+}
+
+async function takeleaving() {
+  const left = localStorage.getItem(LEAVING);
+  if (!left) return;
+  const {key, name, time, data} = JSON.parse(left);
+  const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+  await request((await recoverystore('readwrite')).put({key, name, time, bytes}));
+  localStorage.removeItem(LEAVING);
+}
+
 // The oldest copies beyond the number kept are removed as a visit begins.
 async function offerrecovery() {
   let copies = [];
   try {
+    await takeleaving();
     copies = await recoverycopies();
   } catch (error) {
     return;
@@ -525,6 +548,8 @@ var Module = {
     }
     const problem = nameproblem(args[0]);
     if (problem) return say(problem, true);
+    if (args.length === 1 && !isstored(args[0]))
+      return say(args[0] + ' is not kept in this browser. Start a new icon, or open an icon file.', true);
     // A new icon over a stored one asks first, unless the form has asked.
     const asked = sessionStorage.getItem('pixomat-replace') === args[0];
     sessionStorage.removeItem('pixomat-replace');
@@ -592,7 +617,7 @@ document.addEventListener('drop', (e) => {
 });
 // Leaving the page keeps the unsaved changes as they are now.
 window.addEventListener('pagehide', () => {
-  if (running && unsaved) keeprecovery();
+  if (running && unsaved) keepleaving();
 });
 window.addEventListener('beforeunload', (e) => {
   if (!running || !unsaved) return;
