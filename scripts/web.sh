@@ -9,13 +9,17 @@ cd "$(dirname "$0")/.."
 builddir=${PIXOMAT_WEB_DIR:-build-web}
 site="$builddir/site"
 
+# The command that runs a command as root: sudo when not root.
+asroot() {
+  [[ $(id -u) -ne 0 ]] && echo sudo
+  return 0
+}
+
 build() {
   if ! command -v emcmake >/dev/null; then
-    sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
     echo "web.sh: installing emscripten" >&2
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends emscripten cmake ninja-build >&2
+    $(asroot) apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends emscripten cmake ninja-build >&2
   fi
   # Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -53,6 +57,11 @@ appicons() {
     local native=${PIXOMAT_BUILD_DIR:-build}
     if [[ ! -x $native/pixomat-convert ]]; then
       native="$builddir/native"
+      if ! pkg-config --exists libpng 2>/dev/null; then
+        echo "web.sh: installing libpng for the converter" >&2
+        $(asroot) apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends libpng-dev pkg-config g++ >&2
+      fi
       if [[ ! -f "$native/build.ninja" ]]; then
         cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXOMAT_WINDOW=OFF \
           -DPIXOMAT_TESTS=OFF -DPIXOMAT_BENCH=OFF -DPIXOMAT_WEB=OFF >/dev/null
