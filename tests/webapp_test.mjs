@@ -113,6 +113,13 @@ try {
   check(await page.inputValue('#name') === KEEP && await page.inputValue('#width') === '16' &&
     await page.inputValue('#height') === '12', 'the form shows the open icon');
 
+  // A new icon not saved yet starts new again on a reload, though the address names it.
+  await open(base + '?new=9x7&name=FRESH.ICO');
+  await page.reload();
+  await started();
+  check(await page.title() === 'FRESH.ICO - Pixomat' && await page.inputValue('#width') === '9' &&
+    new URL(page.url()).search === '?open=FRESH.ICO', `a reload restarts a new icon not saved yet (${await page.title()})`);
+
   // A PNG dropped on the page becomes what the converter makes of it; colours off the 16 are
   // mapped only when the user agrees, as --nearest maps them, else refused with its reason.
   const drop = (name, bytes) => page.evaluate(([name, bytes]) => {
@@ -158,7 +165,7 @@ try {
     const want = fs.readFileSync(path.join(pngdir, agree ? `${name}-N.ICO` : `${name}.ICO`));
     check((agree ? exact.status !== 0 && dialogs.length === 1 : exact.status === 0 && dialogs.length === 0) &&
       nearest.status === 0 && same(await stored(`${name}.ICO`), want),
-      `${name}: the page's icon is the converter's${agree ? ', mapped to the nearest after a question' : ''} (${dialogs})`);
+      `${name}: the page's icon is the converter's${agree ? ', mapped to the nearest after a question' : ''} (${dialogs.join(' | ').replace(/\n/g, ' ')})`);
   }
   answer = true;
 
