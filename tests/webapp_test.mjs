@@ -63,6 +63,7 @@ function nativefile(name, w, h) {
 
 const server = await serve(), base = server.base;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-profile-'));
+let pngdir = null;
 const context = await launch(profile, {viewport: {width: 1200, height: 1000}, acceptDownloads: true});
 try {
   const page = context.pages()[0] || await context.newPage();
@@ -105,7 +106,7 @@ try {
   // Export PNG is the converter's picture: converted back, it is the icon file again.
   const exported = page.waitForEvent('download');
   await page.click('#exportpng');
-  const pngdir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-png-'));
+  pngdir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-png-'));
   fs.copyFileSync(await (await exported).path(), path.join(pngdir, 'KEEP.png'));
   const back = runconvert(pngdir, ['KEEP.png', 'BACK.ICO']);
   check(back.status === 0 && same(fs.readFileSync(path.join(pngdir, 'BACK.ICO')), keepfile),
@@ -307,5 +308,6 @@ print(json.dumps({n: base64.b64encode(z.read(n)).decode() for n in z.namelist()}
   await context.close();
   server.close();
   fs.rmSync(profile, {recursive: true, force: true});
+  if (pngdir) fs.rmSync(pngdir, {recursive: true, force: true});
 }
 finish();

@@ -53,9 +53,11 @@ export async function launch(profile = null, options = {}) {
   return chromium.launch({executablePath: browserpath});
 }
 
-// Runs the native editor in a fresh folder; returns the folder.
+// Runs the native editor in a fresh folder, removed when the test finishes; returns the folder.
+const folders = [];
 export function runnative(args, script, infiles = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-web-'));
+  folders.push(dir);
   for (const [name, bytes] of Object.entries(infiles)) fs.writeFileSync(path.join(dir, name), bytes);
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
   const r = spawnSync(binary, args, {cwd: dir, env: {...process.env, PIXOMAT_SCRIPT: 'script.txt'}});
@@ -89,6 +91,7 @@ export function check(ok, what) {
 }
 
 export function finish() {
+  for (const dir of folders) fs.rmSync(dir, {recursive: true, force: true});
   console.log(`${checks - failures} passed, ${failures} failed`);
   process.exit(failures ? 1 : 0);
 }
