@@ -1,7 +1,8 @@
 // PNG reading for builds that have no libpng (the browser): the same decoding as pngfile.cpp,
 // with its own inflate. Pictures decode as RGBA the way libpng's expand, scale-16, grey-to-RGB
 // and add-alpha transformations give them, or as stored (palette indices or grey levels).
-// Critical chunks with a bad checksum are refused; ancillary ones are dropped, as libpng does.
+// Critical chunks with a bad checksum are refused, as libpng refuses them.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -349,11 +350,14 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         bool intact = crc32(name, size + 4) == word(body + size);
         at += 12 + size;
         std::string n(reinterpret_cast<const char *>(name), 4);
-        if (!intact) {
-            if (!critical) continue;
+        bool kept = std::find(keep.begin(), keep.end(), n) != keep.end();
+        if (!intact && critical) {
             reason = n + ": CRC error";
             return false;
         }
+        // libpng keeps the private chunks it is asked for whatever their checksum, and drops
+        // the ancillary chunks it knows.
+        if (!intact && !kept) continue;
         if (!header && n != "IHDR") {
             reason = "the picture's header is missing";
             return false;
@@ -407,20 +411,19 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         } else if (critical) {
             reason = n + ": unknown critical chunk";
             return false;
-        } else {
-            for (const std::string &k : keep) {
-                if (k != n) continue;
-                pngchunk c;
-                std::memcpy(c.name, name, 4);
-                c.data.assign(body, body + size);
-                out.chunks.push_back(std::move(c));
-            }
+        } else if (kept) {
+            pngchunk c;
+            std::memcpy(c.name, name, 4);
+            c.data.assign(body, body + size);
+            out.chunks.push_back(std::move(c));
         }
     }
     if (type == 3 && out.palette.empty()) {
         reason = "the palette is missing";
         return false;
     }
+    // As libpng: a palette picture's palette has no more entries than its depth can index.
+    if (type == 3 && out.palette.size() > (1u << depth)) out.palette.resize(1u << depth);
     if (!sawdata) {
         reason = "the image data is missing";
         return false;
