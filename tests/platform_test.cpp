@@ -759,7 +759,7 @@ TEST(keyboard, altscancodeGivesThePcScanCodeByKeyPosition) {
 // Key names as event scripts write them, and the codes each puts into the key queue.
 TEST(keyboard, namesGiveTheirKeysCodes) {
     const struct {
-        const char *name;
+        std::string name;
         std::vector<int> bytes;  // empty: no key has the name
     } cases[] = {
         {"a", {'a'}},
@@ -795,12 +795,14 @@ TEST(keyboard, namesGiveTheirKeysCodes) {
         {"Up", {}},
         {"", {}},
         {"ctrl+", {}},
+        {std::string("a\0b", 3), {}},
+        {std::string("ctrl+\0", 6), {}},
     };
     for (const auto &c : cases) {
         int key = keynamed(c.name), bytes[2] = {-1, -1};
         std::vector<int> got;
         if (key) got.assign(bytes, bytes + keybytes(key, bytes));
-        EXPECT_EQ(got, c.bytes) << '"' << c.name << '"';
+        EXPECT_EQ(got, c.bytes) << '"' << c.name << "\" (" << c.name.size() << " bytes)";
     }
     // Every name in the table is found as itself, and no two name one key.
     for (size_t i = 0; i < NAMED_KEYS; ++i) {

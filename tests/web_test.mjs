@@ -199,7 +199,11 @@ try {
   await new Promise((r) => setTimeout(r, 10000));
   const t1 = await tasktime(), w1 = Date.now(), wakeups = (await sleeps()) - sleepsbefore;
   const idleshare = (t1 - t0) / ((w1 - w0) / 1000);
-  check(wakeups > 0, `the program sleeps between clock ticks (${wakeups} sleeps in 10 s)`);
+  // The cursor blinks every second tick, and the program wakes only for the blink: about 9.1
+  // times a second, where waking at every tick would be twice that.
+  const awake = Math.ceil((9.2 * (w1 - w0)) / 1000) + 5;
+  check(wakeups > 0 && wakeups <= awake,
+    `the program sleeps from blink to blink (${wakeups} sleeps in 10 s, at most ${awake})`);
 
   // The pointer follows the mouse over the canvas only, unless a button pressed there is held.
   const arrow = () => page.evaluate(() => {

@@ -108,6 +108,7 @@ try {
   await page.click('#exportpng');
   pngdir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-png-'));
   fs.copyFileSync(await (await exported).path(), path.join(pngdir, 'KEEP.png'));
+  fs.writeFileSync(path.join(pngdir, 'KEEP.ICO'), keepfile);
   const back = runconvert(pngdir, ['KEEP.png', 'BACK.ICO']);
   check(back.status === 0 && same(fs.readFileSync(path.join(pngdir, 'BACK.ICO')), keepfile),
     `Export PNG converts back to the icon's bytes ${back.err}`);
@@ -131,7 +132,7 @@ try {
   const PATTERN = [...Array(16).keys()], THREE = [0, 4, 14];
   const PNGS = [
     // name, colours, off the 16, how the picture is made (converter arguments or ImageMagick's), agree to map
-    ['ENLARGED', null, false, ['KEEP.png', '--scale', '4', '--aspect', '4:3', '--force', 'ENLARGED.png'], null],
+    ['ENLARGED', null, false, ['KEEP.ICO', '--scale', '4', '--aspect', '4:3', '--force', 'ENLARGED.png'], null],
     ['TWOBITS', THREE, false, '-define png:color-type=3 -define png:bit-depth=2', null],
     ['INTERLACED', PATTERN, false, '-interlace PNG -define png:color-type=2', null],
     ['TRANSPARENT', PATTERN, false, "-transparent '#FF55FF' -define png:color-type=6 -define png:bit-depth=16", null],

@@ -26,6 +26,7 @@
 
 #include "editor/editor.h"
 #include "editor/recovery.h"
+#include "image/foreignicon.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
 #include "platform/extreal.h"
@@ -179,6 +180,9 @@ int pixomatmain(int argc, char **argv) {
     if (argc == 2) {
         switch (loadimage(argv[1])) {
             case LOAD_OK:
+                // Opened all the same: the icon layout has no signature to refuse it by.
+                if (std::string w = foreigniconwarning(imagebuf, imagelen); !w.empty())
+                    std::fprintf(stderr, "Warning: %s: %s.\n", argv[1], w.c_str());
                 break;
             case LOAD_CANNOTOPEN:
                 return refuse(

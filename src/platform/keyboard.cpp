@@ -2,7 +2,6 @@
 // waiting key with kbhit and reads one with getch, without echo.
 #include "platform/keyboard.h"
 
-#include <cstring>
 #include <deque>
 #include <iterator>
 
@@ -102,15 +101,15 @@ const namedkey namedkeys[] = {
 };
 const size_t NAMED_KEYS = std::size(namedkeys);
 
-int keynamed(const char *name) {
+int keynamed(std::string_view name) {
     for (const namedkey &k : namedkeys)
-        if (!std::strcmp(k.name, name)) return k.key;
-    const size_t length = std::strlen(name);
-    if (length == 0) return 0;
-    if (length == 1 && name[0] > ' ' && name[0] < 127) return static_cast<unsigned char>(name[0]);
-    const char last = name[length - 1];
+        if (name == k.name) return k.key;
+    if (name.size() == 1 && name[0] > ' ' && name[0] < 127)
+        return static_cast<unsigned char>(name[0]);
+    if (name.empty()) return 0;
+    const char last = name.back();
     const bool letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
-    if (length == 6 && !std::strncmp(name, "ctrl+", 5) && letter) return ctrlkey(last);
-    if (length == 5 && !std::strncmp(name, "alt+", 4) && altscancode(last)) return altkey(last);
+    if (name.size() == 6 && name.starts_with("ctrl+") && letter) return ctrlkey(last);
+    if (name.size() == 5 && name.starts_with("alt+") && altscancode(last)) return altkey(last);
     return 0;
 }

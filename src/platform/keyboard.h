@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 int kbhit();
 int getch();
@@ -68,4 +69,4 @@ extern const namedkey namedkeys[];
 extern const size_t NAMED_KEYS;
 // The key a name names, 0 when none does: the named keys, a printable character, ctrl+ with a
 // letter and alt+ with a letter or digit.
-int keynamed(const char *name);
+int keynamed(std::string_view name);

@@ -107,7 +107,7 @@ bool parsenumber(const std::string &word, int low, int high, int &value) {
 
 // The codes one typed key produces: a character, or 0 and a scan code for an extended key.
 bool parsekey(const std::string &word, std::vector<int> &codes) {
-    int key = keynamed(word.c_str());
+    int key = keynamed(word);
     if (!key) return false;
     int bytes[2];
     codes.insert(codes.end(), bytes, bytes + keybytes(key, bytes));

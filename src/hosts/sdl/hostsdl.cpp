@@ -2,8 +2,8 @@
 // mouse driver from the window's input.
 //
 // Everything happens in sdlread, which ends every keyboard test and mouse read of the program.
-// It takes SDL's events as they come into the input queue of pacing.cpp, which feeds them to
-// the program one at a time, each once the program has finished reacting to the one before.
+// It takes SDL's events as they come into the input feeder (hosts/common/pacing.h), which feeds
+// them to the program one at a time, each once the program has finished reacting to the one before.
 // It presents when the framebuffer or the pointer changed: at once when the program has
 // finished reacting, otherwise at most once a display frame. And only when the program has
 // finished reacting and waits with nothing left to feed, it sleeps on the display's

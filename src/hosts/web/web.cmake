@@ -40,7 +40,8 @@ target_link_libraries(pixomatconvertweb PUBLIC pixomatcore pixomatpng)
 
 # The converter under node, on the page's PNG reader and writer, so that the converter's own
 # tests check what the page converts.
-add_executable(pixomat-convert-node src/convert/main.cpp src/convert/batch.cpp)
+add_executable(pixomat-convert-node src/convert/main.cpp src/convert/batch.cpp
+  src/hosts/web/nodesync.cpp)
 target_link_libraries(pixomat-convert-node PRIVATE pixomatconvertweb)
 target_link_options(pixomat-convert-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
   -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
@@ -62,8 +63,8 @@ add_executable(pixomat-web src/app/main.cpp)
 target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
 target_link_libraries(pixomat-web PRIVATE pixomatcore pixomathostweb)
 # The converter's procedures never wait, so Asyncify leaves them as they are.
-set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng readicon* writeicon*
-  encodeindexedpng* *inflatecodes* *buildcode* *putchunk*)
+set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng pngtoicon* encodeindexedpng* *inflatecodes*
+  *buildcode* *putchunk*)
 list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
 target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
 target_link_options(pixomat-web PRIVATE -Os -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536

@@ -10,6 +10,17 @@
 #include "convert/convert.h"
 #include "image/imagestore.h"
 
+// The converter's own reader and writer of each of the two formats, as its table of formats
+// names them; called by name, so that the page carries none of the other formats.
+bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
+                  iconpicture &icon, std::string &note, std::string &reason);
+bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                   std::vector<uint8_t> &out, std::string &reason);
+
 namespace {
 
 std::vector<uint8_t> result;
@@ -28,8 +39,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webexportpng() {
     iconpicture icon;
     std::string note;
     convertoptions options;
-    if (!readicon(FORMAT_ICON, imagebuf, imagelen, options, icon, note, message)) return 0;
-    return writeicon(FORMAT_PNG, icon, options, "", false, result, message);
+    if (!readiconfile(imagebuf, imagelen, options, icon, note, message)) return 0;
+    return writepng(icon, options, "", result, message);
 }
 
 // The icon file of a PNG; nearest maps other colours to the nearest, and webmessage then says
@@ -41,10 +52,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webimportpng(const uint8_t *data, int length
     convertoptions options;
     options.nearest = nearest != 0;
     std::string note;
-    if (!readicon(FORMAT_PNG, data, static_cast<size_t>(length), options, icon, note, message))
+    if (!readpng(data, static_cast<size_t>(length), options, icon, note, message)) return 0;
+    // As every read of the converter: the trailer from the PNG's chunk must leave a file the
+    // editor opens.
+    size_t filelength = iconpixelend(icon.width, icon.height) + icon.tail.size();
+    if (filelength >= ICON_FILE_LIMIT) {
+        message = "its icon file would hold " + std::to_string(filelength) +
+                  " bytes, 65536 or more (the trailer and extra bytes are too long)";
         return 0;
+    }
     message = note;
-    return writeicon(FORMAT_ICON, icon, options, "", false, result, message);
+    return writeiconfile(icon, options, "", result, message);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t *webresult() {
