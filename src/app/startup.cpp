@@ -24,6 +24,7 @@
 #include <new>
 #include <string>
 
+#include "editor/editcommands.h"
 #include "editor/editor.h"
 #include "editor/recovery.h"
 #include "image/foreignicon.h"
@@ -52,6 +53,10 @@ const char USAGE[] =
     "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit (nothing is saved),\n"
     "       Ctrl+Z undo, Ctrl+Y redo, Alt+Enter full screen.\n"
     "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
+    "\n";
+
+// After the editing keys, which come from their table.
+const char USAGEEND[] =
     "\n"
     "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
     "\n"
@@ -155,6 +160,8 @@ int pixomatmain(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
         std::fputs(USAGE, stdout);
+        std::fputs(("Editing keys:\n" + editkeyshelp()).c_str(), stdout);
+        std::fputs(USAGEEND, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (infooption(argc, argv, "--version")) {

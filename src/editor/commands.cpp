@@ -4,8 +4,10 @@
 // editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
 
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
@@ -25,11 +27,6 @@ constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = 
 
 char notice[25];
 
-void showcolor() {
-    setcolor(drawcolor);
-    outtextxy(504, 96, "\xDB");
-}
-
 void nextmode() {
     setcolor(0);
     outtextxy(576, 96, modenames[mode]);
@@ -44,6 +41,11 @@ void showrestored() {
 }
 
 }  // namespace
+
+void showcolor() {
+    setcolor(drawcolor);
+    outtextxy(504, 96, "\xDB");
+}
 
 bool savecommand() {
     if (!saveimage(iconname)) {
@@ -94,6 +96,10 @@ void warppointer() {
 }
 
 void keycommand(int16_t code) {
+    if (runeditcommand(code)) {
+        warppointer();
+        return;
+    }
     switch (code) {
         case 'C':
         case 'c':
@@ -128,10 +134,16 @@ void keycommand(int16_t code) {
             nextmode();
             break;
         case KEY_CTRL_Z:
-            if (undochange()) showrestored();
+            if (undochange())
+                showrestored();
+            else
+                undoresize();
             break;
         case KEY_CTRL_Y:
-            if (redochange()) showrestored();
+            if (redochange())
+                showrestored();
+            else
+                redoresize();
             break;
         case KEY_UP:
             if (cury > 0) --cury;

@@ -6,8 +6,10 @@
 // so that a Paint drag, which paints on every pass while the button is held, is one change.
 // A close request also ends the poll. Everything is drawn while the pointer is hidden: the driver
 // draws the pointer over the screen on its own, and a drawing under it would be spoilt.
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -42,6 +44,8 @@ void reseteditstate() {
     mousex = mousey = buttons = 0;
     quitflag = 0;
     forgetnotice();
+    reseteditcommands();
+    resetresizes();
 }
 
 namespace {
@@ -71,9 +75,11 @@ void drawmarks(int16_t c) {
             gridline(anchorx, cury, anchorx, anchory, c);
             break;
     }
+    drawselectionmarks(c);
 }
 
 void erasemarks() {
+    eraseselectionmarks();
     switch (whatisshown()) {
         case SHOW_CURSOR:
             paintcell(curx, cury,
@@ -143,7 +149,9 @@ void editloop() {
         dragging = false;
         if (takeclose()) closecommand();
         if (quitflag) break;
-        if (keycode == 32) {
+        if (editstatetakes()) {
+            clearnotice();
+        } else if (keycode == 32) {
             keycode = 0;
             clearnotice();
             applytool();

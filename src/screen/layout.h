@@ -33,6 +33,8 @@ struct screenpos {
 };
 
 void drawscreen(const char *name);
+// The icon's width and height under the file name; drawn in black, they are erased.
+void drawsizelabels(int16_t colour);
 void computegeometry();
 void drawgridlines();
 // The cell under a screen point; false when the point is not strictly inside the grid.

@@ -32,14 +32,23 @@
 
 namespace {
 
-enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE };
+enum commandkind {
+    CMD_MOVE,
+    CMD_BUTTONS,
+    CMD_KEYS,
+    CMD_WAIT,
+    CMD_SHOT,
+    CMD_CLOSE,
+    CMD_CLIPPUT,
+    CMD_CLIPSAVE
+};
 
 struct scriptcommand {
     commandkind kind;
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
                              // CMD_CLOSE: x = the answer when the editor asks
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
-    std::string file;        // CMD_SHOT
+    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE
     int line = 0;
 };
 
@@ -61,6 +70,8 @@ int32_t now;
 int waitleft;
 int buttons;
 int closeanswer;
+// The system clipboard of a headless run.
+std::string clipboardtext;
 
 // The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
 // are, every other byte as \xHH, and no more than ECHO_LIMIT bytes of it.
@@ -182,6 +193,12 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
+    if ((verb == "clipboard" || verb == "clipsave") && args == 1) {
+        c.kind = verb == "clipboard" ? CMD_CLIPPUT : CMD_CLIPSAVE;
+        c.file = words[1];
+        commands.push_back(c);
+        return "";
+    }
     if (verb == "shot" && args == 1) {
         c.kind = CMD_SHOT;
         c.file = words[1];
@@ -283,6 +300,25 @@ void apply(const scriptcommand &c) {
             closeanswer = c.x;
             closeevent();
             break;
+        case CMD_CLIPPUT: {
+            std::vector<uint8_t> data;
+            std::string reason;
+            if (readwholefile(c.file.c_str(), 1 << 20, data, reason))
+                clipboardtext.assign(data.begin(), data.end());
+            else
+                std::fprintf(stderr, "event script line %d: cannot read %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
+        case CMD_CLIPSAVE: {
+            std::string reason;
+            if (!replacefile(c.file.c_str(),
+                             reinterpret_cast<const uint8_t *>(clipboardtext.data()),
+                             clipboardtext.size(), reason, nullptr))
+                std::fprintf(stderr, "event script line %d: cannot write %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
         case CMD_SHOT: {
             std::string reason;
             if (!writeshot(c.file.c_str(), reason))
@@ -302,6 +338,7 @@ bool scriptstart(std::string &reason) {
     waitleft = 0;
     buttons = 0;
     closeanswer = CLOSE_CANCEL;
+    clipboardtext.clear();
     closescript();
     // A FIFO or a device would block the start or never end.
     std::string fault;
@@ -374,6 +411,15 @@ int scriptaskclose(const char *) {
     return closeanswer;
 }
 
+void scriptsetclipboard(const std::string &text) {
+    clipboardtext = text;
+}
+
+bool scriptgetclipboard(std::string &text) {
+    text = clipboardtext;
+    return !text.empty();
+}
+
 bool scriptwanted() {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
     return path && *path;
@@ -381,5 +427,6 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop,     scriptread,
-                              scriptticks, scriptwarp,   scripttitle, scriptaskclose, false};
+const hostprocs scripthost = {"script",       scriptwanted, scriptstart,        scriptstop,
+                              scriptread,     scriptticks,  scriptwarp,         scripttitle,
+                              scriptaskclose, false,        scriptsetclipboard, scriptgetclipboard};
