@@ -3,6 +3,9 @@
 // icon files, the event script's own errors and its end, the end by a signal with its recovery
 // copy, and the notice of a recovery copy at the next start.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -313,6 +316,33 @@ TEST(eventscript, longAndBinaryLinesAreRefusedWithAShortEscapedEcho) {
     }
 }
 
+// A byte-order mark, as some editors save a script, is taken off the first line only.
+TEST(eventscript, aByteOrderMarkStartsTheScript) {
+    const std::string BOM = "\xEF\xBB\xBF";
+    const struct {
+        std::string script;
+        const char *needle;  // in the message; null: the script is good
+    } cases[] = {
+        {BOM + "key alt+x\n", nullptr},
+        {BOM + "# saved with a mark\r\nkey alt+x\r\n", nullptr},
+        {BOM + "\nkey alt+x\n", nullptr},
+        {"move 1 1\n" + BOM + "key alt+x\n", "line 2: cannot understand \"\xEF\xBB\xBFkey"},
+        {BOM + BOM + "key alt+x\n", "line 1: cannot understand \"\xEF\xBB\xBFkey"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        tempdir dir;
+        runresult r = runpixomat(dir.path, {"A.ICO", "8", "8"}, c.script.c_str());
+        std::string out = afterbanner(r);
+        if (!c.needle) {
+            EXPECT_EQ(r.status, 0) << out << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(out.find(c.needle), std::string::npos) << out;
+    }
+}
+
 TEST(eventscript, gigabyteWithoutALineEndIsRefusedAtItsFirstLine) {
     tempdir dir;
     std::filesystem::path script = dir.file("huge.txt");
@@ -449,7 +479,7 @@ TEST(shutdown, signalsEndThroughTheShutdownAndLeaveTheDrawing) {
     runresult drawn =
         runpixomat(reference.path, {"T.ICO", "8", "8"}, (DRAW + "key alt+s\nkey alt+x\n").c_str());
     ASSERT_EQ(drawn.status, 0);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1}) {
         SCOPED_TRACE(signal);
         statehome state;
         tempdir dir;
@@ -465,6 +495,61 @@ TEST(shutdown, signalsEndThroughTheShutdownAndLeaveTheDrawing) {
         EXPECT_EQ(state.names().size(), 1u);
         EXPECT_FALSE(fileexists(dir.file("T.ICO"))) << "the icon file itself is not written";
     }
+}
+
+// A crash cannot go through the shutdown: the signal ends the editor as it would, after the
+// handler has written the drawing as a copy of the user's alone and named it.
+TEST(shutdown, aCrashLeavesAnEmergencyCopy) {
+    tempdir reference;
+    runresult drawn =
+        runpixomat(reference.path, {"T.ICO", "8", "8"}, (DRAW + "key alt+s\nkey alt+x\n").c_str());
+    ASSERT_EQ(drawn.status, 0);
+#if PIXOMAT_SANITIZED
+    // The sanitizer's own report of a crash would end the editor with its status instead.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (options + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0").c_str(), 1);
+#endif
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
+        SCOPED_TRACE(signal);
+        statehome state;
+        tempdir dir;
+        runresult r = signalled(dir, DRAW, signal);
+        EXPECT_TRUE(r.signalled);
+        EXPECT_EQ(r.status, 128 + signal);
+        std::string copy = copynamed(r);
+        ASSERT_NE(copy, "") << r.err;
+        EXPECT_EQ(copy.rfind(state.copies() + "/T-", 0), 0u) << copy;
+        EXPECT_EQ(readbytes(copy), readbytes(reference.file("T.ICO")));
+        EXPECT_EQ(state.names().size(), 1u);
+        struct stat st;
+        ASSERT_EQ(stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Nothing unsaved, nothing written.
+        statehome clean;
+        tempdir cleandir;
+        runresult unchanged = signalled(cleandir, "", signal);
+        EXPECT_TRUE(unchanged.signalled);
+        EXPECT_EQ(unchanged.err, "");
+        EXPECT_EQ(clean.names(), std::vector<std::string>{});
+    }
+    // The folders above the copies' are made as the live copy would make them.
+    {
+        statehome state;
+        tempdir dir;
+        std::string nested = state.dir.file("not/yet");
+        setenv("XDG_STATE_HOME", nested.c_str(), 1);
+        runresult r = signalled(dir, DRAW, SIGSEGV);
+        EXPECT_EQ(r.status, 128 + SIGSEGV);
+        EXPECT_EQ(copynamed(r).rfind(nested + "/pixomat/T-", 0), 0u) << r.err;
+        EXPECT_TRUE(fileexists(copynamed(r)));
+    }
+#if PIXOMAT_SANITIZED
+    if (asan)
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+#endif
 }
 
 TEST(shutdown, onlyUnsavedChangesLeaveACopy) {
@@ -528,6 +613,136 @@ TEST(shutdown, theNewestFiftyCopiesAreKept) {
     EXPECT_TRUE(fileexists(copy));
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(std::find(left.begin(), left.end(), olds[i]) != left.end(), i < 49) << olds[i];
+}
+
+// The recovery folder must be the user's alone. One that is not is refused with the reason and
+// left as it was, whatever waits in it; one the editor makes is 0700, its copies 0600; a folder
+// reached through a link is used, and what the link leads to keeps its mode.
+TEST(shutdown, theRecoveryFolderIsTheUsersAlone) {
+    namespace fs = std::filesystem;
+    const passwd *nobody = getpwnam("nobody");
+    const uid_t other = nobody ? nobody->pw_uid : 65534;
+    const struct {
+        const char *name;
+        mode_t mode;        // of the folder (0: the editor makes it)
+        bool foreign;       // it belongs to another user
+        bool linked;        // XDG_STATE_HOME/pixomat is a link to it
+        const char *fault;  // the reason given, null when the copy is written
+    } cases[] = {
+        {"made by the editor", 0, false, false, nullptr},
+        {"writable by others", 0777, false, false, "Other users may write to the folder."},
+        {"writable by the group", 0770, false, false, "Other users may write to the folder."},
+        {"another user's", 0700, true, false, "The folder belongs to another user"},
+        {"another user's, writable by all", 0777, true, false,
+         "The folder belongs to another user"},
+        {"a link to a folder of the user's", 0750, false, true, nullptr},
+        {"a link to another user's folder", 0755, true, true, "The folder belongs to another user"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.foreign && geteuid() != 0) continue;  // only root can hand a folder to another
+        statehome state;
+        tempdir elsewhere;
+        std::string folder = c.linked ? elsewhere.file("copies") : state.copies();
+        if (c.mode) {
+            fs::create_directories(folder);
+            // Another user's planted link, where it would make the editor write through it.
+            std::ofstream(elsewhere.file("important.txt")) << "keep";
+            fs::create_symlink(elsewhere.file("important.txt"), folder + "/planted");
+            ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+            if (c.foreign) {
+                ASSERT_EQ(lchown(folder.c_str(), other, static_cast<gid_t>(-1)), 0);
+            }
+            if (c.linked) fs::create_symlink(folder, state.copies());
+        }
+        std::string before = c.mode ? describedir(folder) : "";
+        tempdir dir;
+        runresult r = signalled(dir, DRAW, SIGTERM);
+        EXPECT_EQ(r.status, 143);
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode ? c.mode : 0700u);
+        if (c.fault) {
+            EXPECT_NE(
+                r.err.find("Unable to write the recovery copy " + state.copies() + ". " + c.fault),
+                std::string::npos)
+                << r.err;
+            EXPECT_EQ(copynamed(r), "");
+            EXPECT_EQ(describedir(folder), before);
+            EXPECT_EQ(slurp(elsewhere.file("important.txt")), "keep");
+        } else {
+            std::string copy = copynamed(r);
+            ASSERT_NE(copy, "") << r.err;
+            ASSERT_EQ(stat(copy.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_TRUE(fileexists(folder + "/" + fs::path(copy).filename().string()));
+        }
+    }
+}
+
+// Beyond the newest fifty, pruning spares what is still needed: the copy the start named, and
+// the newest copy of an icon that is newer than the icon file. A copy older than its icon (put
+// back, or saved since), an older copy of the same icon and a copy of unknown icon go.
+TEST(shutdown, pruningKeepsTheCopiesStillNeeded) {
+    namespace fs = std::filesystem;
+    statehome state;
+    tempdir dir;
+    auto now = fs::file_time_type::clock::now();
+    // Copies made by sessions that ended on a signal: two of V.ICO, one of W.ICO, one of T.ICO.
+    auto session = [&](const std::string &icon) {
+        std::remove(dir.file("ready.png").c_str());
+        runresult r = signalled(dir, DRAW, SIGTERM, {icon, "8", "8"});
+        std::string copy = copynamed(r);
+        EXPECT_NE(copy, "") << r.err;
+        return copy;
+    };
+    std::string v1 = session("V.ICO");
+    fs::last_write_time(v1, now - std::chrono::hours(4));
+    std::string v2 = session("V.ICO");
+    std::string w = session("W.ICO");
+    std::string t = session("T.ICO");
+    ASSERT_NE(v1, v2);
+    fs::last_write_time(v2, now - std::chrono::hours(2));
+    fs::last_write_time(w, now - std::chrono::hours(2));
+    fs::last_write_time(t, now - std::chrono::hours(2));
+    // V.ICO is older than its copy; W.ICO was put back from its copy after it was made.
+    std::ofstream(dir.file("V.ICO")) << "v";
+    fs::last_write_time(dir.file("V.ICO"), now - std::chrono::hours(3));
+    std::ofstream(dir.file("W.ICO")) << "w";
+    fs::last_write_time(dir.file("W.ICO"), now - std::chrono::hours(1));
+    // A copy of an icon nobody knows, and fifty newer copies of other icons.
+    std::string unknown = state.copies() + "/U-20200101-000000-0000abcd.ICO";
+    std::ofstream(unknown) << "x";
+    fs::last_write_time(unknown, now - std::chrono::hours(2));
+    for (int i = 0; i < 50; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "NEW%02d-20200101-0000%02d-0000abcd.ICO", i, i);
+        std::ofstream(state.copies() + "/" + name) << "x";
+        fs::last_write_time(state.copies() + "/" + name, now - std::chrono::minutes(i + 1));
+    }
+    // A session on T.ICO names its copy at the start, then writes one of its own.
+    std::remove(dir.file("ready.png").c_str());
+    runresult r = signalled(dir, DRAW, SIGTERM);
+    EXPECT_NE(r.err.find("pixomat " + t), std::string::npos) << r.err;
+    std::string own = copynamed(r);
+    ASSERT_NE(own, "") << r.err;
+    EXPECT_TRUE(fileexists(own));
+    // The session's own and 49 of the fifty newer ones, and the two still needed.
+    EXPECT_EQ(state.names().size(), 52u);
+    const struct {
+        std::string path;
+        bool kept;
+        const char *why;
+    } expected[] = {
+        {t, true, "the copy the start named"},
+        {v2, true, "the newest copy of an icon older than it"},
+        {v1, false, "an older copy of the same icon"},
+        {w, false, "a copy older than its icon"},
+        {unknown, false, "a copy of an unknown icon"},
+    };
+    for (const auto &e : expected) {
+        EXPECT_EQ(fileexists(e.path), e.kept) << e.why;
+    }
 }
 
 TEST(startup, aNewerRecoveryCopyIsNamed) {

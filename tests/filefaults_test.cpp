@@ -552,4 +552,32 @@ TEST(savefaults, killDuringSavesLeavesTheOldIconOrTheNewOneWhole) {
     EXPECT_EQ(readbytes(w.icon("T.ICO")), black);
 }
 
+// A save writes a new file under the icon's name: other names of the old file (hard links) keep
+// the old contents, and standard error says so.
+TEST(filefaults, aSaveSplitsHardLinksAndSaysSo) {
+    const bytes white = filledicon(0xFF), black = filledicon(0x00);
+    const struct {
+        int others;
+        const char *said;  // on standard error; null: nothing
+    } cases[] = {
+        {0, nullptr},
+        {1, "icons/T.ICO: the file had 1 other name (hard links), which keep the old contents\n"},
+        {2, "icons/T.ICO: the file had 2 other names (hard links), which keep the old contents\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.others);
+        workplace w;
+        w.write("T.ICO", white);
+        for (int i = 0; i < c.others; ++i)
+            ASSERT_EQ(link(w.icon("T.ICO").c_str(), w.dir.file("L" + std::to_string(i)).c_str()),
+                      0);
+        runresult r = run(w.dir.path, {"icons/T.ICO"}, "key alt+c\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readbytes(w.icon("T.ICO")), black);
+        for (int i = 0; i < c.others; ++i)
+            EXPECT_EQ(readbytes(w.dir.file("L" + std::to_string(i))), white);
+        EXPECT_EQ(r.err, c.said ? c.said : "");
+    }
+}
+
 }  // namespace

@@ -5,13 +5,14 @@
 // Before all this, --help and --version as the only argument answer at once, without graphics.
 //
 // Every end of the program is an end request served by endprogram: the quit command, a
-// refusal, a graphics error, a SIGTERM, SIGHUP or SIGINT (noted by its handler and acted on at
-// the editor's next read, status 128 + the signal's number), a lost display (status 129, as a
-// hangup), memory that runs out ("Out of memory.", status 1), the end of an event script
-// (status 3, no banner: the script's run is no session of the user's) and an exit from inside
-// the window system. A session that ends with unsaved changes first leaves them as a recovery
-// copy, when it is a desktop session or anything but the quit command ends it, and names the
-// copy on standard error after the banner.
+// refusal, a graphics error, a SIGTERM, SIGHUP, SIGINT, SIGQUIT or SIGUSR1 (noted by its handler
+// and acted on at the editor's next read, status 128 + the signal's number), a lost display
+// (status 129, as a hangup), memory that runs out ("Out of memory.", status 1), the end of an
+// event script (status 3, no banner: the script's run is no session of the user's) and an exit
+// from inside the window system. A session that ends with unsaved changes first leaves them as
+// a recovery copy, when it is a desktop session or anything but the quit command ends it, and
+// names the copy on standard error after the banner. A crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE)
+// cannot end that way: its handler writes the emergency copy and the signal ends the program.
 #include "app/startup.h"
 
 #include <sys/stat.h>
@@ -172,6 +173,7 @@ int pixomatmain(int argc, char **argv) {
     if (!exitwatched) std::atexit(endonexit);
     exitwatched = true;
     watchsignals();
+    watchcrashes();
     if (!reserve) reserve = new char[65536];
     std::set_new_handler(outofmemory);
     registerbgidriver(EGAVGA_driver);

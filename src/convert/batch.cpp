@@ -19,25 +19,70 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "convert/palettes.h"
 #include "platform/files.h"
+#include "png/pngfile.h"
 
 namespace {
 
 // No picture worth converting is larger; the icon's own limit is checked on its bytes.
 constexpr size_t INPUT_LIMIT = size_t(1) << 28;
+// A text form: an icon's rows take less than 64 KiB, the rest is room for comments.
+constexpr size_t TEXT_LIMIT = size_t(16) << 20;
+// The bytes of a PNG's chunks besides its image data: text, profiles and the like.
+constexpr size_t PNG_EXTRA = size_t(16) << 20;
 
+// Reads an input as far as its format allows: an icon file only up to the size no icon
+// reaches (the icon's check then refuses it), a PNG up to what its header's size can need, with
+// PNG_EXTRA for its other chunks, a text form up to TEXT_LIMIT a line at a time (a line past
+// the text form's bound ends the reading), anything else whole up to INPUT_LIMIT; a larger one
+// is refused rather than cut.
 bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string &reason) {
-    if (name != STANDARD_STREAM) return readwholefile(name.c_str(), INPUT_LIMIT, data, reason);
-    data.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while (data.size() < INPUT_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
-        data.insert(data.end(), chunk, chunk + got);
-    if (std::ferror(stdin)) {
-        reason = std::strerror(errno);
+    if (name != STANDARD_STREAM) {
+        std::vector<uint8_t> start;
+        if (!readwholefile(name.c_str(), 33, start, reason)) return false;
+        convertformat format = formatofinput(name, start.data(), start.size());
+        size_t limit = format == FORMAT_ICON  ? ICON_FILE_LIMIT
+                       : format == FORMAT_TXT ? TEXT_LIMIT + 1
+                                              : INPUT_LIMIT + 1;
+        size_t png = format == FORMAT_PNG ? pngsizebound(start.data(), start.size(), PNG_EXTRA) : 0;
+        if (png && png < limit) limit = png + 1;
+        long longline = 0;
+        if (format == FORMAT_TXT
+                ? !readtextfile(name.c_str(), limit, TEXT_LINE_LIMIT, data, longline, reason)
+                : !readwholefile(name.c_str(), limit, data, reason)) {
+            // Refused as the text form's reader refuses it, without reading on.
+            if (longline) reason += ", more than any line of an icon's text holds";
+            return false;
+        }
+        if (png && data.size() > png) {
+            data = {};
+            reason = "it holds more than a PNG of its size can (" + std::to_string(png) + " bytes)";
+            return false;
+        }
+        if (format == FORMAT_TXT && data.size() > TEXT_LIMIT) {
+            data = {};
+            reason = "it holds more than the " + std::to_string(TEXT_LIMIT) +
+                     " bytes a text form may hold";
+            return false;
+        }
+    } else {
+        data.clear();
+        uint8_t chunk[65536];
+        size_t got;
+        while (data.size() <= INPUT_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+            data.insert(data.end(), chunk, chunk + got);
+        if (std::ferror(stdin)) {
+            reason = std::strerror(errno);
+            return false;
+        }
+    }
+    if (data.size() > INPUT_LIMIT) {
+        data = {};
+        reason = "it holds more than " + std::to_string(INPUT_LIMIT) + " bytes";
         return false;
     }
     return true;
@@ -162,6 +207,24 @@ convertresult startconvert(const std::string &input, const std::string &output,
     return result;
 }
 
+// startconvert, with memory that runs out reported as this input's failure: what it held is
+// freed and its new files removed, and the other inputs go on.
+convertresult guardedconvert(const std::string &input, const std::string &output,
+                             const convertoptions &options, pendingfile &pending,
+                             pendingfile *maskpending = nullptr) {
+    try {
+        return startconvert(input, output, options, pending, maskpending);
+    } catch (const std::bad_alloc &) {
+        discardbeside(pending);
+        pending = pendingfile{};
+        if (maskpending) {
+            discardbeside(*maskpending);
+            *maskpending = pendingfile{};
+        }
+        return failed(shown(input), "out of memory");
+    }
+}
+
 // Renames the output written beside over its old file, after a flush of its own or, when the
 // file system was flushed since it was written, without.
 void finishconvert(const std::string &output, pendingfile &pending, convertresult &result,
@@ -195,7 +258,7 @@ void syncoutputs(const std::vector<std::string> &outputs, const std::vector<pend
 convertresult convertfile(const std::string &input, const std::string &output,
                           const convertoptions &options) {
     std::vector<pendingfile> pending(2);
-    convertresult result = startconvert(input, output, options, pending[0], &pending[1]);
+    convertresult result = guardedconvert(input, output, options, pending[0], &pending[1]);
     std::vector<convertresult> results{result, result};
     std::vector<std::string> outputs{output, maskoutput(output)};
     for (size_t k = 0; k < 2; ++k) finishconvert(outputs[k], pending[k], results[k]);
@@ -372,8 +435,8 @@ void batchworker(batchrun &batch) {
         mine.push_back(i);
         pending.emplace_back();
         maskpending.emplace_back();
-        results.push_back(startconvert(batch.inputs[i], batch.entries[i].output, batch.options,
-                                       pending.back(), &maskpending.back()));
+        results.push_back(guardedconvert(batch.inputs[i], batch.entries[i].output, batch.options,
+                                         pending.back(), &maskpending.back()));
         if (mine.size() == batch.group) publish();
     }
     publish();

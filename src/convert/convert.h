@@ -155,6 +155,9 @@ int pngheight(int height, int scale, bool aspect);
 // after the pixel data in hex when they are not the two zeros of a new icon.
 std::vector<uint8_t> icontotext(const iconpicture &icon);
 bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::string &reason);
+// The longest line of the text form: a tail of the largest icon file's bytes, three characters
+// each, with room for spaces and comments.
+constexpr size_t TEXT_LINE_LIMIT = 4 * ICON_FILE_LIMIT;
 
 // Icon as C: the pixels in the chosen layout as an array, with its width, height and length.
 std::vector<uint8_t> icontoc(const iconpicture &icon, const std::string &name, bool header,

@@ -1,8 +1,12 @@
 // Icons as indexed PNG pictures and back. A PNG of an icon has 4 bits a pixel, the 16 EGA
 // colours as its palette and the colour number as the pixel value, so any viewer shows what
 // the editor shows; the icon's own size, trailer and extra bytes travel in the private chunk,
-// so that an icon comes back from its PNG byte for byte, also from an enlarged one.
+// and the bits past its width in the chunk of the padding, so that an icon comes back from its
+// PNG byte for byte, also from an enlarged one.
+#include <png.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "convert/convert.h"
@@ -10,6 +14,10 @@
 #include "png/pngfile.h"
 
 namespace {
+
+// The private chunk of the bits past the width of the icon's plane rows, when any is set: one
+// byte a plane row, in the icon file's order.
+constexpr char PADDING_CHUNK[] = "pxPd";
 
 void putword(std::vector<uint8_t> &out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -123,6 +131,11 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
         for (uint8_t b : icon.tail) c.data.push_back(b);
         chunks.push_back(std::move(c));
     }
+    if (!icon.padding.empty()) {
+        chunks.emplace_back();
+        std::memcpy(chunks.back().name, PADDING_CHUNK, 5);
+        chunks.back().data = icon.padding;
+    }
     uint32_t palette[EGA_COLOURS + 1];
     std::copy(egapalette, egapalette + EGA_COLOURS, palette);
     palette[EGA_COLOURS] = 0;
@@ -170,20 +183,41 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     const long maxw = ICON_MAX_WIDTH * SCALE_MAX,
                maxh = pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true);
     if (pngheader(data, length, pw, ph) && (pw > maxw || ph > maxh)) {
-        reason = sizefault(static_cast<int>(std::min(pw, 65535L)),
-                           static_cast<int>(std::min(ph, 65535L)));
+        // As the file gives them: a PNG's sizes reach 2^31 - 1.
+        reason = sizefault(static_cast<int>(std::min<long>(pw, INT_MAX)),
+                           static_cast<int>(std::min<long>(ph, INT_MAX)));
         return false;
     }
     pngimage image;
     if (!decodepng(data, length, PNG_AS_RGBA, image, reason, static_cast<size_t>(maxw * maxh),
-                   {ICON_CHUNK})) {
+                   {ICON_CHUNK, PADDING_CHUNK})) {
         reason = "not a PNG that can be read: " + reason;
         return false;
     }
+    // libpng shows an index past the palette as black; such a picture is broken, not black.
+    if (image.colourtype == PNG_COLOR_TYPE_PALETTE) {
+        pngimage stored;
+        if (!decodepng(data, length, PNG_AS_STORED, stored, reason,
+                       static_cast<size_t>(maxw * maxh))) {
+            reason = "not a PNG that can be read: " + reason;
+            return false;
+        }
+        for (size_t i = 0; i < stored.pixels.size(); ++i) {
+            if (stored.pixels[i] < stored.palette.size()) continue;
+            size_t x = i % static_cast<size_t>(stored.width),
+                   y = i / static_cast<size_t>(stored.width);
+            reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") has palette index " + std::to_string(stored.pixels[i]) +
+                     ", past the palette's " + std::to_string(stored.palette.size()) +
+                     (stored.palette.size() == 1 ? " colour" : " colours");
+            return false;
+        }
+    }
     int w = image.width, h = image.height, scale = 1;
     bool aspect = false, chunk = false;
-    std::vector<uint8_t> tail = {0, 0};
+    std::vector<uint8_t> tail = {0, 0}, padding;
     for (const pngchunk &c : image.chunks) {
+        if (std::strcmp(c.name, PADDING_CHUNK) == 0) padding = c.data;
         if (std::strcmp(c.name, ICON_CHUNK) != 0 || c.data.size() < 4) continue;
         int cw = c.data[0] | c.data[1] << 8, ch = c.data[2] | c.data[3] << 8;
         tail.assign(c.data.begin() + 4, c.data.end());
@@ -224,6 +258,12 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     icon.height = h;
     icon.pixels.resize(static_cast<size_t>(w) * h);
     icon.tail = std::move(tail);
+    // The padding bits belong to the icon the picture was made of, at its own size.
+    if (padding.size() == 4 * static_cast<size_t>(h) && paddingmask(w)) {
+        for (uint8_t &b : padding) b &= paddingmask(w);
+        if (std::any_of(padding.begin(), padding.end(), [](uint8_t b) { return b != 0; }))
+            icon.padding = std::move(padding);
+    }
     changed = 0;
     int rows = pngheight(h, scale, aspect);
     for (int y = 0; y < h; ++y) {
@@ -277,6 +317,10 @@ bool readpng(const uint8_t *data, size_t length, const convertoptions &options, 
         note = std::to_string(changed) + (changed == 1 ? " pixel" : " pixels") +
                " changed to the nearest EGA colour";
     if (!hint.empty()) note += (note.empty() ? "" : "; ") + hint;
+    if (long others = pngotherframes(data, length))
+        note += (note.empty() ? "" : "; ") +
+                std::string("an animated PNG: its default image converted, its other ") +
+                std::to_string(others) + (others == 1 ? " frame" : " frames") + " left out";
     return true;
 }
 

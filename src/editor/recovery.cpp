@@ -1,15 +1,30 @@
 // The unsaved state and the recovery copies. The editor keeps a copy of the image buffer as the
 // icon file holds it; the image is unsaved while the buffer differs from it. A desktop session
 // keeps a copy of its unsaved image in the state directory while it runs, written about a
-// second after the last change when no key waits, so that even a killed editor leaves the
-// drawing behind; the shutdown writes it once more when the session ends unsaved. A copy is
+// second after the first change since the copy was last written (when no key waits), however
+// steadily the changes go on, so that even a killed editor leaves the drawing behind; the
+// shutdown writes it once more when the session ends unsaved.
+//
+// The directory is the user's own: it is made 0700, and one that belongs to someone else or
+// that others may write to is refused, so that nobody else can read the drawings or plant a
+// link for the editor to write through. Copies are 0600, made under a new name relative to the
+// open directory without following links, then renamed into place. A directory that is a
+// symbolic link is used where it leads, but the mode of what it leads to is never changed.
+//
+// Pruning keeps the newest copies, and beyond them any copy still needed: the one this session
+// announced or writes, and the newest copy of an icon that is newer than the icon file (its
+// full path is kept with the copy in an extended attribute). A copy is
 // named after the icon file, the time of its first write and a hash of the icon file's full
 // path: NAME-YYYYMMDD-HHMMSS-HASH.EXT. The hash lets a start on the icon find its copies among
 // those of other icons of the same name.
 #include "editor/recovery.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -19,14 +34,17 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/editstate.h"
 #include "image/imagestore.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/tickclock.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +58,17 @@ std::vector<uint8_t> saved;
 bool titleunsaved;
 
 std::string copypath;        // this session's copy, empty until written
+std::string announced;       // the copy the start named, empty when none
 std::vector<uint8_t> noted;  // the image buffer as noteimage last saw it
 bool due;                    // the copy must follow the image buffer
-int32_t changedat;           // the tick of the last change
+int32_t changedat;           // the tick of the first change since the copy was written
 bool failreported;
+bool lastfailed;  // the last write of the live copy failed
+
+#if !defined(__EMSCRIPTEN__)
+// The extended attribute of a copy that holds the full path of its icon file.
+const char ICON_ATTRIBUTE[] = "user.pixomat.icon";
+#endif
 
 bool desktopsession() {
     return activehost && activehost->desktop;
@@ -124,11 +149,44 @@ std::vector<copyfile> listcopies(bool (*match)(const std::string &, const void *
     return found;
 }
 
-void prunecopies() {
+// The full path of the icon file a copy was made of, empty when it is not known.
+std::string iconofcopy(const fs::path &copy) {
+#if !defined(__EMSCRIPTEN__)
+    char path[4096];
+    ssize_t n = getxattr(copy.c_str(), ICON_ATTRIBUTE, path, sizeof path);
+    if (n > 0) return std::string(path, static_cast<size_t>(n));
+#else
+    (void)copy;
+#endif
+    return "";
+}
+
+// The part of a copy's name that names its icon: the name less the time.
+std::string copyicon(const std::string &name) {
+    size_t hash = name.rfind('-');
+    size_t time = name.rfind('-', hash - 1);
+    return name.substr(0, time - 9) + name.substr(hash);
+}
+
+// Removes the copies beyond the newest RECOVERY_KEPT that are no longer needed.
+void prunecopies(int dirfd) {
     std::vector<copyfile> copies =
         listcopies([](const std::string &, const void *) { return true; }, nullptr);
-    for (size_t i = RECOVERY_KEPT; i < copies.size(); ++i)
-        if (copies[i].path != copypath) unlink(copies[i].path.c_str());
+    std::set<std::string> seen;  // the icons whose newest copy has been passed
+    for (size_t i = 0; i < copies.size(); ++i) {
+        std::string name = copies[i].path.filename().string();
+        bool newest = seen.insert(copyicon(name)).second;
+        if (i < static_cast<size_t>(RECOVERY_KEPT) || copies[i].path == copypath ||
+            copies[i].path == announced)
+            continue;
+        if (newest) {
+            std::string icon = iconofcopy(copies[i].path);
+            std::error_code ec;
+            fs::file_time_type icontime = fs::last_write_time(icon, ec);
+            if (!icon.empty() && (ec || icontime < copies[i].time)) continue;
+        }
+        unlinkat(dirfd, name.c_str(), 0);
+    }
 }
 
 // A new name for this session's copy: the time now, with a number added while it is taken.
@@ -158,6 +216,7 @@ std::string recoverydir() {
 
 void marksaved() {
     saved.assign(imagebuf, imagebuf + imagelen);
+    emergencybaseline(saved.data(), saved.size());
 }
 
 bool unsaved() {
@@ -177,24 +236,111 @@ void resetrecovery() {
     due = false;
     changedat = 0;
     failreported = false;
+    lastfailed = false;
     titleunsaved = false;
+    armemergency(newcopypath());
 }
 
-bool writerecovery(std::string &path, std::string &reason) {
+namespace {
+
+// Opens the state directory for the copies, making it when it is missing; refuses one that is
+// not the user's alone. On failure returns -1 with the reason.
+int opencopydir(std::string &reason) {
     std::string dir = recoverydir();
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        path = dir;
-        reason = ec.message();
+    fs::create_directories(fs::path(dir).parent_path(), ec);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat link;
+    bool linked = lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    std::string unsafe;
+    if (st.st_uid != geteuid())
+        unsafe = "The folder belongs to another user (uid " + std::to_string(st.st_uid) + ").";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        unsafe = "Other users may write to the folder.";
+    if (!unsafe.empty()) {
+        reason = unsafe;
+        close(fd);
+        return -1;
+    }
+    if (!linked && (st.st_mode & 077)) fchmod(fd, 0700);
+    return fd;
+}
+
+// Writes a copy of data named name in the open directory: a new file of the user's alone,
+// never through a link, renamed over the copy it replaces. On failure returns false with the
+// reason and leaves no file behind.
+bool writecopyat(int dirfd, const std::string &name, const char *icon, const uint8_t *data,
+                 size_t length, std::string &reason) {
+    std::string temp = "." + name + ".part";
+    unlinkat(dirfd, temp.c_str(), 0);
+    int fd =
+        openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return false;
     }
-    chmod(dir.c_str(), 0700);
+    size_t done = 0;
+    int error = 0;
+    while (done < length && !error) {
+        ssize_t n = write(fd, data + done, length - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? ENOSPC : errno;
+    }
+    if (!error && fsync(fd) != 0) error = errno;
+    bool ok = error == 0;
+    if (!ok) reason = std::strerror(error);
+#if !defined(__EMSCRIPTEN__)
+    std::string full = fullpath(icon);
+    if (ok) fsetxattr(fd, ICON_ATTRIBUTE, full.data(), full.size(), 0);
+#else
+    (void)icon;
+#endif
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (ok && renameat(dirfd, temp.c_str(), dirfd, name.c_str()) != 0) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (!ok) {
+        unlinkat(dirfd, temp.c_str(), 0);
+        return false;
+    }
+    fsync(dirfd);
+    return true;
+}
+
+}  // namespace
+
+bool writerecovery(std::string &path, std::string &reason) {
+    int dirfd = opencopydir(reason);
+    if (dirfd < 0) {
+        path = recoverydir();
+        return false;
+    }
     if (copypath.empty()) copypath = newcopypath();
     path = copypath;
-    if (!replacefile(copypath.c_str(), imagebuf, imagelen, reason)) return false;
-    prunecopies();
-    return true;
+    bool ok = writecopyat(dirfd, fs::path(copypath).filename().string(), iconname, imagebuf,
+                          imagelen, reason);
+    if (ok) {
+        armemergency(copypath);
+        prunecopies(dirfd);
+    }
+    close(dirfd);
+    return ok;
 }
 
 void droprecovery() {
@@ -208,8 +354,8 @@ void noteimage() {
         (noted.size() == imagelen && std::memcmp(noted.data(), imagebuf, imagelen) == 0))
         return;
     noted.assign(imagebuf, imagebuf + imagelen);
+    if (!due) changedat = tickclock();
     due = true;
-    changedat = tickclock();
 }
 
 void keeprecovery() {
@@ -217,14 +363,25 @@ void keeprecovery() {
     due = false;
     if (!unsaved()) {
         droprecovery();
+        lastfailed = false;
         return;
     }
     std::string path, reason;
-    if (!writerecovery(path, reason) && !failreported) {
+    lastfailed = !writerecovery(path, reason);
+    if (!lastfailed) return;
+    // Shown again after each failed write the user's actions have cleared; said once on
+    // standard error.
+    mousehide();
+    shownotice("No recovery copy");
+    mouseshow();
+    if (!failreported)
         std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
                      reason.c_str());
-        failreported = true;
-    }
+    failreported = true;
+}
+
+bool recoveryfailed() {
+    return lastfailed;
 }
 
 void announcerecovery(const char *name) {
@@ -246,6 +403,7 @@ void announcerecovery(const char *name) {
     std::error_code ec;
     fs::file_time_type filetime = fs::last_write_time(name, ec);
     if (!ec && copies[0].time <= filetime) return;
+    announced = copies[0].path.string();
     std::fprintf(stderr,
                  "A recovery copy of %s newer than the file exists: %s (open it with: pixomat "
                  "%s)\n",

@@ -2,9 +2,12 @@
 // ($XDG_STATE_HOME/pixomat, by default ~/.local/state/pixomat).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-// The copies kept in the directory; writing one removes the oldest beyond this.
+// The copies kept in the directory; writing one removes the oldest beyond this that are no
+// longer needed.
 constexpr int RECOVERY_KEPT = 50;
 
 // The image buffer as it is now is what the icon file holds (after a load, a save, a reload).
@@ -21,13 +24,27 @@ void resetrecovery();
 bool writerecovery(std::string &path, std::string &reason);
 // Removes this session's copy, if it wrote one.
 void droprecovery();
-// Called after every pass of the main loop: in a desktop session, a changed image buffer
-// makes the copy due a second later.
+// Called after every pass of the main loop: in a desktop session, the first change of the
+// image buffer since the copy was written makes the copy due a second later.
 void noteimage();
 // Called while the main loop waits: when the copy is due and no key waits, writes it (or
-// removes it once the image equals the file again).
+// removes it once the image equals the file again); a copy that cannot be written is said in
+// a notice and on standard error.
 void keeprecovery();
+// Whether the last attempt to write the live copy failed: quitting then would lose the
+// drawing (for a question before the quit command).
+bool recoveryfailed();
 // Says on standard error when a copy of the icon file name newer than the file exists.
 void announcerecovery(const char *name);
 
 std::string recoverydir();
+
+// The emergency copy of a crashing editor (SIGSEGV, SIGBUS, SIGABRT, SIGFPE): written from the
+// image buffer in the signal handler, with system calls alone, to a path chosen beforehand.
+// Installs the handlers.
+void watchcrashes();
+// The path an emergency copy goes to: this session's copy, or a new name chosen at its start.
+void armemergency(const std::string &path);
+// The image buffer as the icon file holds it: an emergency copy is written only when the
+// buffer differs from it.
+void emergencybaseline(const uint8_t *data, size_t length);

@@ -34,6 +34,10 @@ std::vector<uint8_t> encodeicon(const iconpicture &icon) {
         packplanerows(&icon.pixels[static_cast<size_t>(y) * icon.width], icon.width,
                       &data[ICON_HEADER + rowbytes * y]);
     std::copy(icon.tail.begin(), icon.tail.end(), data.begin() + static_cast<long>(end));
+    uint8_t mask = paddingmask(icon.width);
+    if (mask && icon.padding.size() == 4 * static_cast<size_t>(icon.height))
+        for (size_t r = 0; r < icon.padding.size(); ++r)
+            data[ICON_HEADER + planebytes(icon.width) * (r + 1) - 1] |= icon.padding[r] & mask;
     return data;
 }
 
@@ -50,5 +54,11 @@ bool decodeicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
         unpackplanerows(data + ICON_HEADER + rowbytes * y, icon.width,
                         &icon.pixels[static_cast<size_t>(y) * icon.width]);
     icon.tail.assign(data + end, data + length);
+    icon.padding.clear();
+    uint8_t mask = paddingmask(icon.width), any = 0;
+    std::vector<uint8_t> padding(4 * static_cast<size_t>(icon.height));
+    for (size_t r = 0; mask && r < padding.size(); ++r)
+        any |= padding[r] = data[ICON_HEADER + planebytes(icon.width) * (r + 1) - 1] & mask;
+    if (any) icon.padding = std::move(padding);
     return true;
 }

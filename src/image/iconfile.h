@@ -44,7 +44,15 @@ struct iconpicture {
     // The trailer and any extra bytes, as the file holds them: two zeros for a new icon, fewer
     // when a file lacks (part of) its trailer.
     std::vector<uint8_t> tail = {0, 0};
+    // The bits past the width in the last byte of each plane row, in file order (4 a row),
+    // when any of them is set; empty when all are clear.
+    std::vector<uint8_t> padding;
 };
+
+// The bits of a plane row's last byte that lie past the width (0 when the width fills it).
+inline uint8_t paddingmask(int w) {
+    return static_cast<uint8_t>(0xFF >> (((w - 1) & 7) + 1));
+}
 
 // The file bytes of the icon.
 std::vector<uint8_t> encodeicon(const iconpicture &icon);

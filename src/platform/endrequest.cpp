@@ -41,5 +41,5 @@ void watchsignals() {
     action.sa_handler = notesignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &action, nullptr);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1}) sigaction(s, &action, nullptr);
 }

@@ -1,6 +1,6 @@
-// Requests to end the program: the window's close request and the signals SIGTERM, SIGHUP and
-// SIGINT, which come from outside its keys and buttons, and the end request through which
-// every end of the program goes to the one procedure that serves it.
+// Requests to end the program: the window's close request and the signals SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT and SIGUSR1, which come from outside its keys and buttons, and the end request
+// through which every end of the program goes to the one procedure that serves it.
 #pragma once
 
 #include <csignal>
@@ -41,7 +41,7 @@ bool takeclose();
 // The signal that asked the program to end, 0 while none has. The handlers only set it, so a
 // save in progress completes; the program acts on it at its next keyboard test or mouse read.
 extern volatile std::sig_atomic_t endsignal;
-// Installs the handlers of the three signals.
+// Installs the handlers of these signals.
 void watchsignals();
 // Called by the reads after the host's: a noted signal asks for the end, status 128 + its
 // number, while the program has an end procedure.

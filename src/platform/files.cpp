@@ -353,6 +353,7 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
 #endif
     file.fd = fd;
     file.temp = temp;
+    file.links = exists ? static_cast<unsigned long>(st.st_nlink) : 0;
     return true;
 }
 
@@ -393,6 +394,10 @@ bool endreplace(pendingfile &file, std::string &reason, bool record, bool flushe
     if (rename(file.temp.c_str(), file.target.c_str()) != 0)
         return failwith(reason, errno, -1, file.temp, record);
     if (record) pending = 0;
+    if (file.links > 1)
+        std::fprintf(stderr,
+                     "%s: the file had %lu other %s (hard links), which keep the old contents\n",
+                     file.target.c_str(), file.links - 1, file.links == 2 ? "name" : "names");
     return true;
 }
 
@@ -411,8 +416,12 @@ bool regularfile(const char *name, std::string &reason) {
     return true;
 }
 
-bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
-                   std::string &reason) {
+namespace {
+
+// readwholefile, with every line checked against linelimit (when not 0) as it comes in.
+bool readfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
+              long &longline, std::string &reason) {
+    longline = 0;
     // The type is checked before the file is opened, since opening a device can act on it, and
     // again on what was opened, without waiting, in case the name changed in between.
     if (!regularfile(name, reason)) return false;
@@ -429,6 +438,12 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
         return false;
     }
     data.clear();
+    // Room for what the file holds now, so that a large file is not copied as the buffer grows;
+    // a text grows as its lines pass the check.
+    if (st.st_size > 0 && !linelimit)
+        data.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
+    size_t linestart = 0;
+    long line = 1;
     while (data.size() < limit) {
         size_t had = data.size(), want = std::min(READ_CHUNK, limit - had);
         data.resize(had + want);
@@ -441,9 +456,31 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
             return false;
         }
         if (n == 0) break;
+        for (size_t i = had; linelimit && i < data.size(); ++i)
+            if (data[i] == '\n') linestart = i + 1, ++line;
+        if (linelimit && data.size() - linestart > linelimit) {
+            longline = line;
+            reason = "line " + std::to_string(line) + ": longer than " + std::to_string(linelimit) +
+                     " bytes";
+            close(fd);
+            return false;
+        }
     }
     close(fd);
     return true;
+}
+
+}  // namespace
+
+bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
+                   std::string &reason) {
+    long longline;
+    return readfile(name, limit, 0, data, longline, reason);
+}
+
+bool readtextfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
+                  long &longline, std::string &reason) {
+    return readfile(name, limit, linelimit, data, longline, reason);
 }
 
 bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason,

@@ -14,6 +14,11 @@ bool regularfile(const char *name, std::string &reason);
 // device or a directory is refused without waiting on it. On failure returns false with the
 // reason.
 bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason);
+// The same for a text read a line at a time: stops at the first line longer than linelimit
+// bytes and returns false with longline set to its number (counted from 1), or to 0 on other
+// failures.
+bool readtextfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
+                  long &longline, std::string &reason);
 
 // Replaces the file's contents with data: writes a new file in the same directory, flushes it
 // to disk and renames it over the old one, then flushes the directory, so that a failure at any
@@ -21,10 +26,12 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, s
 // its target (a loop or a chain of more than 40 links is refused); anything there but a regular
 // file is refused. The new file has the old one's permissions, owner, group, access control list
 // and extended attributes, or the save is refused; a file that did not exist gets 0666 less the
-// umask. Temporary files of earlier saves that were killed are removed from the directory once
-// they are over a minute old and no longer being written. On failure returns false with the
-// reason, and opened (when given) tells whether the new file had been created: false when the
-// file could not be opened for replacing at all, true when writing it failed.
+// umask. The new file is the name's alone: other names (hard links) of the old file keep the
+// old contents, and standard error says so when there were any. Temporary files of earlier saves
+// that were killed are removed from the directory once they are over a minute old and no longer
+// being written. On failure returns false with the reason, and opened (when given) tells whether
+// the new file had been created: false when the file could not be opened for replacing at all, true
+// when writing it failed.
 bool replacefile(const char *name, const uint8_t *data, size_t length, std::string &reason,
                  bool *opened = nullptr);
 
@@ -41,6 +48,7 @@ void abandonreplace();
 struct pendingfile {
     int fd = -1;
     std::string temp, target, dir;
+    unsigned long links = 0;  // the names the old file had
 };
 bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfile &file,
                  std::string &reason);

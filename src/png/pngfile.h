@@ -43,6 +43,16 @@ bool ispng(const uint8_t *data, size_t length);
 // begin with a PNG signature and a header.
 bool pngheader(const uint8_t *data, size_t length, long &width, long &height);
 
+// The most bytes a PNG with this start (signature and header) can hold when none of its
+// pixels is more than 8 bytes and its other chunks hold no more than extra bytes in all: its
+// image data stored uncompressed, with every row's filter byte, interlaced or not, and the
+// framing of all chunks. 0 when the data does not begin with a PNG header.
+size_t pngsizebound(const uint8_t *data, size_t length, size_t extra);
+
+// The frames of an animated PNG besides its default image (the one a decode gives), by its
+// animation control chunk; 0 for a still picture.
+long pngotherframes(const uint8_t *data, size_t length);
+
 // Decodes a whole PNG. Pictures of more than maxpixels pixels are refused before their data is
 // read. keep names the private chunks to return (four letters each). On failure returns false
 // with libpng's reason.

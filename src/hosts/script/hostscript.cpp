@@ -134,6 +134,9 @@ int buttonbit(const std::string &word) {
 
 // Parses one line into commands; returns an error text, empty when the line is good.
 std::string parseline(const std::string &text, int lineno, bool &nomouse) {
+    // Blank lines and comments, the bulk of a long script, cost no more than their reading.
+    size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos || text[first] == '#') return "";
     std::istringstream in(text);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
@@ -229,6 +232,8 @@ lineresult readline(std::string &text) {
     if (c == EOF && std::ferror(script)) return LINE_FAILED;
     if (c == EOF && text.empty()) return LINE_END;
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    // A byte-order mark, as some editors save, is no part of the first line.
+    if (scriptline == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     return text.size() > LINE_LIMIT ? LINE_TOOLONG : LINE_READ;
 }
 
@@ -239,8 +244,10 @@ bool readcommands(bool &nomouse, std::string &reason) {
     nextcommand = 0;
     std::string text;
     while (commands.empty()) {
-        std::string where =
-            "event script " + scriptpath + " line " + std::to_string(scriptline + 1);
+        // Made only for a line that fails: a blank line costs no more than reading it.
+        auto where = [] {
+            return "event script " + scriptpath + " line " + std::to_string(scriptline);
+        };
         switch (readline(text)) {
             case LINE_END:
                 return true;
@@ -248,14 +255,14 @@ bool readcommands(bool &nomouse, std::string &reason) {
                 reason = "cannot read event script " + scriptpath + ": " + std::strerror(errno);
                 return false;
             case LINE_TOOLONG:
-                reason = where + ": longer than " + std::to_string(LINE_LIMIT) + " bytes";
+                reason = where() + ": longer than " + std::to_string(LINE_LIMIT) + " bytes";
                 return false;
             case LINE_READ:
                 break;
         }
         std::string error = parseline(text, scriptline, nomouse);
         if (!error.empty()) {
-            reason = where + ": " + error;
+            reason = where() + ": " + error;
             return false;
         }
     }

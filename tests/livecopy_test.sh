@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The live recovery copy of a window session, under a virtual X server: while the user draws
+# steadily (a click every half second for ten seconds) the copy keeps up, so kill -9 leaves a
+# copy that equals the drawing of at most a second before; and when no copy can be written the
+# window says so in its notice, and standard error gives the reason.
+# Usage: livecopy_test.sh path/to/pixomat. Exits 77 (skipped) when the X tools are missing.
+set -uo pipefail
+
+pixomat=$(realpath "$1")
+for tool in Xvfb xdotool xwd convert od; do
+    command -v "$tool" >/dev/null || { echo "live copy test: skipped, needs $tool" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+unset PIXOMAT_SCRIPT PIXOMAT_ASPECT PIXOMAT_SCALE SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "live copy test: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+# The centre of cell (col, row) of an 8 x 8 icon in window pixels, at scale 2 with the 4:3
+# stretch (as in window_test.sh).
+cellinwindow() {
+    awk -v c="$1" -v r="$2" 'BEGIN {
+        x = int(47 + c * 43.5 + 21.75); y = int(1 + r * 43.5 + 21.75)
+        printf "%d %d", 2 * x, int(y * 960 / 350) }'
+}
+# Starts a session on the new 8 x 8 icon $1 with the state folder $2; sets session and wid.
+start() {
+    (cd "$work" && XDG_STATE_HOME=$2 PIXOMAT_SCALE=2 exec "$pixomat" "$1" 8 8) \
+        >"$work/$1.out" 2>"$work/$1.err" &
+    session=$!
+    pids+=($session)
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1 - Pixomat" | head -1)
+    [[ -n $wid ]] || { fail "$1: no window appeared"; return 1; }
+    xdotool windowfocus "$wid" 2>/dev/null
+}
+now() { date +%s.%N; }
+# The notice's place in the panel (screen 448..639 x 136..143) as the window shows it.
+notice() {
+    xwd -silent -id "$wid" | convert xwd:- -crop 384x22+896+373 +repage -format '%#' info:
+}
+
+# 1. Steady drawing: cell i (row-major) painted white at about 0.5 s * i, then kill -9.
+start STEADY.ICO "$work/state" || exit 1
+clicks=()
+begin=$(now)
+for i in $(seq 0 19); do
+    wake=$(awk -v b="$begin" -v i="$i" -v n="$(now)" 'BEGIN { d = b + 0.5 * i - n; print (d > 0 ? d : 0) }')
+    sleep "$wake"
+    xdotool mousemove --window "$wid" $(cellinwindow $((i % 8)) $((i / 8))) click 1
+    clicks+=("$(now)")
+done
+sleep "$(awk -v b="$begin" -v n="$(now)" 'BEGIN { d = b + 10 - n; print (d > 0 ? d : 0) }')"
+killed=$(now)
+kill -KILL "$session"
+wait "$session" 2>/dev/null
+copy=$(compgen -G "$work/state/pixomat/STEADY-*.ICO")
+if [[ $(echo "$copy" | grep -c .) -ne 1 ]]; then
+    fail "steady drawing: kill -9 left $(echo "$copy" | grep -c .) recovery copies, expected 1"
+else
+    # The painted cells as a string of 0 and 1, row-major: bit 7 - col of plane 0 of each row
+    # (white sets all four planes, which must agree).
+    cells=$(od -An -v -tu1 -j4 -N32 "$copy" | tr -s ' \n' ' ' | awk '{
+        for (r = 0; r < 8; ++r) {
+            for (p = 1; p < 4; ++p) if ($(r * 4 + p + 1) != $(r * 4 + 1)) bad = 1
+            for (c = 0; c < 8; ++c) printf "%d", int($(r * 4 + 1) / 2 ^ (7 - c)) % 2
+        }
+        if (bad) printf " planes"
+    }')
+    painted=$(echo "$cells" | tr -cd 1 | wc -c)
+    # Every click more than a second before the kill must be in the copy (with a fifth of a
+    # second for the event's way from xdotool through the X server to the editor on a busy
+    # machine).
+    needed=0
+    for t in "${clicks[@]}"; do
+        awk -v t="$t" -v k="$killed" 'BEGIN { exit !(t < k - 1.2) }' && needed=$((needed + 1))
+    done
+    prefix=$(printf '1%.0s' $(seq "$painted"))$(printf '0%.0s' $(seq $((64 - painted))))
+    [[ $cells == "$prefix" ]] || fail "steady drawing: the copy is not the drawing of some moment: $cells"
+    ((painted >= needed)) ||
+        fail "steady drawing: the copy holds $painted of the cells, the drawing had $needed a second before the kill"
+    echo "live copy test: the copy held $painted cells; $needed were painted a second before the kill, ${#clicks[@]} in all"
+fi
+
+# 2. The copy cannot be written (a file stands where the state folder would be): a notice in
+# the window and the reason on standard error; with a good folder the notice's place stays
+# blank.
+: >"$work/blocked"
+for case in good:"$work/goodstate" blocked:"$work/blocked"; do
+    name=${case%%:*}
+    state=${case#*:}
+    start "$name.ICO" "$state" || continue
+    blank=$(notice)
+    xdotool mousemove --window "$wid" $(cellinwindow 3 3) click 1
+    sleep 2
+    shown=$(notice)
+    if [[ $name == good ]]; then
+        [[ $shown == "$blank" ]] || fail "good folder: something is shown at the notice's place"
+        compgen -G "$state/pixomat/good-*.ICO" >/dev/null || fail "good folder: no live copy"
+    else
+        [[ $shown != "$blank" ]] || fail "blocked folder: no notice in the window"
+        grep -q "^Unable to write the recovery copy $state/pixomat\. " "$work/$name.ICO.err" ||
+            fail "blocked folder: standard error has: $(cat "$work/$name.ICO.err")"
+    fi
+    kill -KILL "$session"
+    wait "$session" 2>/dev/null
+done
+
+if ((failures)); then
+    echo "live copy test: $failures failures" >&2
+    exit 1
+fi
+echo "live copy test: passed"
