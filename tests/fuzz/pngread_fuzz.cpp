@@ -13,6 +13,10 @@
 #define ispng pageispng
 #define pngheader pagepngheader
 #define decodepng pagedecodepng
+#define pngsizebound pagepngsizebound
+#define pngotherframes pagepngotherframes
+size_t pagepngsizebound(const uint8_t *data, size_t length, size_t extra);
+long pagepngotherframes(const uint8_t *data, size_t length);
 bool pageispng(const uint8_t *data, size_t length);
 bool pagepngheader(const uint8_t *data, size_t length, long &width, long &height);
 bool pagedecodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage &out,
@@ -21,6 +25,8 @@ bool pagedecodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngim
 #undef ispng
 #undef pngheader
 #undef decodepng
+#undef pngsizebound
+#undef pngotherframes
 
 namespace {
 
