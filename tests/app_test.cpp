@@ -143,6 +143,9 @@ TEST(startup, helpAndVersionLeaveEveryOtherCommandLineAsItWas) {
          AFTERBANNER,
          "Unable to open icon file --version=.\n" + SYNTAX},
     };
+    // Copies go to a state directory of the test's own.
+    tempdir state;
+    setenv("XDG_STATE_HOME", state.path.c_str(), 1);
     for (const auto &c : cases) {
         tempdir dir;
         std::string name = dir.file(c.args[0]);
@@ -158,12 +161,22 @@ TEST(startup, helpAndVersionLeaveEveryOtherCommandLineAsItWas) {
         runresult r = runpixomat(dir.path, c.args, c.script);
         std::string shown = c.args[0] + " (" + std::to_string(c.args.size()) + " arguments)";
         EXPECT_EQ(r.status, c.status) << shown;
-        // A file that cannot be opened has its reason on standard error, nothing else does.
+        // A file that cannot be opened has its reason on standard error, and a new icon over
+        // an existing file names the copy that keeps the file; nothing else says anything.
         bool unopened = c.out.rfind("Unable to open icon file ", 0) == 0;
-        EXPECT_EQ(r.err, unopened ? "Unable to open icon file " + c.args[0] +
-                                        ". No such file or directory\n"
-                                  : "")
-            << shown;
+        if (c.args.size() == 3 && c.file == ICON)
+            EXPECT_EQ(r.err.rfind(c.args[0] +
+                                      " exists and is not read; the first save replaces it. It "
+                                      "is kept in " +
+                                      state.file("pixomat/"),
+                                  0),
+                      0u)
+                << shown << r.err;
+        else
+            EXPECT_EQ(r.err, unopened ? "Unable to open icon file " + c.args[0] +
+                                            ". No such file or directory\n"
+                                      : "")
+                << shown;
         if (c.check == USAGE) {
             EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << shown << r.out;
             EXPECT_NE(r.out.find("man pixomat"), std::string::npos) << r.out;
@@ -173,6 +186,7 @@ TEST(startup, helpAndVersionLeaveEveryOtherCommandLineAsItWas) {
             EXPECT_EQ(afterbanner(r), c.out) << shown;
         }
     }
+    unsetenv("XDG_STATE_HOME");
 }
 
 TEST(startup, dimensionsAreReadAsAtolInSixteenBits) {
@@ -391,11 +405,8 @@ int32_t endticks() {
 }
 void endwarp(int, int) {}
 void endtitle(const char *, bool) {}
-int endaskclose(const char *) {
-    return CLOSE_CANCEL;
-}
-const hostprocs endhost = {"endasking", nullptr, endstart, endstop,     endread,
-                           endticks,    endwarp, endtitle, endaskclose, false};
+const hostprocs endhost = {"endasking", nullptr, endstart, endstop, endread,
+                           endticks,    endwarp, endtitle, false};
 
 void editwithendhost() {
     registerhost(&endhost);
@@ -800,6 +811,10 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
     if (!fs::is_directory(examples)) GTEST_SKIP() << "no recorded sessions at " << examples;
     const fs::path home = fs::current_path();
     registerhost(&scripthost);
+    // A session that starts a new icon over a file keeps the file as a copy: in a state
+    // directory of the test's own.
+    tempdir state;
+    setenv("XDG_STATE_HOME", state.path.c_str(), 1);
     int sessions = 0;
     for (const auto &e : fs::directory_iterator(examples)) {
         const fs::path dir = e.path();
@@ -845,6 +860,7 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
             EXPECT_EQ(differing, 0) << name << " " << shot;
         }
     }
+    unsetenv("XDG_STATE_HOME");
     EXPECT_GT(sessions, 0);
 }
 

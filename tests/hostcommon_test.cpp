@@ -216,12 +216,8 @@ void fakewarp(int x, int y) {
 
 void faketitle(const char *, bool) {}
 
-int fakeaskclose(const char *) {
-    return CLOSE_CANCEL;
-}
-
-const hostprocs fakehost = {"fake",    nullptr,  fakestart, fakestop,     fakeread,
-                            faketicks, fakewarp, faketitle, fakeaskclose, false};
+const hostprocs fakehost = {"fake",    nullptr,  fakestart, fakestop, fakeread,
+                            faketicks, fakewarp, faketitle, false};
 
 // Runs the editor on a new icon of w x h with the batch; returns the icon's pixels as the
 // preview shows them at the end, row by row.

@@ -58,8 +58,8 @@ desktop-file-validate "$prefix/share/applications/pixomat.desktop" >"$work/dfv" 
     [[ ! -s $work/dfv ]] || fail "desktop-file-validate: $(cat "$work/dfv")"
 grep -qx 'Categories=Graphics;2DGraphics;RasterGraphics;' "$prefix/share/applications/pixomat.desktop" ||
     fail "desktop entry: not in the Graphics categories"
-grep -qx 'Exec=pixomat %f' "$prefix/share/applications/pixomat.desktop" ||
-    fail "desktop entry: does not open the file given to it"
+grep -qx 'Exec=pixomat --open %f' "$prefix/share/applications/pixomat.desktop" ||
+    fail "desktop entry: does not open the file given to it, or the start screen without one"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.pixomat.pixomat.metainfo.xml" \
     >"$work/as" 2>&1 || fail "appstreamcli validate: $(cat "$work/as")"
 
@@ -94,6 +94,15 @@ for heading in "Using it" "Event scripts"; do
             END { exit !found }' "$work/pixomat.txt" ||
             fail "pixomat.1 lacks the README's row \"$row\" ($heading)"
     done <<<"$rows"
+    # The rows' texts keep their semicolons: each "word; word" of the table is in the page.
+    pairs=$(awk -v h="$heading" '
+        /^#+ / { sub(/^#+ +/, ""); inside = ($0 == h); next }
+        inside && /^\|/ { print }' "$source/README.md" | grep -oE '[A-Za-z)]+; [A-Za-z]+')
+    while IFS= read -r pair; do
+        [[ -z $pair ]] && continue
+        grep -qE -- "${pair%%;*}; +${pair##*; }" "$work/pixomat.txt" ||
+            fail "pixomat.1 lost the semicolon of \"$pair\" ($heading)"
+    done <<<"$pairs"
 done
 
 # The installed editor runs an event script: paint the top-left cell white, save, quit.

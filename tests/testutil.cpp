@@ -66,8 +66,18 @@ runresult runpixomat(const std::string &dir, const std::vector<std::string> &arg
     return runpixomatwith(dir, args, script ? scriptpath.c_str() : nullptr, measure);
 }
 
+namespace {
+// The state directory of the editors that a test starts without choosing one: recovery copies
+// and the recent list never reach the user's own.
+const std::string &teststatehome() {
+    static tempdir state;
+    return state.path;
+}
+}  // namespace
+
 pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
                    const char *scriptpath, bool measure) {
+    const std::string &statehome = teststatehome();
     std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr", peakpath = dir + "/.peak";
     std::string helper = PIXOMAT_PEAKMEMORY_DEFAULT;
     std::string binary = pixomatbinary();
@@ -76,6 +86,7 @@ pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::freopen(outpath.c_str(), "wb", stdout);
         std::freopen(errpath.c_str(), "wb", stderr);
+        setenv("XDG_STATE_HOME", statehome.c_str(), 0);
         if (scriptpath)
             setenv("PIXOMAT_SCRIPT", scriptpath, 1);
         else

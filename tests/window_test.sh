@@ -341,43 +341,38 @@ waitexit() {
     { wait "$session"; } 2>/dev/null
     status=$?
 }
-# The message box, once it is on the display (empty when it did not appear).
-findbox() {
-    box=""
+# Light blue pixels in the window: the question's title bar adds thousands to the few of the
+# panel's title.
+lightblue() {
+    local n
+    n=$(xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -fill black +opaque "#5555FF" \
+        -fill white -opaque "#5555FF" -format "%[fx:round(mean*w*h)]" info: 2>/dev/null)
+    echo "${n:-0}"
+}
+questionshown() {
+    (($(lightblue) > before + 2000))
+}
+# Sends the close request, waits for the question in the window and answers it with button $1
+# (1 Save, 2 Don't save, 3 Cancel) by its key.
+closeanswer() {
+    before=$(lightblue)
+    "$wmclose" "$wid" || fail "wmclose failed"
+    local shown=""
     for _ in $(seq 50); do
-        box=$(xwininfo -root -tree | awk '/"Unsaved changes - Pixomat"/ {print $1}' | head -1)
-        [[ -n $box ]] && return
+        questionshown && shown=1 && break
         sleep 0.1
     done
-}
-# The centres of the box's buttons, left to right: the areas of the button colour of SDL's
-# message box in a picture of it.
-boxbuttons() {
-    xwd -silent -id "$box" | convert xwd:- -fill black +opaque "#696663" -fill white -opaque "#696663" \
-        -define connected-components:verbose=true -define connected-components:area-threshold=200 \
-        -connected-components 8 null: |
-        awk '$NF == "srgb(255,255,255)" && $4 > 1000 {
-            split($2, g, /[x+]/); printf "%d %d %d\n", g[3], g[3] + g[1] / 2, g[4] + g[2] / 2 }' |
-        sort -n | awk '{print $2, $3}'
-}
-# Sends the close request, waits for the box and clicks its button $1 (1 Save, 2 Don't save,
-# 3 Cancel).
-closeanswer() {
-    "$wmclose" "$wid" || fail "wmclose failed"
-    findbox
-    if [[ -z $box ]]; then
-        fail "close request: no message box appeared"
+    if [[ -z $shown ]]; then
+        fail "close request: no question appeared in the window"
         return
     fi
-    local at
-    at=$(boxbuttons | sed -n "$1p")
-    [[ $(boxbuttons | wc -l) -eq 3 ]] || fail "message box: $(boxbuttons | wc -l) buttons found, expected 3"
-    xdotool mousemove --window "$box" $at click 1
+    local keys=(s d Escape)
+    xdotool key --window "$wid" "${keys[$1 - 1]}"
     for _ in $(seq 50); do
-        xwininfo -root -tree | grep -q '"Unsaved changes - Pixomat"' || return
+        questionshown || return
         sleep 0.1
     done
-    fail "message box still shown after the click"
+    fail "the question is still shown after its answer"
 }
 # The recovery copy that the session's standard error names, checked against the reference.
 checkcopy() {

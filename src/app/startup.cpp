@@ -46,13 +46,17 @@ const char SYNTAX[] =
 const char USAGE[] =
     "Usage: pixomat ICONFILE\n"
     "       pixomat NEWICONFILE WIDTH HEIGHT\n"
+    "       pixomat --open [ICONFILE]\n"
     "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
-    "one of the given size, which is written on the first save.\n"
+    "one of the given size, which is written on the first save (an existing file of that name\n"
+    "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
+    "icons, recovered drawings, folders), or opens the icon file named.\n"
     "\n"
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
     "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
-    "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit (nothing is saved),\n"
-    "       Ctrl+Z undo, Ctrl+Y redo, Alt+Enter full screen.\n"
+    "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit without a question,\n"
+    "       Ctrl+O open, Ctrl+N new, Ctrl+S save as, Ctrl+Z undo, Ctrl+Y redo,\n"
+    "       Alt+Enter full screen. A file dropped on the window opens.\n"
     "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
     "\n";
 
@@ -62,8 +66,8 @@ const char USAGEEND[] =
     "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
     "\n"
     "Unsaved drawings are kept as recovery copies in $XDG_STATE_HOME/pixomat/ (by default\n"
-    "~/.local/state/pixomat/) when a session ends without saving; open one with\n"
-    "pixomat PATH, and save it under the icon's name to restore it.\n"
+    "~/.local/state/pixomat/) when a session ends without saving; pixomat --open offers\n"
+    "them among its recovered drawings, and restores one as its icon.\n"
     "pixomat --version prints the version. More in the manual: man pixomat\n";
 
 void banner() {
@@ -137,6 +141,44 @@ void endonexit() {
     if (editing && activehost && activehost->desktop) endprogram({END_EXITED, 1, "", ""});
 }
 
+// --open as the first argument, with a file name or without, when nothing of that name exists.
+bool openoption(int argc, char **argv) {
+    struct stat st;
+    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 &&
+           lstat(argv[1], &st) != 0 && errno == ENOENT;
+}
+
+// A new icon over an existing file: the first save would replace what this run never read, so
+// the file as it is goes into a recovery copy first.
+void keepoldfile(const char *name) {
+    // Only a regular file is ever replaced: a save refuses anything else.
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::string path, reason;
+    if (keepreplaced(name, path, reason))
+        std::fprintf(stderr,
+                     "%s exists and is not read; the first save replaces it. It is kept in %s\n",
+                     name, path.c_str());
+    else
+        std::fprintf(
+            stderr,
+            "%s exists and is not read; the first save replaces it. Unable to keep it in %s. %s\n",
+            name, path.c_str(), reason.c_str());
+}
+
+// The start from a desktop menu: the icon named, or the start screen (with the reason when the
+// icon cannot be opened: a menu has no console), then the editor as on any start.
+int frontdoor(const char *name) {
+    if (mousereset() == 0) return refuse("Mouse required.\n");
+    recentwanted = true;
+    editing = true;
+    onend = endonrequest;
+    std::string reason;
+    bool opened = name && openicon(name, reason);
+    if (opened || choosestart(reason)) editloop();
+    return endprogram({END_QUIT, 0, "", ""});
+}
+
 }  // namespace
 
 int16_t dimension(const char *text) {
@@ -184,7 +226,9 @@ int pixomatmain(int argc, char **argv) {
         return endprogram(
             {END_GRAPHICS, 1, std::string("Graphics error: ") + grapherrormsg(error) + "\n", ""});
     }
+    if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (argc != 2 && argc != 4) return refuse("");
+    bool keepunread = false;
     iconname = argv[1];
     if (argc == 2) {
         switch (loadimage(argv[1])) {
@@ -205,15 +249,21 @@ int pixomatmain(int argc, char **argv) {
         int16_t width = dimension(argv[2]), height = dimension(argv[3]);
         if (width <= 0 || height <= 0) return refuse("Invalid icon dimensions.\n");
         createimage(width, height);
+        keepunread = true;
     }
     if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
     announcerecovery(argv[1]);
+    if (keepunread) keepoldfile(argv[1]);
+    // A desktop session's icon is recent, made or opened, so that the start screen can offer
+    // its recovery copy whatever ends the session.
+    noterecent(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
     editing = true;
     onend = endonrequest;
+    beginicon();
     editloop();
     return endprogram({END_QUIT, 0, "", ""});
 }

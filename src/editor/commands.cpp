@@ -3,13 +3,17 @@
 // swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
 // editor running with the drawing intact and says so in a notice under the size labels.
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "dialogs/dialogs.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/endrequest.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -23,7 +27,8 @@ namespace {
 
 constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
               KEY_ALT_L = altkey('l'), KEY_ALT_X = altkey('x'), KEY_ALT_C = altkey('c'),
-              KEY_ALT_M = altkey('m');
+              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'), KEY_CTRL_O = ctrlkey('o'),
+              KEY_CTRL_S = ctrlkey('s');
 
 char notice[25];
 
@@ -40,6 +45,31 @@ void showrestored() {
     refreshgrid();
 }
 
+// Whether the icon may be left for another: without unsaved changes at once, else as the
+// question is answered (a save that fails keeps the icon, with its notice).
+bool mayleave(const char *leaving) {
+    if (!unsaved()) return true;
+    switch (asksave(iconname, leaving)) {
+        case ANSWER_SAVE:
+            return savecommand();
+        case ANSWER_DISCARD:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void saveascommand() {
+    std::filesystem::path here(iconname);
+    std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
+    if (!browsefolder(folder, true, here.filename().string(), chosen)) return;
+    if (!saveimage(chosen.c_str())) {
+        shownotice("Save failed");
+        return;
+    }
+    renameicon(chosen);
+}
+
 }  // namespace
 
 void showcolor() {
@@ -54,6 +84,7 @@ bool savecommand() {
     }
     marksaved();
     droprecovery();
+    noterecent(iconname);
     return true;
 }
 
@@ -62,16 +93,24 @@ void closecommand() {
         quitflag = 1;
         return;
     }
-    switch (activehost ? activehost->askclose(iconname) : CLOSE_CANCEL) {
-        case CLOSE_SAVE:
+    switch (asksave(iconname, "closing")) {
+        case ANSWER_SAVE:
             if (savecommand()) quitflag = 1;
             break;
-        case CLOSE_DISCARD:
+        case ANSWER_DISCARD:
             quitflag = 1;
             break;
         default:
             break;
     }
+}
+
+void dropcommand(const std::string &path) {
+    recentwanted = true;
+    if (!mayleave("opening another icon")) return;
+    std::string reason;
+    leaveicon();
+    if (!openicon(shortname(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {
@@ -125,6 +164,16 @@ void keycommand(int16_t code) {
             break;
         case KEY_ALT_X:
             quitflag = 1;
+            break;
+        case KEY_CTRL_O:
+        case KEY_CTRL_N:
+            recentwanted = true;
+            if (mayleave(code == KEY_CTRL_O ? "opening another icon" : "starting a new icon"))
+                choosestart("", code == KEY_CTRL_N);
+            break;
+        case KEY_CTRL_S:
+            recentwanted = true;
+            saveascommand();
             break;
         case KEY_ALT_C:
             clearimage();

@@ -4,8 +4,11 @@
 // showed, moves the cursor to the pointer's cell and dispatches to a tool, a colour choice or a
 // key command. The image's changes go into the undo history at the start of the next pass,
 // so that a Paint drag, which paints on every pass while the button is held, is one change.
-// A close request also ends the poll. Everything is drawn while the pointer is hidden: the driver
-// draws the pointer over the screen on its own, and a drawing under it would be spoilt.
+// A close request or a dropped file also ends the poll. Everything is drawn while the pointer is
+// hidden: the driver draws the pointer over the screen on its own, and a drawing under it would be
+// spoilt.
+#include <string>
+
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
@@ -122,17 +125,20 @@ void poll() {
             mousecelly = cell.row;
         }
     } while (keycode == 0 && mousecellx == curx && mousecelly == cury && buttons == 0 &&
-             !closewaiting());
+             !closewaiting() && !dropwaiting());
 }
 
 }  // namespace
 
-void editloop() {
+void beginicon() {
     reseteditstate();
     resethistory();
     marksaved();
     resetrecovery();
     dragging = false;
+}
+
+void editloop() {
     mouseshow();
     blinkdue = tickclock();
     do {
@@ -148,6 +154,7 @@ void editloop() {
         if (!(dragging && (buttons & 1) && !(buttons & 2) && keycode != 32)) commitchange();
         dragging = false;
         if (takeclose()) closecommand();
+        if (std::string dropped; takedrop(dropped)) dropcommand(dropped);
         if (quitflag) break;
         if (editstatetakes()) {
             clearnotice();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "editor/editor.h"
 
@@ -37,9 +38,11 @@ void reseteditstate();
 void keycommand(int16_t code);
 // Alt+S: saves the icon file, or shows the notice of a failed save and returns false.
 bool savecommand();
-// The window's close request: quits at once without unsaved changes, else asks the host
+// The window's close request: quits at once without unsaved changes, else asks on screen
 // whether to save them first, quit without them, or go on.
 void closecommand();
+// A file dropped on the window: opened in place of the icon, asking first about unsaved changes.
+void dropcommand(const std::string &path);
 void rightclick();
 void paletteclick();
 void nextcolor();

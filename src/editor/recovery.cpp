@@ -219,6 +219,14 @@ void marksaved() {
     emergencybaseline(saved.data(), saved.size());
 }
 
+void marksavedas(const uint8_t *data, size_t length) {
+    saved.assign(data, data + length);
+}
+
+void adoptrecovery(const std::string &path) {
+    copypath = path;
+}
+
 bool unsaved() {
     return saved.size() != imagelen || std::memcmp(saved.data(), imagebuf, imagelen) != 0;
 }
@@ -384,7 +392,24 @@ bool recoveryfailed() {
     return lastfailed;
 }
 
-void announcerecovery(const char *name) {
+bool keepreplaced(const char *name, std::string &path, std::string &reason) {
+    std::vector<uint8_t> data;
+    path = name;
+    if (!readwholefile(name, REPLACED_LIMIT, data, reason)) return false;
+    int dirfd = opencopydir(reason);
+    if (dirfd < 0) {
+        path = recoverydir();
+        return false;
+    }
+    path = newcopypath();
+    bool ok = writecopyat(dirfd, fs::path(path).filename().string(), name, data.data(), data.size(),
+                          reason);
+    if (ok) prunecopies(dirfd);
+    close(dirfd);
+    return ok;
+}
+
+bool newercopy(const char *name, std::string &copy, std::string &when) {
     struct query {
         std::string prefix, suffix;
     } q;
@@ -399,13 +424,27 @@ void announcerecovery(const char *name) {
                    n.compare(n.size() - q.suffix.size(), q.suffix.size(), q.suffix) == 0;
         },
         &q);
-    if (copies.empty()) return;
+    if (copies.empty()) return false;
     std::error_code ec;
     fs::file_time_type filetime = fs::last_write_time(name, ec);
-    if (!ec && copies[0].time <= filetime) return;
-    announced = copies[0].path.string();
+    if (!ec && copies[0].time <= filetime) return false;
+    copy = copies[0].path.string();
+    struct stat st;
+    std::time_t t = stat(copy.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    std::tm local;
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    when = stamp;
+    return true;
+}
+
+void announcerecovery(const char *name) {
+    std::string copy, when;
+    if (!newercopy(name, copy, when)) return;
+    announced = copy;
     std::fprintf(stderr,
                  "A recovery copy of %s newer than the file exists: %s (open it with: pixomat "
                  "%s)\n",
-                 name, copies[0].path.c_str(), copies[0].path.c_str());
+                 name, copy.c_str(), copy.c_str());
 }

@@ -12,6 +12,8 @@ constexpr int RECOVERY_KEPT = 50;
 
 // The image buffer as it is now is what the icon file holds (after a load, a save, a reload).
 void marksaved();
+// The icon file holds these bytes (a restored copy is unsaved against them).
+void marksavedas(const uint8_t *data, size_t length);
 // Whether the image buffer differs from what the icon file holds.
 bool unsaved();
 // Shows the unsaved mark in the window's title when it changed.
@@ -22,6 +24,9 @@ void resetrecovery();
 // Writes the image buffer as this session's copy, replacing the one it wrote before. On
 // failure returns false with the reason; path is the copy's path either way.
 bool writerecovery(std::string &path, std::string &reason);
+// Takes a copy restored into the editor as this session's own: the session's next copy
+// replaces it, and a save removes it.
+void adoptrecovery(const std::string &path);
 // Removes this session's copy, if it wrote one.
 void droprecovery();
 // Called after every pass of the main loop: in a desktop session, the first change of the
@@ -34,6 +39,14 @@ void keeprecovery();
 // Whether the last attempt to write the live copy failed: quitting then would lose the
 // drawing (for a question before the quit command).
 bool recoveryfailed();
+// A new icon started over an existing file, which the first save replaces unread: the file as
+// it is goes into a copy of its own (no larger than REPLACED_LIMIT bytes), named as the icon's
+// copies are. On failure false with the reason; path is the copy's path either way.
+constexpr size_t REPLACED_LIMIT = 16 * 1024 * 1024;
+bool keepreplaced(const char *name, std::string &path, std::string &reason);
+// The newest copy of the icon file name, when it is newer than the file (or the file is gone),
+// with its time as local "YYYY-MM-DD HH:MM:SS".
+bool newercopy(const char *name, std::string &copy, std::string &when);
 // Says on standard error when a copy of the icon file name newer than the file exists.
 void announcerecovery(const char *name);
 

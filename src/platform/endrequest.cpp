@@ -6,6 +6,8 @@
 
 namespace {
 bool closerequest;
+bool dropped;
+std::string droppedpath;
 
 void notesignal(int signal) {
     endsignal = signal;
@@ -34,6 +36,22 @@ bool takeclose() {
     bool was = closerequest;
     closerequest = false;
     return was;
+}
+
+void dropevent(const char *path) {
+    dropped = true;
+    droppedpath = path;
+}
+
+bool dropwaiting() {
+    return dropped;
+}
+
+bool takedrop(std::string &path) {
+    if (!dropped) return false;
+    dropped = false;
+    path = droppedpath;
+    return true;
 }
 
 void watchsignals() {

@@ -1,6 +1,7 @@
 // Requests to end the program: the window's close request and the signals SIGTERM, SIGHUP,
 // SIGINT, SIGQUIT and SIGUSR1, which come from outside its keys and buttons, and the end request
-// through which every end of the program goes to the one procedure that serves it.
+// through which every end of the program goes to the one procedure that serves it. A file
+// dropped on the window comes from outside too, and waits here for the editor.
 #pragma once
 
 #include <csignal>
@@ -37,6 +38,12 @@ void closeevent();
 // Program side: whether a close request waits; taking it clears it.
 bool closewaiting();
 bool takeclose();
+
+// Host side: a file was dropped on the window (the last of several counts).
+void dropevent(const char *path);
+// Program side: whether a dropped file waits to be opened; taking it gives its path.
+bool dropwaiting();
+bool takedrop(std::string &path);
 
 // The signal that asked the program to end, 0 while none has. The handlers only set it, so a
 // save in progress completes; the program acts on it at its next keyboard test or mouse read.

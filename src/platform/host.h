@@ -27,9 +27,6 @@ struct hostprocs {
     void (*warp)(int x, int y);
     // The icon file being edited and whether it has unsaved changes, for a window title.
     void (*title)(const char *name, bool unsaved);
-    // The close request found unsaved changes: asks the user (CLOSE_SAVE, CLOSE_DISCARD or
-    // CLOSE_CANCEL) about the icon file name.
-    int (*askclose)(const char *name);
     // A session on the user's desktop: it keeps a recovery copy of unsaved changes while it
     // runs and leaves one whenever it ends with them.
     bool desktop;
@@ -38,8 +35,6 @@ struct hostprocs {
     void (*setclipboard)(const std::string &text) = nullptr;
     bool (*getclipboard)(std::string &text) = nullptr;
 };
-
-enum : int { CLOSE_SAVE, CLOSE_DISCARD, CLOSE_CANCEL };
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
 void registerhost(const hostprocs *host);

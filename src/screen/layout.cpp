@@ -49,6 +49,13 @@ void drawfilename(const char *name) {
 
 }  // namespace
 
+void showfilename(const char *name) {
+    setfillstyle(SOLID_FILL, 0);
+    bar(PANEL_LEFT, 112, SCREEN_WIDTH - 1, 119);
+    setcolor(14);
+    drawfilename(name);
+}
+
 // The geometry is fixed for the run, so every grid line and cell edge is computed here once, by
 // the formulas in the grid's arithmetic, and drawing a cell costs no real arithmetic at all.
 void computegeometry() {

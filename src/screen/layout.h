@@ -33,6 +33,8 @@ struct screenpos {
 };
 
 void drawscreen(const char *name);
+// The file name in the panel replaced, after the icon was saved under another name.
+void showfilename(const char *name);
 // The icon's width and height under the file name; drawn in black, they are erased.
 void drawsizelabels(int16_t colour);
 void computegeometry();

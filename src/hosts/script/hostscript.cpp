@@ -40,15 +40,16 @@ enum commandkind {
     CMD_SHOT,
     CMD_CLOSE,
     CMD_CLIPPUT,
-    CMD_CLIPSAVE
+    CMD_CLIPSAVE,
+    CMD_DROP
 };
 
 struct scriptcommand {
     commandkind kind;
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
-                             // CMD_CLOSE: x = the answer when the editor asks
+                             // CMD_CLOSE: x = the key that answers the question, or 0
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
-    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE
+    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE, CMD_DROP
     int line = 0;
 };
 
@@ -69,6 +70,7 @@ quietreads quiet;
 int32_t now;
 int waitleft;
 int buttons;
+// The key that answers the question of a close request, once the editor has taken it.
 int closeanswer;
 // The system clipboard of a headless run.
 std::string clipboardtext;
@@ -176,6 +178,19 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
+    if (verb == "type" && args >= 1) {
+        // The characters after the word, inner blanks included, each as its key.
+        size_t from = text.find_first_not_of(" \t", text.find(verb) + verb.size());
+        size_t to = text.find_last_not_of(" \t\r");
+        c.kind = CMD_KEYS;
+        for (size_t i = from; i <= to; ++i) {
+            unsigned char ch = static_cast<unsigned char>(text[i]);
+            if (ch < 32 || ch > 126) return "only printable ASCII can be typed: " + quoted(text);
+            c.codes.push_back(ch);
+        }
+        commands.push_back(c);
+        return "";
+    }
     if (verb == "wait" && args == 1) {
         if (!parsenumber(words[1], 0, 999999, c.x)) return "the tick count must be a number";
         c.kind = CMD_WAIT;
@@ -183,16 +198,27 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         return "";
     }
     if (verb == "close" && args <= 1) {
-        static const char *const answers[] = {"save", "dontsave", "cancel"};
-        static_assert(CLOSE_SAVE == 0 && CLOSE_DISCARD == 1 && CLOSE_CANCEL == 2);
+        // The answer is the key that takes its button in the editor's question; "ask" leaves
+        // the question to the commands that follow.
+        static const struct {
+            const char *word;
+            int key;
+        } answers[] = {{"save", 's'}, {"dontsave", 'd'}, {"cancel", 27}, {"ask", 0}};
         c.kind = CMD_CLOSE;
-        c.x = CLOSE_CANCEL;
+        c.x = 27;
         if (args == 1) {
-            auto a = std::find(std::begin(answers), std::end(answers), words[1]);
+            auto a = std::find_if(std::begin(answers), std::end(answers),
+                                  [&](const auto &a) { return words[1] == a.word; });
             if (a == std::end(answers))
-                return "the answer to close must be save, dontsave or cancel";
-            c.x = static_cast<int>(a - std::begin(answers));
+                return "the answer to close must be save, dontsave, cancel or ask";
+            c.x = a->key;
         }
+        commands.push_back(c);
+        return "";
+    }
+    if (verb == "drop" && args == 1) {
+        c.kind = CMD_DROP;
+        c.file = words[1];
         commands.push_back(c);
         return "";
     }
@@ -307,6 +333,9 @@ void apply(const scriptcommand &c) {
             closeanswer = c.x;
             closeevent();
             break;
+        case CMD_DROP:
+            dropevent(c.file.c_str());
+            break;
         case CMD_CLIPPUT: {
             std::vector<uint8_t> data;
             std::string reason;
@@ -344,7 +373,7 @@ bool scriptstart(std::string &reason) {
     now = 0;
     waitleft = 0;
     buttons = 0;
-    closeanswer = CLOSE_CANCEL;
+    closeanswer = 0;
     clipboardtext.clear();
     closescript();
     // A FIFO or a device would block the start or never end.
@@ -390,6 +419,11 @@ void scriptstop() {
 }
 
 void scriptread(bool idle) {
+    if (closeanswer && !closewaiting()) {
+        keyevent(closeanswer);
+        closeanswer = 0;
+        return;
+    }
     if (!quiet.read(idle)) return;
     quiet.restart();
     if (waitleft > 0) {
@@ -414,10 +448,6 @@ void scriptwarp(int, int) {}
 
 void scripttitle(const char *, bool) {}
 
-int scriptaskclose(const char *) {
-    return closeanswer;
-}
-
 void scriptsetclipboard(const std::string &text) {
     clipboardtext = text;
 }
@@ -434,6 +464,6 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",       scriptwanted, scriptstart,        scriptstop,
-                              scriptread,     scriptticks,  scriptwarp,         scripttitle,
-                              scriptaskclose, false,        scriptsetclipboard, scriptgetclipboard};
+const hostprocs scripthost = {"script",   scriptwanted,       scriptstart,       scriptstop,
+                              scriptread, scriptticks,        scriptwarp,        scripttitle,
+                              false,      scriptsetclipboard, scriptgetclipboard};

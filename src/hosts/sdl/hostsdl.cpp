@@ -32,7 +32,6 @@
 
 #include "hosts/common/pacing.h"
 #include "hosts/common/pixels.h"
-#include "hosts/sdl/closebox.h"
 #include "hosts/sdl/present.h"
 #include "hosts/sdl/sdlmap.h"
 #include "hosts/sdl/xdisplay.h"
@@ -257,6 +256,12 @@ void handleevent(const SDL_Event &e) {
         case SDL_QUIT:
             // The window's close button: the program decides whether to ask first.
             closeevent();
+            pacingwoke();
+            break;
+        case SDL_DROPFILE:
+            // A file dropped on the window: the program opens it, asking first as it must.
+            if (e.drop.file) dropevent(e.drop.file);
+            SDL_free(e.drop.file);
             pacingwoke();
             break;
     }
@@ -502,10 +507,6 @@ void sdltitle(const char *name, bool unsaved) {
     if (window) SDL_SetWindowTitle(window, windowtitle().c_str());
 }
 
-int sdlaskclose(const char *name) {
-    return askclosebox(window, name);
-}
-
 }  // namespace
 
 namespace {
@@ -528,6 +529,5 @@ bool sdlgetclipboard(std::string &text) {
 
 }  // namespace
 
-const hostprocs sdlhost = {"sdl",       nullptr,  sdlstart,        sdlstop,
-                           sdlread,     sdlticks, sdlwarp,         sdltitle,
-                           sdlaskclose, true,     sdlsetclipboard, sdlgetclipboard};
+const hostprocs sdlhost = {"sdl",   nullptr,  sdlstart, sdlstop,         sdlread,        sdlticks,
+                           sdlwarp, sdltitle, true,     sdlsetclipboard, sdlgetclipboard};

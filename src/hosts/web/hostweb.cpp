@@ -270,12 +270,6 @@ void webtitle(const char *name, bool unsaved) {
     showtitle(name, unsaved);
 }
 
-// The page never sends a close request: leaving it with unsaved changes is the browser's own
-// question, which the page asks for while the title shows the mark.
-int webaskclose(const char *) {
-    return CLOSE_CANCEL;
-}
-
 }  // namespace
 
 // The icon's place on the screen (left, top, width, height), for the page's PNG export: the
@@ -300,5 +294,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *webiconfile() {
     return file;
 }
 
-const hostprocs webhost = {"web",    nullptr, webstart, webstop,     webread,
-                           webticks, webwarp, webtitle, webaskclose, false};
+const hostprocs webhost = {"web",    nullptr, webstart, webstop, webread,
+                           webticks, webwarp, webtitle, false};

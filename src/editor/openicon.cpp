@@ -1,0 +1,235 @@
+// Opening an icon in the running editor, the one way every open goes: the start screen, the
+// commands open, new and save as, a file dropped on the window, and the start-up itself. The
+// icon's size can differ from the last one's, so the screen set-up runs again for it, with the
+// editor state, the undo history and the unsaved state begun afresh. The name is kept here, so
+// that iconname stays valid whoever asked for the open.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialogs.h"
+#include "editor/editstate.h"
+#include "editor/recovery.h"
+#include "image/iconfile.h"
+#include "image/imagestore.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/mouse.h"
+#include "screen/layout.h"
+
+namespace {
+
+std::string openname;
+
+// The editor screen for the icon now in the image buffer, under its name.
+void setupicon(const std::string &name) {
+    openname = name;
+    iconname = openname.c_str();
+    setfillstyle(SOLID_FILL, 0);
+    bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+    drawscreen(iconname);
+    beginicon();
+    graphtitle(iconname);
+}
+
+// The image of the icon being left, kept until the new one is in place.
+struct oldimage {
+    uint8_t *buf;
+    uint16_t len;
+    int16_t w, h;
+};
+
+oldimage takeimage() {
+    oldimage old = {imagebuf, imagelen, iconw, iconh};
+    imagebuf = nullptr;
+    imagelen = 0;
+    return old;
+}
+
+void putback(const oldimage &old) {
+    freeimage();
+    imagebuf = old.buf;
+    imagelen = old.len;
+    iconw = old.w;
+    iconh = old.h;
+}
+
+}  // namespace
+
+std::string shortname(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::path rel =
+        std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
+    return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
+}
+
+void leaveicon() {
+    if (!imagebuf) return;
+    if (unsaved() && activehost && activehost->desktop) {
+        std::string path, reason;
+        if (writerecovery(path, reason))
+            std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
+                         path.c_str());
+        else
+            std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
+                         reason.c_str());
+    } else if (!unsaved()) {
+        droprecovery();
+    }
+}
+
+bool readicon(const char *file, std::string &reason) {
+    oldimage old = takeimage();
+    switch (loadimage(file)) {
+        case LOAD_OK:
+            if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
+                delete[] old.buf;
+                return true;
+            }
+            reason = "Size too large. Width <= 192, Height <= 174.";
+            break;
+        case LOAD_CANNOTOPEN:
+            reason = std::string("Unable to open icon file ") + file + ". " + imagefault;
+            break;
+        case LOAD_MALFORMED:
+            reason = std::string("Invalid icon file ") + file + ": " + imagefault + ".";
+            break;
+    }
+    putback(old);
+    return false;
+}
+
+void renameicon(const std::string &name) {
+    droprecovery();
+    openname = name;
+    iconname = openname.c_str();
+    marksaved();
+    resetrecovery();
+    graphtitle(iconname);
+    showfilename(iconname);
+    noterecent(iconname);
+}
+
+bool openicon(const std::string &name, std::string &reason) {
+    if (!readicon(name.c_str(), reason)) return false;
+    mousehide();
+    setupicon(name);
+    noterecent(iconname);
+    announcerecovery(iconname);
+    std::string copy, when;
+    if (newercopy(iconname, copy, when) &&
+        askquestion("Recovered drawing",
+                    "A recovery copy of " + name + " from " + when +
+                        " is newer than the file. Restore it (unsaved), or keep the file as it is?",
+                    {"Restore", "Keep the file"}, 0, 1) == 0) {
+        std::string fault;
+        if (!restoreicon(name, copy, fault)) tellfailure("Not restored", fault);
+    }
+    return true;
+}
+
+void newicon(const std::string &name, int16_t width, int16_t height) {
+    oldimage old = takeimage();
+    delete[] old.buf;
+    createimage(width, height);
+    mousehide();
+    setupicon(name);
+}
+
+bool restoreicon(const std::string &name, const std::string &copy, std::string &reason) {
+    std::vector<uint8_t> data, filebytes;
+    std::string fault;
+    if (!readwholefile(copy.c_str(), ICON_FILE_LIMIT, data, fault)) {
+        reason = "Unable to open the recovery copy " + copy + ". " + fault;
+        return false;
+    }
+    const char *bad = iconfault(data.data(), data.size());
+    if (!bad &&
+        (iconwidth(data.data()) > ICON_MAX_WIDTH || iconheight(data.data()) > ICON_MAX_HEIGHT))
+        bad = "Size too large";
+    if (bad) {
+        reason = "Invalid recovery copy " + copy + ": " + bad + ".";
+        return false;
+    }
+    // The copy's changes are unsaved against the icon as its file holds it; an icon never
+    // saved is a blank one of the copy's size.
+    if (!readwholefile(name.c_str(), ICON_FILE_LIMIT, filebytes, fault) ||
+        iconfault(filebytes.data(), filebytes.size())) {
+        iconpicture blank;
+        blank.width = iconwidth(data.data());
+        blank.height = iconheight(data.data());
+        blank.pixels.assign(static_cast<size_t>(blank.width) * blank.height, 0);
+        filebytes = encodeicon(blank);
+    }
+    delete[] takeimage().buf;
+    imagelen = static_cast<uint16_t>(data.size());
+    imagebuf = new uint8_t[imagelen];
+    std::memcpy(imagebuf, data.data(), imagelen);
+    iconw = iconwidth(imagebuf);
+    iconh = iconheight(imagebuf);
+    // Written here, not by a capture: the next capture reads the whole preview.
+    markimagerows(0, iconh - 1);
+    mousehide();
+    setupicon(name);
+    marksavedas(filebytes.data(), filebytes.size());
+    adoptrecovery(copy);
+    showunsaved();
+    noterecent(iconname);
+    return true;
+}
+
+bool choosestart(const std::string &reason, bool fornew) {
+    startoffer offer;
+    offer.reason = reason;
+    offer.iconopen = imagebuf != nullptr;
+    offer.fornew = fornew;
+    offer.recent = recenticons();
+    for (const auto &icon : offer.recent) {
+        recoveredicon r;
+        r.icon = icon;
+        if (newercopy(icon.c_str(), r.copy, r.when)) offer.recovered.push_back(r);
+    }
+    if (offer.iconopen) {
+        std::filesystem::path here(iconname);
+        offer.folder = here.has_parent_path() ? here.parent_path().string() : ".";
+    }
+    for (;;) {
+        startchoice choice = startscreen(offer);
+        std::string fault;
+        switch (choice.kind) {
+            case startchoice::LEAVE:
+                return false;
+            case startchoice::NEW: {
+                // Its first save would replace a file of that name unread.
+                struct stat st;
+                if (lstat(choice.name.c_str(), &st) == 0 && !askreplace(choice.name.c_str())) {
+                    offer.fornew = true;
+                    offer.reason.clear();
+                    offer.name = choice.name;
+                    break;
+                }
+                if (offer.iconopen) leaveicon();
+                newicon(choice.name, choice.width, choice.height);
+                return true;
+            }
+            case startchoice::OPEN:
+            case startchoice::RESTORE: {
+                // A failed open goes back to the icon being left, which is as it was.
+                if (offer.iconopen) leaveicon();
+                std::string name = shortname(choice.name);
+                bool opened = choice.kind == startchoice::OPEN
+                                  ? openicon(name, fault)
+                                  : restoreicon(name, choice.copy, fault);
+                if (opened) return true;
+                offer.reason = fault;
+                offer.name = choice.name;
+                break;
+            }
+        }
+    }
+}

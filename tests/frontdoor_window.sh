@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The front door in a real window under a virtual X server with openbox: the start screen that
+# the desktop entry's command shows, and the close question asked in the window itself. While
+# the question is up for 10 s the window answers every ping of the window manager, so its title
+# never gets "[Not Responding]", and it keeps showing the question; Cancel keeps the editor
+# running, and Don't save then ends it. A session killed with kill -9 is restored from the
+# start screen. A file dropped on the window opens, after the question when there are unsaved
+# changes.
+# Usage: frontdoor_window.sh path/to/pixomat path/to/wmping path/to/pixomat.desktop
+# path/to/xdnddrop. Exits 77
+# (skipped) when the X tools or openbox are missing.
+set -uo pipefail
+
+pixomat=$(realpath "$1")
+wmping=$(realpath "$2")
+desktop=$(realpath "$3")
+xdnddrop=$(realpath "$4")
+for tool in Xvfb openbox xdotool xwd xprop convert; do
+    command -v "$tool" >/dev/null || { echo "front door window test: skipped, needs $tool" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+unset PIXOMAT_SCRIPT PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
+export PIXOMAT_SCALE=1
+export XDG_STATE_HOME=$work/state
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+# Light blue pixels in the window: the title bar of the editor's own screens adds thousands to
+# the few of the panel's title.
+lightblue() {
+    local n
+    n=$(xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -fill black +opaque "#5555FF" \
+        -fill white -opaque "#5555FF" -format "%[fx:round(mean*w*h)]" info: 2>/dev/null)
+    echo "${n:-0}"
+}
+# The title as the window manager shows it (its visible name, else the window's own).
+shownname() {
+    local v
+    v=$(xprop -id "$wid" _NET_WM_VISIBLE_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p')
+    [[ -n $v ]] || v=$(xdotool getwindowname "$wid" 2>/dev/null)
+    echo "$v"
+}
+# A key that ends the session: its window goes at the press, so xdotool's release finds no
+# window and is sent again to the display, lest the key stay down for the next window.
+lastkey() {
+    xdotool key --window "$wid" "$1" 2>/dev/null
+    xdotool keyup "$1" 2>/dev/null
+}
+findwindow() {
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
+    [[ -n $wid ]] || fail "no window named \"$1\" appeared"
+}
+
+# The desktop entry's command, as a launcher runs it without a file: the start screen.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[[ $exec_line == "pixomat --open %f" ]] || fail "the desktop entry runs \"$exec_line\""
+command=${exec_line//%f/}
+(cd "$work" && exec "$pixomat" ${command#pixomat }) >"$work/start.out" 2>&1 &
+session=$!
+pids+=($session)
+findwindow "^Pixomat$"
+if [[ -n $wid ]]; then
+    sleep 0.5
+    (($(lightblue) > 5000)) || fail "the start screen is not shown"
+    # Its Quit button, at (170, 305) of the screen: the window shows the screen's 350 rows
+    # in 480.
+    xdotool mousemove --window "$wid" 170 $((305 * 480 / 350)) click 1
+    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$session" 2>/dev/null && fail "Quit on the start screen did not quit"
+fi
+
+# The close question, left open for 10 s.
+(cd "$work" && exec "$pixomat" Q.ICO 8 8) >"$work/q.out" 2>"$work/q.err" &
+session=$!
+pids+=($session)
+findwindow "Q.ICO - Pixomat"
+# A cell drawn (the click repeated until the window has taken it) makes unsaved changes.
+for _ in $(seq 20); do
+    xdotool mousemove --window "$wid" 60 60 click 1
+    sleep 0.2
+    [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] && break
+done
+[[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "no unsaved changes after a click"
+before=$(lightblue)
+"$wmping" close "$wid" || fail "wmping close failed"
+for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+(($(lightblue) > before + 2000)) || fail "close: no question in the window"
+slowest=$("$wmping" ping "$wid" 10) || fail "a ping went unanswered while the question was up: $slowest"
+echo "slowest answer to a ping while asking: ${slowest} ms"
+[[ $(shownname) == *"Not Responding"* ]] && fail "the title became \"$(shownname)\""
+(($(lightblue) > before + 2000)) || fail "the question is no longer shown after 10 s"
+xdotool key --window "$wid" Escape
+sleep 0.5
+kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
+(($(lightblue) > before + 2000)) && fail "the question is still shown after Cancel"
+[[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
+"$wmping" close "$wid"
+for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+lastkey d
+for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$session" 2>/dev/null; then
+    fail "Don't save did not end the editor"
+else
+    wait "$session"
+    status=$?
+    ((status == 0)) || fail "Don't save: status $status"
+    grep -q "The unsaved drawing is kept in" "$work/q.err" || fail "no recovery copy named: $(cat "$work/q.err")"
+fi
+
+# A window session killed with kill -9 leaves its live recovery copy; the start screen offers
+# it among the recovered drawings, and restoring and saving it gives the drawing back.
+printf 'key alt+s\nkey alt+x\n' >"$work/save.txt"
+(cd "$work" && PIXOMAT_SCRIPT=save.txt "$pixomat" K.ICO 8 8 >/dev/null 2>&1)
+(cd "$work" && exec "$pixomat" --open K.ICO) >"$work/k.out" 2>"$work/k.err" &
+session=$!
+pids+=($session)
+findwindow "K.ICO - Pixomat"
+for _ in $(seq 20); do
+    xdotool mousemove --window "$wid" 200 200 click 1
+    sleep 0.2
+    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
+done
+copy=""
+for _ in $(seq 50); do
+    copy=$(compgen -G "$XDG_STATE_HOME/pixomat/K-*" | head -1)
+    [[ -n $copy ]] && break
+    sleep 0.1
+done
+kill -9 "$session"
+wait "$session" 2>/dev/null
+if [[ -z $copy ]]; then
+    fail "the killed session left no recovery copy"
+else
+    cp "$copy" "$work/drawing.ICO"
+    cmp -s "$work/drawing.ICO" "$work/K.ICO" && fail "the copy equals the saved file"
+    (cd "$work" && exec "$pixomat" --open) >"$work/r.out" 2>"$work/r.err" &
+    session=$!
+    pids+=($session)
+    findwindow "^Pixomat$"
+    sleep 0.5
+    # The recent list has the focus; Tab goes to the recovered drawings, Enter restores.
+    xdotool key --window "$wid" Tab
+    sleep 0.3
+    xdotool key --window "$wid" Return
+    for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break; sleep 0.1; done
+    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
+        fail "restored: the title is \"$(xdotool getwindowname "$wid")\""
+    xdotool key --window "$wid" alt+s
+    for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
+    cmp -s "$work/drawing.ICO" "$work/K.ICO" || fail "the restored and saved icon differs from the drawing"
+    [[ -e $copy ]] && fail "the save left the recovery copy"
+    lastkey alt+x
+    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$session" 2>/dev/null && fail "Alt+X did not end the restored session"
+fi
+
+# Files dropped on the window (an XDND drop, as from a file manager): the first opens at once,
+# the second after Don't save.
+cp "$work/K.ICO" "$work/E.ICO"
+(cd "$work" && exec "$pixomat" D.ICO 8 8) >"$work/d.out" 2>"$work/d.err" &
+session=$!
+pids+=($session)
+findwindow "D.ICO - Pixomat"
+sleep 0.3
+"$xdnddrop" "$wid" "$work/K.ICO" || fail "the drop of K.ICO was not taken"
+for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
+[[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] ||
+    fail "dropped K.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+for _ in $(seq 20); do
+    xdotool mousemove --window "$wid" 300 300 click 1
+    sleep 0.2
+    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
+done
+before=$(lightblue)
+"$xdnddrop" "$wid" "$work/E.ICO" || fail "the drop of E.ICO was not taken"
+for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+(($(lightblue) > before + 2000)) || fail "a drop with unsaved changes asked nothing"
+xdotool key --window "$wid" d
+for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] && break; sleep 0.1; done
+[[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] ||
+    fail "dropped E.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+lastkey alt+x
+for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+
+((failures == 0)) || { echo "front door window test: $failures failures" >&2; exit 1; }
+echo "front door window test: passed"
