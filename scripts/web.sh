@@ -9,13 +9,17 @@ cd "$(dirname "$0")/.."
 builddir=${PIXOMAT_WEB_DIR:-build-web}
 site="$builddir/site"
 
+# The command that runs a command as root: sudo when not root.
+asroot() {
+  [[ $(id -u) -ne 0 ]] && echo sudo
+  return 0
+}
+
 build() {
   if ! command -v emcmake >/dev/null; then
-    sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
     echo "web.sh: installing emscripten" >&2
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends emscripten cmake ninja-build >&2
+    $(asroot) apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends emscripten cmake ninja-build >&2
   fi
   # Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -26,7 +30,58 @@ build() {
   cmake --build "$builddir" >&2
   mkdir -p "$site"
   # Only what changed, so that a page being served or tested is not rewritten under it.
-  cp -u web/index.html web/page.js web/style.css "$builddir/pixomat-web.js" "$builddir/pixomat-web.wasm" "$site/"
+  cp -u web/index.html web/page.js web/style.css web/manifest.webmanifest \
+    "$builddir/pixomat-web.js" "$builddir/pixomat-web.wasm" "$site/"
+  appicons
+  # The service worker keeps the page's files under a name made from their contents, so that a
+  # new build replaces the kept ones.
+  local version
+  version=$(cd "$site" && cat "${SITE_FILES[@]}" | sha256sum | cut -c1-16)
+  sed "s/@VERSION@/$version/" web/sw.js >"$site/sw.js.new"
+  replaceifchanged "$site/sw.js.new" "$site/sw.js"
+}
+
+SITE_FILES=(index.html page.js style.css manifest.webmanifest pixomat-web.js pixomat-web.wasm
+  icon-192.png icon-512.png)
+
+replaceifchanged() {
+  if cmp -s "$1" "$2"; then rm -f "$1"; else mv -f "$1" "$2"; fi
+}
+
+# The application icon at 192 and 512 pixels, made by the native converter from data/pixomat.ico
+# (PIXOMAT_CONVERT names it; else the one in build/, built when missing). 512 is beyond the
+# largest enlargement of a 16-pixel icon: its text form, each pixel doubled, makes a 32-pixel one.
+appicons() {
+  local convert=${PIXOMAT_CONVERT:-}
+  if [[ -z $convert ]]; then
+    local native=${PIXOMAT_BUILD_DIR:-build}
+    if [[ ! -x $native/pixomat-convert ]]; then
+      native="$builddir/native"
+      if ! pkg-config --exists libpng 2>/dev/null; then
+        echo "web.sh: installing libpng for the converter" >&2
+        $(asroot) apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends libpng-dev pkg-config g++ >&2
+      fi
+      if [[ ! -f "$native/build.ninja" ]]; then
+        cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXOMAT_WINDOW=OFF \
+          -DPIXOMAT_TESTS=OFF -DPIXOMAT_BENCH=OFF -DPIXOMAT_WEB=OFF >/dev/null
+      fi
+      cmake --build "$native" --target pixomat-convert >&2
+    fi
+    convert="$native/pixomat-convert"
+  fi
+  local work
+  work=$(mktemp -d)
+  "$convert" --force data/pixomat.ico "$work/icon.txt"
+  awk '{ row = ""; for (i = 1; i <= length($0); i++) row = row substr($0, i, 1) substr($0, i, 1);
+         print row; print row }' "$work/icon.txt" >"$work/double.txt"
+  "$convert" --force "$work/double.txt" "$work/double.ico"
+  "$convert" --force --scale 12 data/pixomat.ico "$work/icon-192.png"
+  "$convert" --force --scale 16 "$work/double.ico" "$work/icon-512.png"
+  for size in 192 512; do
+    replaceifchanged "$work/icon-$size.png" "$site/icon-$size.png"
+  done
+  rm -rf "$work"
 }
 
 case "${1:-}" in

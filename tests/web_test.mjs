@@ -7,50 +7,12 @@
 // the saved file. It also measures the time from navigation to the first picture, the page's
 // processor use while idle with the cursor blinking, and the size of the program's files.
 //
-// Environment: PIXOMAT_BINARY (the native program), PIXOMAT_WEB_SITE (the built page),
-// PIXOMAT_CHROMIUM (the browser; else chromium on PATH). Exit status 77 when the browser or
-// playwright-core is missing.
-import {spawnSync} from 'node:child_process';
+// The environment is webpage.mjs's.
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
+import {SCREEN_W, SCREEN_H, check, driver, finish, launch, runnative, serve, site} from './webpage.mjs';
 
-const SCREEN_W = 640, SCREEN_H = 350;
 const ICON = 'WEB.ICO';
-
-function skip(why) {
-  console.log('skipped: ' + why);
-  process.exit(77);
-}
-
-function findbrowser() {
-  if (process.env.PIXOMAT_CHROMIUM) return process.env.PIXOMAT_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir || '.', name);
-      try {
-        fs.accessSync(p, fs.constants.X_OK);
-        return p;
-      } catch {}
-    }
-  }
-  return null;
-}
-
-const binary = process.env.PIXOMAT_BINARY, site = process.env.PIXOMAT_WEB_SITE;
-if (!binary || !site) {
-  console.error('PIXOMAT_BINARY and PIXOMAT_WEB_SITE must name the program and the page');
-  process.exit(2);
-}
-const browserpath = findbrowser();
-if (!browserpath) skip('no chromium on PATH and PIXOMAT_CHROMIUM not set');
-let chromium;
-try {
-  ({chromium} = await import('playwright-core'));
-} catch {
-  skip('playwright-core is not installed (npm ci)');
-}
 
 // The session. Positions are screen pixels: grid cells on the left, the palette bottom right.
 // It goes through colours (C, the right button, a palette click), the modes (Alt+M), Paint by
@@ -103,43 +65,13 @@ click left
 key alt+s
 `;
 
-// Runs the native editor in a fresh folder; returns the folder.
-function runnative(args, script, infiles = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-web-'));
-  for (const [name, bytes] of Object.entries(infiles)) fs.writeFileSync(path.join(dir, name), bytes);
-  fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  const r = spawnSync(binary, args, {cwd: dir, env: {...process.env, PIXOMAT_SCRIPT: 'script.txt'}});
-  if (r.status !== 0) throw new Error(`native editor: status ${r.status}: ${r.stderr}`);
-  return dir;
-}
-
 // Two shots a blink apart (the colour steps every other tick): their differences are the
 // pixels that blink.
 const SHOTS = 'shot a.png\nwait 2\nshot b.png\nkey alt+x\n';
 
-// A static server for the page, on a free port.
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm'};
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
-  const file = path.join(site, path.normalize(name));
-  if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file)) {
-    res.writeHead(404);
-    return res.end();
-  }
-  res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const server = await serve(), base = server.base;
 
-let failures = 0, checks = 0;
-function check(ok, what) {
-  checks++;
-  if (!ok) failures++;
-  console.log((ok ? 'ok     ' : 'FAILED ') + what);
-}
-
-const browser = await chromium.launch({executablePath: browserpath});
+const browser = await launch();
 try {
   const context = await browser.newContext({viewport: {width: 1330, height: 1100}, acceptDownloads: true});
   const page = await context.newPage();
@@ -148,55 +80,8 @@ try {
   async function sleeps() {
     return page.evaluate(() => Module.sleeps);
   }
-  // Waits until the program has taken every input event and gone to sleep again.
-  async function settle() {
-    await page.waitForFunction(() => Module.idleafter === Module.inputevents);
-  }
-  async function open(query) {
-    await page.goto(base + query);
-    await page.waitForFunction(() => window.firstpicture && Module.sleeps > 0);
-    return page.evaluate(() => window.firstpicture);
-  }
-  // A whole page pixel on the canvas whose screen pixel is (x, y).
-  async function pagepoint(x, y) {
-    const box = await page.evaluate(() => {
-      const r = document.getElementById('screen').getBoundingClientRect();
-      return {left: r.left, top: r.top, width: r.width, height: r.height};
-    });
-    const along = (p, start, length, count) => {
-      for (let c = Math.ceil(start + (p * length) / count); ; c++)
-        if (Math.floor(((c - start) * count) / length) >= p) return c;
-    };
-    return [along(x, box.left, box.width, SCREEN_W), along(y, box.top, box.height, SCREEN_H)];
-  }
-  const KEYS = {space: 'Space', enter: 'Enter', esc: 'Escape', tab: 'Tab', backspace: 'Backspace',
-    up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', home: 'Home',
-    end: 'End', pgup: 'PageUp', pgdn: 'PageDown', ins: 'Insert', del: 'Delete'};
-  function keyname(k) {
-    if (k.startsWith('alt+')) return 'Alt+Key' + k.slice(4).toUpperCase();
-    return KEYS[k] || (/^f\d+$/.test(k) ? k.toUpperCase() : k);
-  }
-  const BUTTONS = {left: 'left', right: 'right', middle: 'middle'};
-  // One event script command as page input; returns the downloads that Alt+S started.
-  async function play(line) {
-    const [verb, ...args] = line.trim().split(/\s+/);
-    const steps = [];
-    if (verb === 'move') {
-      const [px, py] = await pagepoint(+args[0], +args[1]);
-      steps.push(() => page.mouse.move(px, py));
-    } else if (verb === 'click') {
-      steps.push(() => page.mouse.down({button: BUTTONS[args[0]]}));
-      steps.push(() => page.mouse.up({button: BUTTONS[args[0]]}));
-    } else if (verb === 'key') {
-      steps.push(() => page.keyboard.press(keyname(args[0])));
-    } else {
-      throw new Error('the page test cannot play "' + line + '"');
-    }
-    for (const step of steps) {
-      await step();
-      await settle();
-    }
-  }
+  const {settle, open: openurl, play, pagepoint} = driver(page);
+  const open = (query) => openurl(base + query);
 
   // Compares the canvas with a native shot pair, the blinking pixels aside. Shots are read
   // by the browser's own PNG decoder.
@@ -434,14 +319,15 @@ try {
   check(/has ended/.test(await page.textContent('#messages')), 'Alt+X ends the editor and the page says so');
 
   const bytes = ['pixomat-web.wasm', 'pixomat-web.js', 'page.js'].map((f) => fs.statSync(path.join(site, f)).size);
+  const sitefiles = fs.readdirSync(site).map((f) => fs.statSync(path.join(site, f)).size);
   console.log(`figure: first picture ${firstpicture.toFixed(0)} ms after navigation on the first load, ` +
     `${loads.map((t) => t.toFixed(0)).join(', ')} ms on later loads`);
   console.log(`figure: idle with the cursor blinking: ${(idleshare * 100).toFixed(2)}% of a core ` +
     `(renderer task time ${(t1 - t0).toFixed(3)} s over ${((w1 - w0) / 1000).toFixed(1)} s)`);
   console.log(`figure: wasm ${bytes[0]} + JS ${bytes[1]} + page JS ${bytes[2]} = ${bytes[0] + bytes[1] + bytes[2]} bytes`);
+  console.log(`figure: the page's ${sitefiles.length} files ${sitefiles.reduce((a, b) => a + b, 0)} bytes in all`);
 } finally {
   await browser.close();
   server.close();
 }
-console.log(`${checks - failures} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+finish();

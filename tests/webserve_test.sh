@@ -23,6 +23,14 @@ const check = (ok, what) => { console.log((ok ? 'ok     ' : 'FAILED ') + what); 
         'the page is served at ' + base);
   const wasm = await fetch(base + 'pixomat-web.wasm');
   check(wasm.ok && wasm.headers.get('content-type') === 'application/wasm', 'the program is served as application/wasm');
+  // The installed app's files: the manifest, its icons, and the service worker with the build's
+  // version in place.
+  const manifest = await fetch(base + 'manifest.webmanifest').then((r) => r.json()).catch(() => null);
+  const icons = manifest ? await Promise.all(manifest.icons.map((i) => fetch(base + i.src).then((r) => r.ok))) : [];
+  check(manifest && manifest.display === 'standalone' && icons.length === 2 && icons.every(Boolean),
+        'the manifest and its icons are served');
+  const worker = await (await fetch(base + 'sw.js')).text();
+  check(/const VERSION = 'pixomat-[0-9a-f]{16}'/.test(worker), 'the service worker names the build\'s version');
   process.exit(failed ? 1 : 0);
 })();
 JS

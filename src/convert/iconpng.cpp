@@ -3,8 +3,6 @@
 // the editor shows; the icon's own size, trailer and extra bytes travel in the private chunk,
 // and the bits past its width in the chunk of the padding, so that an icon comes back from its
 // PNG byte for byte, also from an enlarged one.
-#include <png.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -195,7 +193,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
         return false;
     }
     // libpng shows an index past the palette as black; such a picture is broken, not black.
-    if (image.colourtype == PNG_COLOR_TYPE_PALETTE) {
+    if (image.colourtype == 3) {  // a palette picture (the page's build has no png.h)
         pngimage stored;
         if (!decodepng(data, length, PNG_AS_STORED, stored, reason,
                        static_cast<size_t>(maxw * maxh))) {

@@ -284,5 +284,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *webiconbox() {
     return box;
 }
 
+// The icon file's bytes as the editor holds them (address, length), for the page's recovery
+// copies of unsaved changes. Null while no icon is loaded.
+extern "C" EMSCRIPTEN_KEEPALIVE const int *webiconfile() {
+    static int file[2];
+    if (!imagebuf) return nullptr;
+    file[0] = static_cast<int>(reinterpret_cast<intptr_t>(imagebuf));
+    file[1] = imagelen;
+    return file;
+}
+
 const hostprocs webhost = {"web",    nullptr, webstart, webstop, webread,
                            webticks, webwarp, webtitle, false};

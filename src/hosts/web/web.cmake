@@ -6,7 +6,10 @@ if(NOT PIXOMAT_SOFT_EXTENDED)
   message(FATAL_ERROR "the emscripten build needs -DPIXOMAT_SOFT_EXTENDED=ON")
 endif()
 
-pixomat_layer(pixomatpng png SOURCES pngstored.cpp)
+# Built for size: the page's files are downloaded, and the editor is light work for any build.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+
+pixomat_layer(pixomatpng png SOURCES pngstored.cpp pngread.cpp)
 pixomat_layer(pixomathostscript hosts/script USES pixomathostcommon pixomatplatform pixomatpng)
 
 add_executable(pixomat-node src/app/main.cpp)
@@ -23,8 +26,31 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node CONTENT
 file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER_WRITE
   OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The page's Export PNG still reads the image store.
-pixomat_layer(pixomathostweb hosts/web USES pixomathostcommon pixomatplatform pixomatimage)
+# The converter's conversions for the page's PNG export and import (not its command line, nor
+# its batches on threads).
+file(GLOB PIXOMAT_WEBCONVERT_SOURCES RELATIVE ${PROJECT_SOURCE_DIR}/src/convert CONFIGURE_DEPENDS
+  src/convert/*.cpp)
+list(REMOVE_ITEM PIXOMAT_WEBCONVERT_SOURCES main.cpp batch.cpp)
+pixomat_layer(pixomatconvertweb convert SOURCES ${PIXOMAT_WEBCONVERT_SOURCES}
+  USES pixomatimage pixomatpng pixomatplatform)
+
+# The converter under node, on the page's PNG reader and writer, so that the converter's own
+# tests check what the page converts.
+add_executable(pixomat-convert-node src/convert/main.cpp src/convert/batch.cpp
+  src/hosts/web/nodesync.cpp)
+target_link_libraries(pixomat-convert-node PRIVATE pixomatconvertweb pixomatimage pixomatpng
+  pixomatplatform)
+target_link_options(pixomat-convert-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(pixomat-convert-node PROPERTIES SUFFIX .js)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pixomat-convert-node CONTENT
+  "#!/bin/sh\nexec node \"$(dirname \"$0\")/pixomat-convert-node.js\" \"$@\"\n")
+file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-convert-node PERMISSIONS OWNER_READ OWNER_WRITE
+  OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The canvas host; the page's Export PNG and PNG import go through the converter.
+pixomat_layer(pixomathostweb hosts/web SOURCES hostweb.cpp webmap.cpp webconvert.cpp
+  USES pixomathostcommon pixomatconvertweb pixomatimage pixomatplatform)
 
 # The canvas's picture is a view of the program's memory, which therefore never grows: it is
 # made large enough for the undo history at the start. The editor blocks in its own loop; Asyncify lets the host's waits return to the browser's
@@ -32,10 +58,15 @@ pixomat_layer(pixomathostweb hosts/web USES pixomathostcommon pixomatplatform pi
 add_executable(pixomat-web src/app/main.cpp)
 target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
 target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatform)
-target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+# The converter's procedures never wait, so Asyncify leaves them as they are.
+set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng pngtoicon* encodeindexedpng* *inflatecodes*
+  *buildcode* *putchunk*)
+list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
+target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
+target_link_options(pixomat-web PRIVATE -Os -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_webiconbox
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
+  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webresult,_webresultlength,_webmessage
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8,UTF8ToString --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 set_target_properties(pixomat-web PROPERTIES SUFFIX .js
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 

@@ -1,0 +1,78 @@
+// The converter's PNG on the page: Export PNG is the picture that pixomat-convert makes of the
+// icon file, and a PNG brought to the page becomes the icon file that pixomat-convert makes of
+// it, refused or mapped to the nearest colours as it does. The page passes bytes in memory it
+// allocates and reads the result (or the reason) through the procedures below.
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "image/imagestore.h"
+
+// The converter's own reader and writer of each of the two formats, as its table of formats
+// names them; called by name, so that the page carries none of the other formats.
+bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
+                  iconpicture &icon, std::string &note, std::string &reason);
+bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                   std::vector<uint8_t> &out, std::string &reason);
+
+namespace {
+
+std::vector<uint8_t> result;
+std::string message;
+
+}  // namespace
+
+// The PNG of the icon the editor holds; false with the reason in webmessage.
+extern "C" EMSCRIPTEN_KEEPALIVE int webexportpng() {
+    result.clear();
+    message.clear();
+    if (!imagebuf) {
+        message = "no icon is open";
+        return 0;
+    }
+    iconpicture icon;
+    std::string note;
+    convertoptions options;
+    if (!readiconfile(imagebuf, imagelen, options, icon, note, message)) return 0;
+    return writepng(icon, options, "", result, message);
+}
+
+// The icon file of a PNG; nearest maps other colours to the nearest, and webmessage then says
+// how many pixels changed. False with the reason in webmessage.
+extern "C" EMSCRIPTEN_KEEPALIVE int webimportpng(const uint8_t *data, int length, int nearest) {
+    result.clear();
+    message.clear();
+    iconpicture icon;
+    convertoptions options;
+    options.nearest = nearest != 0;
+    std::string note;
+    if (!readpng(data, static_cast<size_t>(length), options, icon, note, message)) return 0;
+    // As every read of the converter: the trailer from the PNG's chunk must leave a file the
+    // editor opens.
+    size_t filelength = iconpixelend(icon.width, icon.height) + icon.tail.size();
+    if (filelength >= ICON_FILE_LIMIT) {
+        message = "its icon file would hold " + std::to_string(filelength) +
+                  " bytes, 65536 or more (the trailer and extra bytes are too long)";
+        return 0;
+    }
+    message = note;
+    return writeiconfile(icon, options, "", result, message);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t *webresult() {
+    return result.data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int webresultlength() {
+    return static_cast<int>(result.size());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char *webmessage() {
+    return message.c_str();
+}
