@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -754,13 +755,17 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
         args.push_back(name);
     }
     // Delays are tried until three runs were stopped in the middle of their batch (some
-    // outputs written, not all), within a time limit: a run that finished first halves the next
-    // delay, one stopped before any output doubles it, one stopped midway moves it on.
+    // outputs written, not all), within a time limit. Outputs are named in a short stretch at
+    // the end of each group, and the time a run takes varies from run to run, so once a delay
+    // that came too early and one that came too late are known, delays are drawn between the
+    // last two; a run stopped midway keeps its delay for the next.
     const int MIDWAY = 3;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    int delayms = 40, midway = 0;
+    long delayus = 40000, early = 0, late = 0;
+    int midway = 0;
+    std::mt19937 chance(7);
     while (midway < MIDWAY && std::chrono::steady_clock::now() < limit) {
-        SCOPED_TRACE(std::to_string(delayms) + " ms");
+        SCOPED_TRACE(std::to_string(delayus) + " us");
         std::string out = dir.file("out");
         std::filesystem::remove_all(out);
         pid_t pid = fork();
@@ -773,7 +778,7 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        usleep(static_cast<useconds_t>(delayms) * 1000);
+        usleep(static_cast<useconds_t>(delayus));
         kill(pid, SIGINT);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -799,16 +804,23 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
             }
             closedir(d);
         }
-        std::printf("interrupt after %d ms: %s, %d of %d outputs written\n", delayms,
+        std::printf("interrupt after %ld us: %s, %d of %d outputs written\n", delayus,
                     interrupted ? "stopped" : "finished first", whole, count);
         if (!interrupted || whole == count) {
-            delayms = std::max(1, delayms / 2);
+            late = delayus;
         } else if (whole == 0) {
-            delayms *= 2;
+            early = delayus;
         } else {
             ++midway;
-            delayms = delayms * 5 / 3 + 1;
+            continue;
         }
+        if (late == 0)
+            delayus *= 2;
+        else if (early == 0)
+            delayus /= 2;
+        else
+            delayus = std::uniform_int_distribution<long>(std::min(early, late),
+                                                          std::max(early, late))(chance);
     }
     EXPECT_GE(midway, MIDWAY) << "too few runs were interrupted midway, in the time limit";
 }

@@ -228,7 +228,9 @@ void adoptrecovery(const std::string &path) {
 }
 
 bool unsaved() {
-    return saved.size() != imagelen || std::memcmp(saved.data(), imagebuf, imagelen) != 0;
+    // No image at all (the start screen before an icon is open) is nothing unsaved.
+    if (saved.size() != imagelen) return true;
+    return imagelen != 0 && std::memcmp(saved.data(), imagebuf, imagelen) != 0;
 }
 
 void showunsaved() {
@@ -359,7 +361,8 @@ void droprecovery() {
 
 void noteimage() {
     if (!desktopsession() ||
-        (noted.size() == imagelen && std::memcmp(noted.data(), imagebuf, imagelen) == 0))
+        (noted.size() == imagelen &&
+         (imagelen == 0 || std::memcmp(noted.data(), imagebuf, imagelen) == 0)))
         return;
     noted.assign(imagebuf, imagebuf + imagelen);
     if (!due) changedat = tickclock();
