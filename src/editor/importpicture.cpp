@@ -69,10 +69,10 @@ void importpicture(const std::string &path) {
             tellfailure(NOTBROUGHTIN, file + ": " + sentence(reason));
             return;
         }
-        if (askquestion(
-                "Colours outside the 16",
-                file + ": " + reason + ". Map every such colour to the nearest of the 16 colours?",
-                {"Nearest", "Cancel"}, 0, 1) != 0)
+        if (askquestion("Colours outside the 16",
+                        file + ": " + sentence(reason) +
+                            " Map every such colour to the nearest of the 16 colours?",
+                        {"Nearest", "Cancel"}, 0, 1) != 0)
             return;
         if (!pictureimporter(data, true, icon, mappable, reason)) {
             tellfailure(NOTBROUGHTIN, file + ": " + sentence(reason));
