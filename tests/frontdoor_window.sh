@@ -5,7 +5,7 @@
 # never gets "[Not Responding]", and it keeps showing the question; Cancel keeps the editor
 # running, and Don't save then ends it. A session killed with kill -9 is restored from the
 # start screen. A file dropped on the window opens, after the question when there are unsaved
-# changes.
+# changes; a PNG dropped comes in as a new icon.
 # Usage: frontdoor_window.sh path/to/pixomat path/to/wmping path/to/pixomat.desktop
 # path/to/xdnddrop. Exits 77
 # (skipped) when the X tools or openbox are missing.
@@ -201,6 +201,15 @@ xdotool key --window "$wid" d
 for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] && break; sleep 0.1; done
 [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] ||
     fail "dropped E.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+# A PNG dropped comes in as a new icon named after it, unsaved until Alt+S writes it.
+convert -size 6x4 xc:black -fill '#55FF55' -draw 'point 1,2' "$work/arrow.png"
+"$xdnddrop" "$wid" "$work/arrow.png" || fail "the drop of arrow.png was not taken"
+for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "*ARROW.ICO - Pixomat" ]] && break; sleep 0.1; done
+[[ $(xdotool getwindowname "$wid") == "*ARROW.ICO - Pixomat" ]] ||
+    fail "dropped arrow.png: the title is \"$(xdotool getwindowname "$wid")\""
+xdotool key --window "$wid" alt+s
+for _ in $(seq 50); do [[ -s $work/ARROW.ICO ]] && break; sleep 0.1; done
+[[ -s $work/ARROW.ICO ]] || fail "Alt+S did not write the icon of the dropped arrow.png"
 lastkey alt+x
 for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
 

@@ -1,13 +1,49 @@
 // The program's entry: registers the hosts this build links, in order of preference, and runs
-// the editor. The page's program has the canvas host alone.
+// the editor, with the converter's PNG reader as its picture importer. The page's program has
+// the canvas host alone.
 #include "app/startup.h"
 #if PIXOMAT_WEB
 #include "hosts/web/hostweb.h"
 #else
 #include "hosts/script/hostscript.h"
 #endif
+#if PIXOMAT_PICTURES
+#include "convert/convert.h"
+#include "platform/host.h"
+#endif
 #if PIXOMAT_WINDOW
 #include "hosts/sdl/hostsdl.h"
+#endif
+
+#if PIXOMAT_PICTURES
+namespace {
+
+// A PNG as the converter reads it, its icon as the converter writes it.
+bool importpng(const std::vector<uint8_t> &picture, bool nearest, std::vector<uint8_t> &icon,
+               bool &mappable, std::string &reason) {
+    convertoptions options;
+    options.nearest = nearest;
+    iconpicture read;
+    std::string note;
+    mappable = false;
+    if (!readicon(FORMAT_PNG, picture.data(), picture.size(), options, read, note, reason)) {
+        if (!nearest) {
+            convertoptions mapped = options;
+            mapped.nearest = true;
+            std::string ignored;
+            mappable =
+                readicon(FORMAT_PNG, picture.data(), picture.size(), mapped, read, note, ignored);
+        }
+        // The window asks instead of pointing at the command line's option.
+        const std::string hint = " (--nearest maps it to the nearest)";
+        if (size_t at = reason.find(hint); mappable && at != std::string::npos)
+            reason.erase(at, hint.size());
+        return false;
+    }
+    return writeicon(FORMAT_ICON, read, options, "", false, icon, reason);
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char **argv) {
@@ -15,6 +51,9 @@ int main(int argc, char **argv) {
     registerhost(&webhost);
 #else
     registerhost(&scripthost);
+#endif
+#if PIXOMAT_PICTURES
+    pictureimporter = importpng;
 #endif
 #if PIXOMAT_WINDOW
     registerhost(&sdlhost);

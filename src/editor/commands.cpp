@@ -44,8 +44,10 @@ void showrestored() {
     refreshgrid();
 }
 
-// Whether the icon may be left for another: without unsaved changes at once, else as the
-// question is answered (a save that fails keeps the icon, with its notice).
+}  // namespace
+
+// Without unsaved changes at once, else as the question is answered (a save that fails keeps
+// the icon, with its notice).
 bool mayleave(const char *leaving) {
     if (!unsaved()) return true;
     switch (asksave(iconname, leaving)) {
@@ -57,6 +59,8 @@ bool mayleave(const char *leaving) {
             return false;
     }
 }
+
+namespace {
 
 void saveascommand() {
     std::filesystem::path here(iconname);
@@ -127,6 +131,10 @@ void closecommand() {
 
 void dropcommand(const std::string &path) {
     recentwanted = true;
+    if (ispicture(path)) {
+        importpicture(path);
+        return;
+    }
     if (!mayleave("opening another icon")) return;
     std::string reason;
     leaveicon();

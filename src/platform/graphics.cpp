@@ -109,6 +109,9 @@ uint16_t word(const uint8_t *p) {
 
 }  // namespace
 
+bool (*pictureimporter)(const std::vector<uint8_t> &, bool, std::vector<uint8_t> &, bool &,
+                        std::string &) = nullptr;
+
 void registerhost(const hostprocs *host) {
     for (const hostprocs *h : hosts)
         if (h == host) return;

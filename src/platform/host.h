@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct hostprocs {
     const char *name;
@@ -41,3 +42,10 @@ void registerhost(const hostprocs *host);
 
 // The host selected by initgraph, or null while graphics is closed.
 extern const hostprocs *activehost;
+
+// Brings a picture (a PNG) in as the bytes of an icon file, where the program links a reader
+// of pictures (null: none). nearest maps colours outside the 16 to the nearest of them; without
+// it such a picture is refused with mappable set, so that the editor can offer the mapping. Any
+// other refusal (not a picture that can be read, too large) leaves mappable false.
+extern bool (*pictureimporter)(const std::vector<uint8_t> &picture, bool nearest,
+                               std::vector<uint8_t> &icon, bool &mappable, std::string &reason);

@@ -1,0 +1,119 @@
+// A PNG dropped on the window, through the real binary under the event-script host: the icon it
+// becomes (NAME.ICO beside it, unsaved until saved) equals what the converter makes of the same
+// picture; a picture with a colour outside the 16 asks, and is brought in mapped only when the
+// user takes the nearest colours; one too large is refused with the reason; an icon file of
+// that name is replaced only after the question.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+std::string quoted(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int shell(const std::string &dir, const std::string &command) {
+    return std::system(("cd " + quoted(dir) + " && " + command + " >/dev/null 2>&1").c_str());
+}
+
+std::string converter() {
+    const char *p = std::getenv("PIXOMAT_CONVERT");
+    return quoted(p ? p : PIXOMAT_CONVERT_DEFAULT);
+}
+
+// Pixels of the colour in the rectangle.
+int count(const picture &p, int colour, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) n += p.at(x, y) == colour;
+    return n;
+}
+
+TEST(pngdrop, aPictureBecomesTheIconTheConverterMakes) {
+    // ImageMagick's drawing: EGA red and yellow on black; an off-palette blue; too wide.
+    const std::string exact =
+        "-size 8x6 xc:black -fill '#AA0000' -draw 'point 2,3' -fill "
+        "'#FFFF55' -draw 'point 5,1'";
+    const std::string offpalette = "-size 8x6 xc:black -fill '#123456' -draw 'point 2,3'";
+    const struct {
+        const char *name;
+        std::string picture;  // ImageMagick's arguments making pic.png
+        std::string answers;  // the keys after the drop, up to the save
+        bool asked;           // a question or a refusal was shown
+        const char *nearest;  // the converter's option for the same icon, or null: none made
+    } cases[] = {
+        {"16 colours", exact, "", false, ""},
+        {"off the palette, nearest taken", offpalette, "key enter\n", true, "--nearest"},
+        {"off the palette, cancelled", offpalette, "key esc\n", true, nullptr},
+        {"too large", "-size 200x10 xc:black", "key enter\n", true, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tempdir dir;
+        ASSERT_EQ(shell(dir.path, "convert " + c.picture + " pic.png"), 0);
+        runresult r = runpixomat(dir.path, {"T.ICO", "8", "8"},
+                                 ("drop pic.png\nshot asked.png\n" + c.answers +
+                                  "shot after.png\nkey alt+s\nkey alt+x\n")
+                                     .c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture asked = readpicture(dir.file("asked.png"));
+        ASSERT_EQ(asked.width, 640);
+        // The box's blue band across the middle of the screen.
+        EXPECT_EQ(count(asked, 1, 100, 130, 540, 200) > 1500, c.asked);
+        if (!c.nearest) {
+            EXPECT_FALSE(fileexists(dir.file("PIC.ICO")));
+            EXPECT_TRUE(fileexists(dir.file("T.ICO"))) << "Alt+S saved the icon that stayed";
+            continue;
+        }
+        ASSERT_EQ(shell(dir.path, converter() + " " + c.nearest + " pic.png WANT.ICO"), 0);
+        EXPECT_EQ(readbytes(dir.file("PIC.ICO")), readbytes(dir.file("WANT.ICO")));
+        EXPECT_FALSE(fileexists(dir.file("T.ICO"))) << "Alt+S saved the brought-in icon";
+    }
+}
+
+// An icon file of the name the picture takes is replaced only after the question.
+TEST(pngdrop, anExistingIconIsReplacedOnlyAfterTheQuestion) {
+    const struct {
+        const char *name;
+        const char *answer;
+        bool replaced;
+    } cases[] = {{"Replace", "key r\n", true}, {"Cancel", "key esc\n", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tempdir dir;
+        ASSERT_EQ(shell(dir.path, "convert -size 5x5 xc:'#AA0000' pic.png"), 0);
+        ASSERT_EQ(shell(dir.path, converter() + " pic.png WANT.ICO"), 0);
+        const std::vector<uint8_t> old = {'o', 'l', 'd'};
+        writebytes(dir.file("PIC.ICO"), old);
+        runresult r = runpixomat(
+            dir.path, {"T.ICO", "8", "8"},
+            (std::string("drop pic.png\nshot asked.png\n") + c.answer + "key alt+s\nkey alt+x\n")
+                .c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(count(readpicture(dir.file("asked.png")), 1, 100, 130, 540, 200), 1500);
+        EXPECT_EQ(readbytes(dir.file("PIC.ICO")),
+                  c.replaced ? readbytes(dir.file("WANT.ICO")) : old);
+        EXPECT_EQ(fileexists(dir.file("T.ICO")), !c.replaced);
+    }
+}
+
+// The brought-in icon is unsaved even when its pixels are all black: the close request asks
+// first, and nothing is written without a save.
+TEST(pngdrop, theIconIsUnsavedUntilSaved) {
+    tempdir dir;
+    ASSERT_EQ(shell(dir.path, "convert -size 4x4 xc:black black.png"), 0);
+    runresult r = runpixomat(dir.path, {"T.ICO", "8", "8"},
+                             "drop black.png\nclose ask\nshot asked.png\nkey esc\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fileexists(dir.file("BLACK.ICO")));
+    EXPECT_GT(count(readpicture(dir.file("asked.png")), 1, 100, 130, 540, 200), 1500);
+}
+
+}  // namespace
