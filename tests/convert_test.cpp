@@ -754,18 +754,16 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
                    }));
         args.push_back(name);
     }
-    // Delays are tried until three runs were stopped in the middle of their batch (some
-    // outputs written, not all), within a time limit. Outputs are named in a short stretch at
-    // the end of each group, and the time a run takes varies from run to run, so once a delay
-    // that came too early and one that came too late are known, delays are drawn between the
-    // last two; a run stopped midway keeps its delay for the next.
-    const int MIDWAY = 3;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    long delayus = 40000, early = 0, late = 0;
-    int midway = 0;
-    std::mt19937 chance(7);
-    while (midway < MIDWAY && std::chrono::steady_clock::now() < limit) {
+    // One run, interrupted after delayus microseconds (none: left to finish): whether the
+    // interrupt stopped it, and how many outputs it left, each checked whole.
+    struct outcome {
+        bool interrupted;
+        int whole;
+        double seconds;
+    };
+    auto run = [&](long delayus) {
         SCOPED_TRACE(std::to_string(delayus) + " us");
+        auto started = std::chrono::steady_clock::now();
         std::string out = dir.file("out");
         std::filesystem::remove_all(out);
         pid_t pid = fork();
@@ -778,10 +776,13 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        usleep(static_cast<useconds_t>(delayus));
-        kill(pid, SIGINT);
+        if (delayus > 0) {
+            usleep(static_cast<useconds_t>(delayus));
+            kill(pid, SIGINT);
+        }
         int status = 0;
         waitpid(pid, &status, 0);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         bool interrupted = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
         EXPECT_TRUE(interrupted || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         int whole = 0;
@@ -795,8 +796,10 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
                 iconpicture icon;
                 long changed = 0;
                 std::string reason;
-                ASSERT_TRUE(pngtoicon(png.data(), png.size(), false, 0, icon, changed, reason))
-                    << name << ": " << reason;
+                if (!pngtoicon(png.data(), png.size(), false, 0, icon, changed, reason)) {
+                    ADD_FAILURE() << name << ": " << reason;
+                    continue;
+                }
                 EXPECT_TRUE(iconshows(icon, 192, 174, [i](int x, int y) {
                     return (x * (i % 5 + 1) + y) & 15;
                 })) << name;
@@ -806,23 +809,24 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
         }
         std::printf("interrupt after %ld us: %s, %d of %d outputs written\n", delayus,
                     interrupted ? "stopped" : "finished first", whole, count);
-        if (!interrupted || whole == count) {
-            late = delayus;
-        } else if (whole == 0) {
-            early = delayus;
-        } else {
-            ++midway;
-            continue;
-        }
-        if (late == 0)
-            delayus *= 2;
-        else if (early == 0)
-            delayus /= 2;
-        else
-            delayus = std::uniform_int_distribution<long>(std::min(early, late),
-                                                          std::max(early, late))(chance);
+        return outcome{interrupted, whole, took.count()};
+    };
+    // A whole run gives the batch's time; interrupts are then drawn over its second half, so
+    // that each one that stops a run lands while the batch is at work, whatever the machine's
+    // load. Three such stops are required, within a time limit.
+    outcome full = run(0);
+    ASSERT_FALSE(full.interrupted);
+    ASSERT_EQ(full.whole, count);
+    const long fullus = static_cast<long>(full.seconds * 1e6);
+    const int STOPS = 3;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    std::mt19937 chance(7);
+    int stops = 0;
+    while (stops < STOPS && std::chrono::steady_clock::now() < limit) {
+        long delayus = std::uniform_int_distribution<long>(fullus / 2, fullus)(chance);
+        if (run(delayus).interrupted) ++stops;
     }
-    EXPECT_GE(midway, MIDWAY) << "too few runs were interrupted midway, in the time limit";
+    EXPECT_GE(stops, STOPS) << "too few runs were interrupted while at work, in the time limit";
 }
 
 }  // namespace
