@@ -317,7 +317,7 @@ TEST(startscreen, everyIconsRecoveredDrawingIsOffered) {
 }
 
 // Del on a recovered drawing asks in the window; Remove deletes the copy and the list goes on
-// without it, Keep leaves everything.
+// without it at the same row, Keep leaves everything.
 TEST(startscreen, aRecoveredDrawingIsDismissedAfterTheQuestion) {
     const struct {
         const char *answer;
@@ -335,6 +335,7 @@ TEST(startscreen, aRecoveredDrawingIsDismissedAfterTheQuestion) {
         EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 1500);
         picture after = d.shot("after.png");
         EXPECT_EQ(count(after, 7, 16, 232, 623, 241) > 0, !c.removed) << "the third row";
+        EXPECT_GT(count(after, 3, 16, 222, 623, 231), 4000) << "the second row stays chosen";
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(fileexists(left.copies[i]), i != 1 || !c.removed) << i;
     }

@@ -81,7 +81,8 @@ struct startoffer {
     std::string reason;  // why the last open failed, shown at the foot
     std::string folder;  // where the folder browser starts
     bool iconopen = false;
-    bool fornew = false;  // the name field has the focus, not the lists
+    bool fornew = false;   // the name field has the focus, not the lists
+    int recoveredat = -1;  // else the recovered drawings have it, at this row
     std::string name = "NEW.ICO";
 };
 struct startchoice {

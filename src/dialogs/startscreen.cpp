@@ -3,6 +3,7 @@
 // the recent icons, the recovered drawings, Browse and the way out. It returns what the user
 // chose; opening it is the editor's business, which shows the screen again with the reason when
 // the open fails.
+#include <algorithm>
 #include <cstdlib>
 
 #include "dialogs/dialogs.h"
@@ -184,6 +185,10 @@ startchoice startscreen(const startoffer &offer) {
     savearea(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, covered);
     startstate s{offer, offer.name, "32", "32", offer.reason};
     if (!offer.fornew && !offer.recent.empty()) s.focus = P_RECENT;
+    if (!offer.fornew && offer.recoveredat >= 0 && !offer.recovered.empty()) {
+        s.focus = P_RECOVERED;
+        s.recovered = std::min(offer.recoveredat, static_cast<int>(offer.recovered.size()) - 1);
+    }
     std::string folder = offer.folder;
     startchoice choice;
     for (bool done = false; !done;) {

@@ -199,7 +199,12 @@ bool choosestart(const std::string &reason, bool fornew) {
             case startchoice::LEAVE:
                 return false;
             case startchoice::DISMISS:
+                // The list goes on at the same row, now the next drawing.
                 offer.fornew = false;
+                offer.recoveredat = 0;
+                for (size_t i = 0; i < offer.recovered.size(); ++i)
+                    if (offer.recovered[i].copy == choice.copy)
+                        offer.recoveredat = static_cast<int>(i);
                 if (!dismissrecovery(choice.copy, offer.reason)) break;
                 offer.reason.clear();
                 listrecovered();
@@ -228,6 +233,7 @@ bool choosestart(const std::string &reason, bool fornew) {
                 if (opened) return true;
                 offer.reason = fault;
                 offer.name = choice.name;
+                offer.recoveredat = -1;
                 break;
             }
         }
