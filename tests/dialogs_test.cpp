@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -260,6 +261,83 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
         EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";
         EXPECT_EQ(readbytes(d.dir.file("T.ICO")), drawing);
         EXPECT_EQ(d.copies(), std::vector<std::string>{}) << "the save drops the copy";
+    }
+}
+
+// Copies in the state folder as sessions leave them: of A.ICO (named in the attribute, newer
+// than the icon, which is in no recent list), of B.ICO (named, but gone), of C.ICO (no
+// attribute), and of D.ICO (older than the icon), each drawing one dot at its own place. A is
+// the newest, C the oldest.
+struct leftcopies {
+    std::vector<std::string> copies;  // A, B, C, D
+    std::vector<std::vector<uint8_t>> drawings;
+    explicit leftcopies(const desk &d) {
+        auto now = fs::file_time_type::clock::now();
+        fs::create_directories(d.state.file("pixomat"));
+        const char *stems[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i) {
+            std::string icon = d.dir.file(std::string(stems[i]) + ".ICO");
+            std::string copy = d.state.file("pixomat/" + std::string(stems[i]) + "-20261224-10000" +
+                                            std::to_string(i) + "-0123abcd.ICO");
+            drawings.push_back(iconbytes(8, 8, i + 1, 2));
+            writebytes(copy, drawings.back());
+            if (i != 2) {
+                EXPECT_EQ(setxattr(copy.c_str(), "user.pixomat.icon", icon.data(), icon.size(), 0),
+                          0);
+            }
+            fs::last_write_time(copy, now - std::chrono::minutes(10 + i));
+            if (i == 0 || i == 3) {
+                writebytes(icon, iconbytes(8, 8, 0, 0));
+                fs::last_write_time(icon, now - std::chrono::minutes(i == 0 ? 30 : 1));
+            }
+            copies.push_back(copy);
+        }
+    }
+};
+
+// Every copy newer than its icon is offered, newest first, whether or not the icon was ever
+// opened here; one whose icon is gone or not known too, under its own name. Restoring one and
+// saving writes its drawing under its icon's name and drops the copy.
+TEST(startscreen, everyIconsRecoveredDrawingIsOffered) {
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        desk d;
+        leftcopies left(d);
+        runresult r =
+            d.run({"--open"}, "shot start.png\nmove 100 " + std::to_string(217 + 10 * row) +
+                                  "\nclick left\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture start = d.shot("start.png");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(count(start, 7, 16, 212 + 10 * i, 623, 221 + 10 * i) > 0, i < 3)
+                << "row " << i;
+        EXPECT_EQ(readbytes(d.dir.file(std::string(1, "ABC"[row]) + ".ICO")), left.drawings[row]);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(fileexists(left.copies[i]), i != row) << i;
+    }
+}
+
+// Del on a recovered drawing asks in the window; Remove deletes the copy and the list goes on
+// without it at the same row, Keep leaves everything.
+TEST(startscreen, aRecoveredDrawingIsDismissedAfterTheQuestion) {
+    const struct {
+        const char *answer;
+        bool removed;
+    } cases[] = {{"key r\n", true}, {"key k\n", false}, {"key esc\n", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        desk d;
+        leftcopies left(d);
+        runresult r = d.run({"--open"},
+                            "key up\nkey up\nkey up\nkey down\n"
+                            "key del\nshot asked.png\n" +
+                                std::string(c.answer) + "shot after.png\nkey esc\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 1500);
+        picture after = d.shot("after.png");
+        EXPECT_EQ(count(after, 7, 16, 232, 623, 241) > 0, !c.removed) << "the third row";
+        EXPECT_GT(count(after, 3, 16, 222, 623, 231), 4000) << "the second row stays chosen";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(fileexists(left.copies[i]), i != 1 || !c.removed) << i;
     }
 }
 

@@ -526,6 +526,32 @@ TEST(editing, theClipOutlivesAReload) {
     EXPECT_EQ(runon(start, script), expected);
 }
 
+// The clip is the run's, not the icon's: after Ctrl+N makes another icon (of the same size
+// here), Ctrl+V and Space place it there.
+TEST(editing, theClipOutlivesANewIcon) {
+    const int w = 9, h = 6;
+    const pixels start = pattern(w, h);
+    rectangle r{1, 1, 3, 2};
+    pixels expected{w, h, std::vector<int>(static_cast<size_t>(w) * h)};
+    pastemodel(expected, croppedmodel(start, r), 4, 2);
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), encodeicon(topicture(start)));
+    std::string erase;
+    for (int i = 0; i < 7; ++i) erase += "key backspace\n";
+    std::string script = selectkeys(w, h, r) + "key ctrl+c\nkey ctrl+n\n" + erase +
+                         "type B.ICO\nkey tab\n" + erase + "type 9\nkey tab\n" + erase +
+                         "type 6\nkey enter\n" + moveto(w, h, 4, 2) +
+                         "key ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
+    runresult run = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    ASSERT_EQ(run.status, 0) << run.err;
+    iconpicture icon;
+    std::string reason;
+    std::vector<uint8_t> bytes = readbytes(dir.file("B.ICO"));
+    ASSERT_TRUE(decodeicon(bytes.data(), bytes.size(), icon, reason)) << reason;
+    EXPECT_EQ(frompicture(icon), expected);
+    EXPECT_EQ(readbytes(dir.file("T.ICO")), encodeicon(topicture(start)));
+}
+
 TEST(editing, aDragAfterCtrlBChoosesTheSelection) {
     const int w = 10, h = 7;
     const pixels start = pattern(w, h);

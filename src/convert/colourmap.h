@@ -6,7 +6,8 @@
 
 // The EGA colour of exactly this 0xRRGGBB, or -1.
 int egaexact(uint32_t rgb);
-// The EGA colour nearest to 0xRRGGBB.
+// The EGA colour nearest to 0xRRGGBB by the sum of squared differences; the lower number on a
+// tie.
 int eganearest(uint32_t rgb);
 
 // Maps the pixels of one picture, counting those changed to the nearest colour.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "convert/colourmap.h"
 #include "convert/convert.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
@@ -53,20 +54,6 @@ int exactcolour(const uint8_t *rgba) {
     int r = exact.level[rgba[0]], g = exact.level[rgba[1]], b = exact.level[rgba[2]];
     if ((r | g | b) > 3) return -1;
     return exact.colour[r * 16 + g * 4 + b];
-}
-
-// The EGA colour closest to rgb by the sum of squared differences; the lower number on a tie.
-int nearestcolour(uint32_t rgb) {
-    int best = 0;
-    long bestdistance = -1;
-    for (int c = 0; c < EGA_COLOURS; ++c) {
-        long dr = static_cast<long>((rgb >> 16) & 0xFF) - egared(c);
-        long dg = static_cast<long>((rgb >> 8) & 0xFF) - egagreen(c);
-        long db = static_cast<long>(rgb & 0xFF) - egablue(c);
-        long d = dr * dr + dg * dg + db * db;
-        if (bestdistance < 0 || d < bestdistance) best = c, bestdistance = d;
-    }
-    return best;
 }
 
 // The colour of a partly transparent pixel shown over the background colour.
@@ -284,7 +271,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
                 return false;
             }
             if (c < 0) {
-                c = nearestcolour(rgba[3] == 255 ? rgb : overbackground(rgba, background));
+                c = eganearest(rgba[3] == 255 ? rgb : overbackground(rgba, background));
                 ++changed;
             }
             to[x] = static_cast<uint8_t>(c);

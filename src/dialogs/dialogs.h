@@ -70,8 +70,10 @@ void tellfailure(const char *title, const std::string &reason);
 // The start screen: a new icon (name, width, height, the common sizes offered), the recent
 // icons, the recovery copies newer than their icons, and the folder browser. Esc leaves it
 // (quitting before an icon is open, back to the icon otherwise).
+// Del on a recovered drawing asks, then gives it back to be removed (DISMISS).
 struct recoveredicon {
     std::string icon, copy, when;
+    std::string shown;  // the row's name, when it is not the icon's
 };
 struct startoffer {
     std::vector<std::string> recent;
@@ -79,11 +81,12 @@ struct startoffer {
     std::string reason;  // why the last open failed, shown at the foot
     std::string folder;  // where the folder browser starts
     bool iconopen = false;
-    bool fornew = false;  // the name field has the focus, not the lists
+    bool fornew = false;   // the name field has the focus, not the lists
+    int recoveredat = -1;  // else the recovered drawings have it, at this row
     std::string name = "NEW.ICO";
 };
 struct startchoice {
-    enum { NEW, OPEN, RESTORE, LEAVE } kind = LEAVE;
+    enum { NEW, OPEN, RESTORE, DISMISS, LEAVE } kind = LEAVE;
     std::string name, copy;
     int16_t width = 32, height = 32;
 };

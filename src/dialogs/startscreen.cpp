@@ -3,6 +3,7 @@
 // the recent icons, the recovered drawings, Browse and the way out. It returns what the user
 // chose; opening it is the editor's business, which shows the screen again with the reason when
 // the open fails.
+#include <algorithm>
 #include <cstdlib>
 
 #include "dialogs/dialogs.h"
@@ -80,7 +81,8 @@ void drawlist(const startstate &s, int p, const std::vector<std::string> &rows, 
 
 std::vector<std::string> recoveredrows(const startoffer &o) {
     std::vector<std::string> rows;
-    for (const auto &r : o.recovered) rows.push_back(r.when + "  " + pathtail(r.icon, 54));
+    for (const auto &r : o.recovered)
+        rows.push_back(r.when + "  " + pathtail(r.shown.empty() ? r.icon : r.shown, 54));
     return rows;
 }
 
@@ -107,6 +109,7 @@ void drawstart(const startstate &s) {
     const char *leave = s.offer.iconopen ? "Cancel" : "Quit";
     drawbutton(partbox(P_LEAVE).left, 300, buttonwidth(leave), leave, s.focus == P_LEAVE);
     drawtext(320, 303, 8, "Tab: next  Enter: take  Esc: leave");
+    if (s.focus == P_RECOVERED) drawtext(320, 288, 8, "Del: dismiss the recovered drawing");
     std::vector<std::string> lines = wraptext(s.reason, 76);
     for (size_t i = 0; i < lines.size() && i < 2; ++i)
         drawtext(16, FOOT - 12 + 10 * static_cast<int>(i), 12, lines[i]);
@@ -182,6 +185,10 @@ startchoice startscreen(const startoffer &offer) {
     savearea(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, covered);
     startstate s{offer, offer.name, "32", "32", offer.reason};
     if (!offer.fornew && !offer.recent.empty()) s.focus = P_RECENT;
+    if (!offer.fornew && offer.recoveredat >= 0 && !offer.recovered.empty()) {
+        s.focus = P_RECOVERED;
+        s.recovered = std::min(offer.recoveredat, static_cast<int>(offer.recovered.size()) - 1);
+    }
     std::string folder = offer.folder;
     startchoice choice;
     for (bool done = false; !done;) {
@@ -236,6 +243,16 @@ startchoice startscreen(const startoffer &offer) {
             int count = s.focus == P_RECENT ? static_cast<int>(offer.recent.size())
                                             : static_cast<int>(offer.recovered.size());
             sel = k == KEY_UP ? (sel > 0 ? sel - 1 : 0) : (sel + 1 < count ? sel + 1 : sel);
+        } else if (s.focus == P_RECOVERED && k == KEY_DEL) {
+            const recoveredicon &r = offer.recovered[s.recovered];
+            std::string text = "Remove the recovered drawing of " +
+                               (r.shown.empty() ? r.icon : r.shown) + " from " + r.when +
+                               "? It cannot be restored afterwards.";
+            if (askquestion("Dismiss", text, {"Remove", "Keep"}, 1, 1) == 0) {
+                choice.kind = startchoice::DISMISS;
+                choice.copy = r.copy;
+                done = true;
+            }
         } else if (k == KEY_ENTER || (k == ' ' && !field)) {
             done = take(s, s.focus, choice, folder);
         } else if (field && k == KEY_BACKSPACE) {

@@ -182,11 +182,12 @@ bool choosestart(const std::string &reason, bool fornew) {
     offer.iconopen = imagebuf != nullptr;
     offer.fornew = fornew;
     offer.recent = recenticons();
-    for (const auto &icon : offer.recent) {
-        recoveredicon r;
-        r.icon = icon;
-        if (newercopy(icon.c_str(), r.copy, r.when)) offer.recovered.push_back(r);
-    }
+    auto listrecovered = [&offer] {
+        offer.recovered.clear();
+        for (const auto &c : recoveredcopies())
+            offer.recovered.push_back({c.icon, c.copy, c.when, c.shown});
+    };
+    listrecovered();
     if (offer.iconopen) {
         std::filesystem::path here(iconname);
         offer.folder = here.has_parent_path() ? here.parent_path().string() : ".";
@@ -197,6 +198,17 @@ bool choosestart(const std::string &reason, bool fornew) {
         switch (choice.kind) {
             case startchoice::LEAVE:
                 return false;
+            case startchoice::DISMISS:
+                // The list goes on at the same row, now the next drawing.
+                offer.fornew = false;
+                offer.recoveredat = 0;
+                for (size_t i = 0; i < offer.recovered.size(); ++i)
+                    if (offer.recovered[i].copy == choice.copy)
+                        offer.recoveredat = static_cast<int>(i);
+                if (!dismissrecovery(choice.copy, offer.reason)) break;
+                offer.reason.clear();
+                listrecovered();
+                break;
             case startchoice::NEW: {
                 // Its first save would replace a file of that name unread.
                 struct stat st;
@@ -221,6 +233,7 @@ bool choosestart(const std::string &reason, bool fornew) {
                 if (opened) return true;
                 offer.reason = fault;
                 offer.name = choice.name;
+                offer.recoveredat = -1;
                 break;
             }
         }

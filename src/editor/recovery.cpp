@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -412,6 +413,61 @@ bool keepreplaced(const char *name, std::string &path, std::string &reason) {
     return ok;
 }
 
+namespace {
+
+// A copy's time as local "YYYY-MM-DD HH:MM:SS".
+std::string copytime(const std::string &copy) {
+    struct stat st;
+    std::time_t t = stat(copy.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    std::tm local;
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    return stamp;
+}
+
+}  // namespace
+
+std::vector<recoverycopy> recoveredcopies() {
+    std::vector<copyfile> copies =
+        listcopies([](const std::string &, const void *) { return true; }, nullptr);
+    std::vector<recoverycopy> found;
+    std::set<std::string> seen;  // the icons whose newest copy has been passed
+    for (const auto &c : copies) {
+        std::string name = c.path.filename().string();
+        if (!seen.insert(copyicon(name)).second) continue;
+        recoverycopy r;
+        r.copy = c.path.string();
+        r.icon = iconofcopy(c.path);
+        std::error_code ec;
+        fs::file_time_type icontime;
+        if (!r.icon.empty()) icontime = fs::last_write_time(r.icon, ec);
+        if (!r.icon.empty() && !ec && c.time <= icontime) continue;
+        if (r.icon.empty() || ec) {
+            // Shown under its own name; restored as the name it was made of, here.
+            r.shown = name;
+            if (r.icon.empty()) {
+                size_t hash = name.rfind('-'), time = name.rfind('-', hash - 1);
+                r.icon = name.substr(0, time - 9) + name.substr(hash + 9);
+            }
+        } else {
+            r.shown = r.icon;
+        }
+        r.when = copytime(r.copy);
+        found.push_back(r);
+    }
+    return found;
+}
+
+bool dismissrecovery(const std::string &copy, std::string &reason) {
+    if (unlink(copy.c_str()) == 0 || errno == ENOENT) {
+        if (copy == announced) announced.clear();
+        return true;
+    }
+    reason = "Unable to remove the recovery copy " + copy + ". " + std::strerror(errno) + ".";
+    return false;
+}
+
 bool newercopy(const char *name, std::string &copy, std::string &when) {
     struct query {
         std::string prefix, suffix;
@@ -434,13 +490,7 @@ bool newercopy(const char *name, std::string &copy, std::string &when) {
     fs::file_time_type filetime = fs::last_write_time(name, ec);
     if (!ec && copies[0].time <= filetime) return false;
     copy = copies[0].path.string();
-    struct stat st;
-    std::time_t t = stat(copy.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-    std::tm local;
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    when = stamp;
+    when = copytime(copy);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The copies kept in the directory; writing one removes the oldest beyond this that are no
 // longer needed.
@@ -47,6 +48,15 @@ bool keepreplaced(const char *name, std::string &path, std::string &reason);
 // The newest copy of the icon file name, when it is newer than the file (or the file is gone),
 // with its time as local "YYYY-MM-DD HH:MM:SS".
 bool newercopy(const char *name, std::string &copy, std::string &when);
+// Every icon's newest copy that is newer than the icon, newest first: icon is the icon's full
+// path; for a copy whose icon is gone or not known, shown is the copy's own file name (and icon
+// the name it was made of, without a folder), otherwise the icon's path.
+struct recoverycopy {
+    std::string icon, copy, when, shown;
+};
+std::vector<recoverycopy> recoveredcopies();
+// Removes a copy the user gave up; pruning then has nothing to keep for it.
+bool dismissrecovery(const std::string &copy, std::string &reason);
 // Says on standard error when a copy of the icon file name newer than the file exists.
 void announcerecovery(const char *name);
 
