@@ -151,6 +151,51 @@ function exportpng() {
   download(pngname(iconname), new Blob([made.bytes], {type: 'image/png'}));
 }
 
+// The converter's reading of a PNG through convert (_webimportpng or _webpngtoclip); colours
+// other than the 16 are mapped to the nearest only when the user agrees.
+function readpng(convert, filename, bytes) {
+  const at = Module['_malloc'](bytes.length);
+  Module['HEAPU8'].set(bytes, at);
+  let made = converted(Module[convert](at, bytes.length, 0));
+  if (!made.bytes) {
+    const reason = filename + ': ' + made.message.replace(/ \(--nearest[^)]*\)/, '');
+    const mapped = converted(Module[convert](at, bytes.length, 1));
+    if (mapped.bytes && confirm(reason + '.\nMap such pixels to the nearest of the 16 colours? (' +
+                                mapped.message + ')'))
+      made = mapped;
+    else made = {bytes: null, message: reason};
+  }
+  Module['_free'](at);
+  return made;
+}
+
+// The editor's clip on the browser's clipboard: its text form and, when the converter made
+// one, its PNG.
+function putclip(text, png) {
+  const item = {'text/plain': new Blob([text], {type: 'text/plain'})};
+  if (png.length) item['image/png'] = new Blob([png], {type: 'image/png'});
+  navigator.clipboard.write([new ClipboardItem(item)])
+    .catch((e) => say('Cannot copy to the clipboard: ' + e.message, true));
+}
+
+// The clipboard's text for the editor's paste: its text, else the text form of its PNG; null
+// when it holds neither, or the PNG is refused.
+async function takeclip() {
+  try {
+    for (const item of await navigator.clipboard.read()) {
+      if (item.types.includes('text/plain')) return (await item.getType('text/plain')).text();
+      if (!item.types.includes('image/png')) continue;
+      const png = new Uint8Array(await (await item.getType('image/png')).arrayBuffer());
+      const made = readpng('_webpngtoclip', 'The clipboard\'s picture', png);
+      if (made.bytes) return new TextDecoder().decode(made.bytes);
+      say('Cannot paste ' + made.message, true);
+    }
+  } catch (e) {
+    say('Cannot read the clipboard: ' + e.message, true);
+  }
+  return null;
+}
+
 // A PNG brought to the page becomes the icon file the converter makes of it, under the
 // picture's name with .ICO. Colours other than the 16 are mapped to the nearest only when the
 // user agrees.
@@ -159,18 +204,7 @@ function importpng(filename, bytes) {
   const name = (dot > 0 ? filename.slice(0, dot) : filename) + '.ICO';
   const problem = nameproblem(name);
   if (problem) return say(problem, true);
-  const at = Module['_malloc'](bytes.length);
-  Module['HEAPU8'].set(bytes, at);
-  let made = converted(Module['_webimportpng'](at, bytes.length, 0));
-  if (!made.bytes) {
-    const reason = filename + ': ' + made.message.replace(/ \(--nearest[^)]*\)/, '');
-    const mapped = converted(Module['_webimportpng'](at, bytes.length, 1));
-    if (mapped.bytes && confirm(reason + '.\nMap such pixels to the nearest of the 16 colours? (' +
-                                mapped.message + ')'))
-      made = mapped;
-    else made = {bytes: null, message: reason};
-  }
-  Module['_free'](at);
+  const made = readpng('_webimportpng', filename, bytes);
   if (!made.bytes) return say('Cannot open ' + made.message, true);
   if (isstored(name) && !confirm(name + ' is kept in this browser. Replace it with the icon made of ' + filename + '?'))
     return;
@@ -476,6 +510,8 @@ var Module = {
   canvas: screenel,
   print: (text) => printed.push(text),
   printErr: (text) => printed.push(text),
+  putclip,
+  takeclip,
   showrows(heap, pixels, top, rows) {
     if (!image) {
       image = new ImageData(new Uint8ClampedArray(heap.buffer, pixels, SCREEN_W * SCREEN_H * 4),

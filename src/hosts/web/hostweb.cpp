@@ -19,6 +19,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "hosts/common/pacing.h"
@@ -61,9 +62,28 @@ EM_ASYNC_JS(void, websleep, (double ms), {
         Module['wake'] = done;
     });
 });
+// The browser's clipboard, through the page's Module.putclip and Module.takeclip: the clip
+// goes there as its text form and as the converter's PNG. Reading it is answered later, so the
+// editor waits for it as it waits in its sleeps; the text comes back in memory the program frees.
+EM_JS(void, webputclip, (const char *text, const uint8_t *png, int length),
+      { Module['putclip'](UTF8ToString(text), HEAPU8.slice(png, png + length)); });
+EM_ASYNC_JS(char *, webtakeclip, (), {
+    const text = await Module['takeclip']();
+    if (text == null) return 0;
+    const bytes = new TextEncoder().encode(text);
+    const at = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, at);
+    HEAPU8[at + bytes.length] = 0;
+    return at;
+});
 EM_JS(void, webwake, (), {
     if (Module['wake']) Module['wake']();
 });
+
+// The converter's, in webconvert.cpp.
+extern "C" int webcliptopng(const char *text);
+extern "C" const uint8_t *webresult();
+extern "C" int webresultlength();
 
 namespace {
 
@@ -270,6 +290,19 @@ void webtitle(const char *name, bool unsaved) {
     showtitle(name, unsaved);
 }
 
+void websetclipboard(const std::string &text) {
+    const bool png = webcliptopng(text.c_str());
+    webputclip(text.c_str(), webresult(), png ? webresultlength() : 0);
+}
+
+bool webgetclipboard(std::string &text) {
+    char *got = webtakeclip();
+    if (!got) return false;
+    text = got;
+    std::free(got);
+    return true;
+}
+
 }  // namespace
 
 // The icon's place on the screen (left, top, width, height), for the page's PNG export: the
@@ -294,5 +327,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *webiconfile() {
     return file;
 }
 
-const hostprocs webhost = {"web",    nullptr, webstart, webstop, webread,
-                           webticks, webwarp, webtitle, false};
+const hostprocs webhost = {"web",   nullptr,  webstart, webstop,         webread,        webticks,
+                           webwarp, webtitle, false,    websetclipboard, webgetclipboard};

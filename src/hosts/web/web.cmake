@@ -59,13 +59,13 @@ add_executable(pixomat-web src/app/main.cpp)
 target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
 target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatform)
 # The converter's procedures never wait, so Asyncify leaves them as they are.
-set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng pngtoicon* encodeindexedpng* *inflatecodes*
+set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip pngtoicon* encodeindexedpng* *inflatecodes*
   *buildcode* *putchunk*)
 list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
 target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
 target_link_options(pixomat-web PRIVATE -Os -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webresult,_webresultlength,_webmessage
+  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webpngtoclip,_webresult,_webresultlength,_webmessage
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8,UTF8ToString --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 set_target_properties(pixomat-web PROPERTIES SUFFIX .js
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "image/imageops.h"
 #include "image/imagestore.h"
 
 // The converter's own reader and writer of each of the two formats, as its table of formats
@@ -25,6 +26,9 @@ namespace {
 
 std::vector<uint8_t> result;
 std::string message;
+// Clips come from the editor, whose icons are far smaller; the bound only keeps a stray text
+// from asking for a huge picture.
+constexpr int CLIP_LIMIT = 1024;
 
 }  // namespace
 
@@ -63,6 +67,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webimportpng(const uint8_t *data, int length
     }
     message = note;
     return writeiconfile(icon, options, "", result, message);
+}
+
+// The clipboard's picture of a clip in the text form: the PNG the converter writes of it.
+extern "C" EMSCRIPTEN_KEEPALIVE int webcliptopng(const char *text) {
+    result.clear();
+    message.clear();
+    pixelarea a;
+    if (!textoarea(text, CLIP_LIMIT, CLIP_LIMIT, a, message)) return 0;
+    iconpicture icon;
+    icon.width = a.w;
+    icon.height = a.h;
+    icon.pixels = std::move(a.pixels);
+    return writepng(icon, convertoptions{}, "", result, message);
+}
+
+// The text form of the clip a PNG holds, read as the converter reads it; nearest as for
+// webimportpng. False with the reason in webmessage.
+extern "C" EMSCRIPTEN_KEEPALIVE int webpngtoclip(const uint8_t *data, int length, int nearest) {
+    result.clear();
+    message.clear();
+    iconpicture icon;
+    convertoptions options;
+    options.nearest = nearest != 0;
+    std::string note;
+    if (!readpng(data, static_cast<size_t>(length), options, icon, note, message)) return 0;
+    message = note;
+    pixelarea a{icon.width, icon.height, std::move(icon.pixels)};
+    std::string text = areatotext(a);
+    result.assign(text.begin(), text.end());
+    return 1;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t *webresult() {
