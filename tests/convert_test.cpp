@@ -811,20 +811,24 @@ TEST(convert, anInterruptedBatchLeavesOnlyWholeOutputs) {
                     interrupted ? "stopped" : "finished first", whole, count);
         return outcome{interrupted, whole, took.count()};
     };
-    // A whole run gives the batch's time; interrupts are then drawn over its second half, so
-    // that each one that stops a run lands while the batch is at work, whatever the machine's
-    // load. Three such stops are required, within a time limit.
+    // A whole run gives the batch's time (the fastest one seen, as the load changes);
+    // interrupts are drawn over its second half, so that each one that stops a run lands
+    // while the batch is at work. Three such stops are required, within a time limit.
     outcome full = run(0);
     ASSERT_FALSE(full.interrupted);
     ASSERT_EQ(full.whole, count);
-    const long fullus = static_cast<long>(full.seconds * 1e6);
+    long fullus = static_cast<long>(full.seconds * 1e6);
     const int STOPS = 3;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     std::mt19937 chance(7);
     int stops = 0;
     while (stops < STOPS && std::chrono::steady_clock::now() < limit) {
         long delayus = std::uniform_int_distribution<long>(fullus / 2, fullus)(chance);
-        if (run(delayus).interrupted) ++stops;
+        outcome o = run(delayus);
+        if (o.interrupted)
+            ++stops;
+        else  // the machine got faster: the fastest whole run sets the range
+            fullus = std::min(fullus, static_cast<long>(o.seconds * 1e6));
     }
     EXPECT_GE(stops, STOPS) << "too few runs were interrupted while at work, in the time limit";
 }
