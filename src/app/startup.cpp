@@ -23,6 +23,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -96,6 +97,7 @@ bool editing;
 int endsession(int status, bool leavecopy, bool graphicsopen, const std::string &message = "") {
     editing = false;
     onendsignal = nullptr;
+    unlockicon();
     bool keep = leavecopy && unsaved();
     std::string path, reason;
     bool wrote = keep && writerecovery(path, reason);
@@ -245,6 +247,10 @@ int pixomatmain(int argc, char **argv) {
     editing = true;
     onendsignal = endonsignal;
     beginicon();
+    // Another editor on the icon is told on the editor's screen, which the question covers.
+    bool readonly;
+    if (!mayopen(argv[1], readonly)) return endsession(0, false, true);
+    lockicon(argv[1], readonly);
     editloop();
     return endsession(0, activehost && activehost->desktop, true);
 }

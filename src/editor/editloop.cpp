@@ -9,6 +9,7 @@
 // spoilt.
 #include <string>
 
+#include "editor/diskcheck.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/recovery.h"
@@ -129,6 +130,7 @@ void beginicon() {
     resethistory();
     marksaved();
     resetrecovery();
+    notedisk(iconname);
     dragging = false;
 }
 

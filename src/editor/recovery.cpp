@@ -290,3 +290,19 @@ void announcerecovery(const char *name) {
                  "%s)\n",
                  name, copy.c_str(), copy.c_str());
 }
+
+std::string recoveryhash(const char *name) {
+    return pathhash(name);
+}
+
+bool makerecoverydir(std::string &dir, std::string &reason) {
+    dir = recoverydir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        reason = ec.message();
+        return false;
+    }
+    chmod(dir.c_str(), 0700);
+    return true;
+}

@@ -46,3 +46,8 @@ bool newercopy(const char *name, std::string &copy, std::string &when);
 void announcerecovery(const char *name);
 
 std::string recoverydir();
+
+// For other files kept beside the copies: the hash that names the icon file's copies, and the
+// directory made ready as for a copy (false with the reason when it cannot be).
+std::string recoveryhash(const char *name);
+bool makerecoverydir(std::string &dir, std::string &reason);
