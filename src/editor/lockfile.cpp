@@ -37,12 +37,18 @@ std::string fullname(const char *name) {
     return (ec ? p.lexically_normal() : c).string();
 }
 
-// The lock's path, empty when the directory cannot be made.
+// The lock's path, empty when the directory cannot be made. The page has no other editor to
+// share its files with, so it has no locks.
 std::string lockof(const char *name) {
+#ifdef __EMSCRIPTEN__
+    (void)name;
+    return "";
+#else
     std::string dir, reason;
     if (!makerecoverydir(dir, reason)) return "";
     return dir + "/" + std::filesystem::path(name).filename().string() + "-" + recoveryhash(name) +
            ".lock";
+#endif
 }
 
 std::string hostname() {
@@ -114,7 +120,6 @@ bool stale(const holder &who) {
 
 bool mayopen(const char *name, bool &readonlyanswer) {
     readonlyanswer = false;
-#ifndef __EMSCRIPTEN__
     std::string path = lockof(name);
     if (path.empty() || (lockfd >= 0 && path == lockpath)) return true;
     bool held;
@@ -140,15 +145,9 @@ bool mayopen(const char *name, bool &readonlyanswer) {
         default:
             return false;
     }
-#else
-    // The page has no other editor to share its files with.
-    (void)name;
-    return true;
-#endif
 }
 
 void lockicon(const char *name, bool readonlyopen) {
-#ifndef __EMSCRIPTEN__
     std::string path = lockof(name);
     readonly = readonlyopen;
     readonlyname = readonlyopen ? fullname(name) : "";
@@ -160,10 +159,6 @@ void lockicon(const char *name, bool readonlyopen) {
     bool held;
     holder who;
     lockfd = takelock(path, held, who);
-#else
-    (void)name;
-    (void)readonlyopen;
-#endif
 }
 
 void unlockicon() {
