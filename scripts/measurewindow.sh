@@ -3,7 +3,8 @@
 # the first picture at the default size, the time from a key press and from a click to the
 # changed window pixels, and the processor time of an idle editor while the cursor blinks.
 # Usage: scripts/measurewindow.sh path/to/pixomat [another/pixomat ...]. Needs Xvfb and
-# libxtst-dev (apt-get install xvfb libxtst-dev).
+# libxtst-dev (apt-get install xvfb libxtst-dev). Everything the editors write (icons, recovery
+# copies) stays in one fresh temporary folder, which goes at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -23,12 +24,17 @@ pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 unset PIXOMAT_SCRIPT PIXOMAT_SCALE PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
+# Recovery copies of the killed editors go here, not into the user's own state folder.
+export XDG_STATE_HOME=$work/state
+mkdir -p "$XDG_STATE_HOME"
 cd "$work"
 
 for bin in "${binaries[@]}"; do
     echo "== $bin"
     "$work/windowprobe" first 10 "$bin" FIRST.ICO 32 32
-    "$work/windowprobe" input 30 "$bin"
+    # A name no other run uses; the editor writes it only on a save.
+    probe=$(mktemp -u "$work/probe-XXXXXX.ICO")
+    "$work/windowprobe" input 30 "$bin" "$probe"
     # Idle: on-processor time from the scheduler's count (nanoseconds) over 30 s.
     "$bin" IDLE.ICO 32 32 >/dev/null &
     editor=$!

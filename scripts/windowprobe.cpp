@@ -4,8 +4,8 @@
 // read back with XGetImage in a tight loop. Built and run by scripts/measurewindow.sh.
 //
 //   windowprobe first RUNS PIXOMAT ARGS...   start RUNS times; ms until the first picture
-//   windowprobe input PRESSES PIXOMAT        on a new 8 x 8 icon at scale 2: ms per C press
-//                                            and per click on a grid cell
+//   windowprobe input PRESSES PIXOMAT ICON   on a new 8 x 8 icon named ICON at scale 2: ms
+//                                            per C press and per click on a grid cell
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -130,11 +130,11 @@ void pressbutton() {
     XTestFakeButtonEvent(display, 1, True, 0);
 }
 
-int input(int presses, char *pixomat) {
+int input(int presses, char *pixomat, char *name) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     char scale[] = "PIXOMAT_SCALE=2";
     putenv(scale);
-    char name[] = "/tmp/pixomat-probe.ICO", w8[] = "8";
+    char w8[] = "8";
     char *argv[] = {pixomat, name, w8, w8, nullptr};
     pid_t pid = launch(argv);
     Window w = waitmapped();
@@ -200,13 +200,13 @@ int input(int presses, char *pixomat) {
 
 int main(int argc, char **argv) {
     display = XOpenDisplay(nullptr);
-    if (!display || argc < 4) {
-        std::fprintf(stderr,
-                     "usage: windowprobe first RUNS PIXOMAT ARGS... | input PRESSES PIXOMAT\n");
+    if (!display || argc < 4 || (!std::strcmp(argv[1], "input") && argc != 5)) {
+        std::fprintf(
+            stderr, "usage: windowprobe first RUNS PIXOMAT ARGS... | input PRESSES PIXOMAT ICON\n");
         return 2;
     }
     int n = std::atoi(argv[2]);
     if (!std::strcmp(argv[1], "first")) return first(n, argv + 3);
-    if (!std::strcmp(argv[1], "input")) return input(n, argv[3]);
+    if (!std::strcmp(argv[1], "input")) return input(n, argv[3], argv[4]);
     return 2;
 }

@@ -16,7 +16,9 @@
 
 #include "app/startup.h"
 #include "hosts/script/hostscript.h"
+#include "platform/endrequest.h"
 #include "platform/extreal.h"
+#include "platform/host.h"
 #include "testutil.h"
 
 namespace {
@@ -352,6 +354,59 @@ TEST(eventscript, exhaustedScriptEndsWithStatusThree) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "event script ended before quit\n");
+}
+
+// A host that asks for the end from inside a read, as the script host does when its script is
+// used up and the window host when its display goes: the one end procedure closes graphics
+// first (the host hears of it), then says why, with the status asked for.
+endrequest askedend;
+bool endstart(std::string &) {
+    return true;
+}
+void endstop() {
+    std::fputs("host stopped\n", stderr);
+}
+void endread(bool) {
+    static int reads;
+    if (++reads > 100) requestend(askedend);
+}
+int32_t endticks() {
+    return 0;
+}
+void endwarp(int, int) {}
+void endtitle(const char *, bool) {}
+const hostprocs endhost = {"endasking", nullptr, endstart, endstop, endread,
+                           endticks,    endwarp, endtitle, false};
+
+void editwithendhost() {
+    registerhost(&endhost);
+    tempdir dir;
+    std::string file = dir.file("E.ICO");
+    char size[] = "8";
+    char *argv[] = {const_cast<char *>("pixomat"), file.data(), size, size};
+    pixomatmain(4, argv);
+}
+
+TEST(shutdownDeathTest, anEndAskedForInAReadClosesGraphicsFirst) {
+    const struct {
+        endrequest request;
+        const char *stderrtext;
+    } cases[] = {
+        {{END_SCRIPT, 3, "", "event script ended before quit\n"},
+         "^host stopped\nevent script ended before quit\n$"},
+        {{END_DISPLAYLOST, 129, "", "the display went\n"}, "^host stopped\nthe display went\n$"},
+    };
+    for (const auto &c : cases) {
+        askedend = c.request;
+        EXPECT_EXIT(editwithendhost(), testing::ExitedWithCode(c.request.status), c.stderrtext);
+    }
+}
+
+// Without an end procedure (nothing is being edited) an end request still ends the program
+// with its status and reason.
+TEST(shutdownDeathTest, anEndWithoutTheEditorExitsWithItsStatus) {
+    EXPECT_EXIT(requestend({END_SCRIPT, 3, "", "no more\n"}), testing::ExitedWithCode(3),
+                "^no more\n$");
 }
 
 // The user's state directory of each test, through XDG_STATE_HOME, which the editors it starts

@@ -3,6 +3,8 @@
 // drawn, saved under another name and opened again from the recent list; a recovery copy
 // restored; a file that is no icon; a file replaced only after the question; a new icon over an
 // existing file). Each test has a state directory of its own.
+#include "dialogs/dialogs.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "image/iconfile.h"
+#include "platform/graphics.h"
 #include "testutil.h"
 
 namespace {
@@ -320,6 +323,58 @@ TEST(drop, aDroppedFileOpensAfterTheQuestion) {
             EXPECT_GT(count(d.shot("asked.png"), 9, 100, 130, 540, 200), 1500) << "a question";
         EXPECT_EQ(fileexists(d.dir.file("T.ICO")), c.saved);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen covers comes back pixel for pixel, whatever the rectangle: edges inside a byte
+// of the planes, one pixel, a single row, and the whole screen (more than one capture holds).
+TEST(savedarea, givesBackEveryPixel) {
+    startheadless();
+    const struct {
+        int left, top, right, bottom;
+    } cases[] = {{0, 0, 639, 349},   {3, 5, 12, 9},      {100, 100, 100, 100},
+                 {1, 200, 638, 200}, {637, 0, 639, 349}, {120, 101, 457, 248}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " to " +
+                     std::to_string(c.right) + "," + std::to_string(c.bottom));
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) putpixel(x, y, (x * 7 + y * 3 + x / 5) % 16);
+        std::vector<uint8_t> before(&screenbuf[0][0], &screenbuf[0][0] + sizeof screenbuf);
+        savedarea area;
+        savearea(c.left, c.top, c.right, c.bottom, area);
+        setfillstyle(SOLID_FILL, 4);
+        bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+        restorearea(area);
+        int wrong = 0;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                bool in = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+                wrong += screenbuf[y][x] != (in ? before[y * SCREEN_WIDTH + x] : 4);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    stopheadless();
+}
+
+TEST(wraptext, breaksAtBlanksAndSplitsLongWords) {
+    const struct {
+        std::string text;
+        size_t width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", 10, {""}},
+        {"short", 10, {"short"}},
+        {"two words", 9, {"two words"}},
+        {"two words", 8, {"two", "words"}},
+        {"a verylongword here", 6, {"a", "verylo", "ngword", "here"}},
+        {"Save the changes to T.ICO before closing?",
+         20,
+         {"Save the changes to", "T.ICO before", "closing?"}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(wraptext(c.text, c.width), c.lines) << c.text;
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <random>
 #include <sstream>
 
+#include "editor/editstate.h"
 #include "editor/history.h"
 #include "image/iconfile.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
 #include "testutil.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -562,6 +564,7 @@ TEST(history, keepsTheLastThousandChangesWithinItsBound) {
     std::vector<std::vector<uint8_t>> states;  // after change k, for k from 1000
     for (int k = 1; k <= 2000; ++k) {
         for (size_t i = 4; i + 2 < imagelen; ++i) imagebuf[i] = static_cast<uint8_t>(random());
+        markimagerows(0, iconh - 1);
         ASSERT_TRUE(commitchange());
         ASSERT_LE(historybytes(), HISTORY_LIMIT) << "after change " << k;
         if (k >= 1000) states.emplace_back(imagebuf, imagebuf + imagelen);
@@ -585,6 +588,7 @@ TEST(history, aChangeCostsWhatItAlters) {
     size_t empty = historybytes();
     // One pixel in colour 15: a bit in each of its four plane rows.
     for (int plane = 0; plane < 4; ++plane) imagebuf[4 + 24 * (4 * 100 + plane) + 10] ^= 0x10;
+    markimagerows(100, 100);
     ASSERT_TRUE(commitchange());
     const size_t one = historybytes();
     EXPECT_LT(one - empty, 100u);
@@ -594,10 +598,171 @@ TEST(history, aChangeCostsWhatItAlters) {
     EXPECT_EQ(historybytes(), one) << "an undo keeps the step for the redo";
     EXPECT_EQ(redosteps(), 1u);
     imagebuf[5] ^= 1;
+    markimagerows(0, 0);
     ASSERT_TRUE(commitchange());
     EXPECT_EQ(redosteps(), 0u) << "a new change drops the redo steps";
     EXPECT_EQ(undosteps(), 1u);
     freeimage();
+}
+
+// The size a change takes in the history, found by diffing the whole buffer: runs of
+// differing bytes, joined over equal stretches of up to four bytes, four header bytes a run,
+// and the change's two length words; none when nothing differs.
+size_t wholediffchange(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
+    size_t size = 0, i = 0, n = before.size();
+    while (i < n) {
+        if (before[i] == after[i]) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        for (size_t j = end; j < n && j - end <= 4; ++j)
+            if (before[j] != after[j]) end = j + 1;
+        size += 4 + (end - i);
+        i = end;
+    }
+    return size == 0 ? 0 : size + 8;
+}
+
+std::vector<uint8_t> imagenow() {
+    return {imagebuf, imagebuf + imagelen};
+}
+
+// Changes by every tool, by clear and reload, and by writes straight into the buffer's rows
+// (the first with the header beside it, the last with the trailer, one row twice, rows far
+// apart), several at times before one commit, on icons of several sizes: every commit records
+// exactly what a diff of the whole buffer finds, at the size that diff gives, and its undo
+// and redo give back the buffer before and after it byte for byte; an undo left undone is
+// dropped by the next change.
+TEST(history, commitsWhatADiffOfTheWholeBufferFinds) {
+    struct sizecase {
+        int w, h;
+    };
+    std::mt19937 random(24);
+    auto next = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    tempdir dir;
+    const std::string saved = dir.file("R.ICO");
+    for (sizecase c :
+         {sizecase{192, 174}, sizecase{1, 1}, sizecase{9, 2}, sizecase{13, 9}, sizecase{64, 3}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        startheadless();
+        createimage(static_cast<int16_t>(c.w), static_cast<int16_t>(c.h));
+        drawscreen("T.ICO");
+        resethistory();
+        ASSERT_TRUE(saveimage(saved.c_str()));
+        const size_t rowbytes = 4 * planebytes(c.w);
+        auto writerow = [&](int row) {
+            uint8_t *p = imagebuf + ICON_HEADER + rowbytes * static_cast<size_t>(row);
+            for (size_t i = 0, n = 1 + next(static_cast<int>(rowbytes)); i < n; ++i)
+                p[next(static_cast<int>(rowbytes))] ^= static_cast<uint8_t>(1 + next(255));
+            markimagerows(row, row);
+        };
+        std::vector<std::vector<uint8_t>> done{imagenow()};  // the start, then after each change
+        std::vector<size_t> sizes;                           // of each change in done
+        size_t redobytes = 0;
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            for (int actions = 1 + (next(4) == 0 ? next(3) : 0), first = 1; actions > 0;
+                 --actions, first = 0) {
+                int what = next(14);
+                if (what < MODE_COUNT) {
+                    // The tool's action as the editor applies it, the capture after it.
+                    auto at = [&] { return static_cast<int16_t>(next(c.w)); };
+                    auto down = [&] { return static_cast<int16_t>(next(c.h)); };
+                    int16_t ax = at(), ay = down(), bx = at(), by = down();
+                    auto colour = static_cast<int16_t>(next(16));
+                    switch (what) {
+                        case MODE_PAINT:
+                            putpixel(previewx() + ax, PREVIEW_TOP + ay, colour);
+                            captureimage();
+                            paintcell(ax, ay, colour);
+                            break;
+                        case MODE_LINE:
+                            plotline(ax, ay, bx, by, colour);
+                            break;
+                        case MODE_RECTANGLE:
+                            drawrectangle(ax, ay, bx, by, colour);
+                            break;
+                        case MODE_BAR:
+                            drawbar(ax, ay, bx, by, colour);
+                            break;
+                        case MODE_CIRCLE:
+                        case MODE_BALL:
+                            drawellipse(ax, ay, bx, by, colour, what == MODE_BALL);
+                            break;
+                        default:
+                            fillregion(ax, ay, colour);
+                            break;
+                    }
+                    if (what != MODE_PAINT) captureimage();
+                } else if (what == 7) {
+                    clearimage();
+                } else if (what == 8) {
+                    if (next(2)) {
+                        ASSERT_TRUE(saveimage(saved.c_str()));
+                    }
+                    ASSERT_EQ(reloadimage(saved.c_str()), RELOAD_OK);
+                } else if (what == 9) {
+                    writerow(0);
+                } else if (what == 10) {
+                    writerow(c.h - 1);
+                    imagebuf[imagelen - 1 - next(2)] ^= static_cast<uint8_t>(1 + next(255));
+                } else if (what == 11) {
+                    int row = next(c.h);
+                    writerow(row);
+                    writerow(row);
+                } else if (what == 12) {
+                    writerow(0);
+                    writerow(c.h / 2);
+                    writerow(c.h - 1);
+                } else if (first && undosteps() > 0 && next(2)) {
+                    // Undone and left so (as the command, only right after a commit), the
+                    // screen showing it.
+                    ASSERT_TRUE(undochange());
+                    redobytes += sizes.back();
+                    sizes.pop_back();
+                    done.pop_back();
+                    ASSERT_EQ(imagenow(), done.back());
+                    showimage();
+                    refreshgrid();
+                }
+                // A write straight into the buffer is sometimes shown, as a reload does, and
+                // sometimes left for the next capture to put back.
+                if (what >= 9 && what <= 12 && next(2)) showimage();
+            }
+            const size_t want = wholediffchange(done.back(), imagenow());
+            const size_t redos = redosteps();
+            ASSERT_EQ(commitchange(), want != 0);
+            if (want == 0) {
+                EXPECT_EQ(redosteps(), redos) << "no change keeps the redo steps";
+            } else {
+                EXPECT_EQ(redosteps(), 0u);
+                redobytes = 0;
+                sizes.push_back(want);
+                done.push_back(imagenow());
+                ASSERT_TRUE(undochange());
+                ASSERT_EQ(imagenow(), done[done.size() - 2]);
+                ASSERT_TRUE(redochange());
+                ASSERT_EQ(imagenow(), done.back());
+            }
+            size_t held = 0;
+            for (size_t size : sizes) held += size;
+            ASSERT_EQ(historybytes(), held + redobytes + imagelen);
+            ASSERT_EQ(undosteps(), sizes.size());
+        }
+        // Back to the start and forward again through every change kept.
+        for (size_t k = done.size() - 1; k > 0; --k) {
+            ASSERT_TRUE(undochange());
+            ASSERT_EQ(imagenow(), done[k - 1]) << "undo to change " << k - 1;
+        }
+        EXPECT_FALSE(undochange());
+        for (size_t k = 1; k < done.size(); ++k) {
+            ASSERT_TRUE(redochange());
+            ASSERT_EQ(imagenow(), done[k]) << "redo to change " << k;
+        }
+        freeimage();
+        stopheadless();
+    }
 }
 
 // The same through the binary on the largest icon: 1,000 bars of differing widths, each

@@ -3,7 +3,8 @@
 # the desktop entry's command shows, and the close question asked in the window itself. While
 # the question is up for 10 s the window answers every ping of the window manager, so its title
 # never gets "[Not Responding]", and it keeps showing the question; Cancel keeps the editor
-# running, and Don't save then ends it.
+# running, and Don't save then ends it. A session killed with kill -9 is restored from the
+# start screen.
 # Usage: frontdoor_window.sh path/to/pixomat path/to/wmping path/to/pixomat.desktop. Exits 77
 # (skipped) when the X tools or openbox are missing.
 set -uo pipefail
@@ -108,7 +109,8 @@ kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
 [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
 "$wmping" close "$wid"
 for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
-xdotool key --window "$wid" d
+# The window goes at the press: the release finds it gone.
+xdotool key --window "$wid" d 2>/dev/null
 for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$session" 2>/dev/null; then
     fail "Don't save did not end the editor"
@@ -117,6 +119,53 @@ else
     status=$?
     ((status == 0)) || fail "Don't save: status $status"
     grep -q "The unsaved drawing is kept in" "$work/q.err" || fail "no recovery copy named: $(cat "$work/q.err")"
+fi
+
+# A window session killed with kill -9 leaves its live recovery copy; the start screen offers
+# it among the recovered drawings, and restoring and saving it gives the drawing back.
+printf 'key alt+s\nkey alt+x\n' >"$work/save.txt"
+(cd "$work" && PIXOMAT_SCRIPT=save.txt "$pixomat" K.ICO 8 8 >/dev/null 2>&1)
+(cd "$work" && exec "$pixomat" --open K.ICO) >"$work/k.out" 2>"$work/k.err" &
+session=$!
+pids+=($session)
+findwindow "K.ICO - Pixomat"
+for _ in $(seq 20); do
+    xdotool mousemove --window "$wid" 200 200 click 1
+    sleep 0.2
+    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
+done
+copy=""
+for _ in $(seq 50); do
+    copy=$(compgen -G "$XDG_STATE_HOME/pixomat/K-*" | head -1)
+    [[ -n $copy ]] && break
+    sleep 0.1
+done
+kill -9 "$session"
+wait "$session" 2>/dev/null
+if [[ -z $copy ]]; then
+    fail "the killed session left no recovery copy"
+else
+    cp "$copy" "$work/drawing.ICO"
+    cmp -s "$work/drawing.ICO" "$work/K.ICO" && fail "the copy equals the saved file"
+    (cd "$work" && exec "$pixomat" --open) >"$work/r.out" 2>"$work/r.err" &
+    session=$!
+    pids+=($session)
+    findwindow "^Pixomat$"
+    sleep 0.5
+    # The recent list has the focus; Tab goes to the recovered drawings, Enter restores.
+    xdotool key --window "$wid" Tab
+    sleep 0.3
+    xdotool key --window "$wid" Return
+    for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break; sleep 0.1; done
+    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
+        fail "restored: the title is \"$(xdotool getwindowname "$wid")\""
+    xdotool key --window "$wid" alt+s
+    for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
+    cmp -s "$work/drawing.ICO" "$work/K.ICO" || fail "the restored and saved icon differs from the drawing"
+    [[ -e $copy ]] && fail "the save left the recovery copy"
+    xdotool key --window "$wid" alt+x 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$session" 2>/dev/null && fail "Alt+X did not end the restored session"
 fi
 
 ((failures == 0)) || { echo "front door window test: $failures failures" >&2; exit 1; }

@@ -29,6 +29,17 @@ TEST(webkeys, pressesSendTheWindowsCodes) {
         {"Delete", "Delete", 0, {2, {0, 83}, false}},
         {"F1", "F1", 0, {2, {0, 59}, false}},
         {"F10", "F10", 0, {2, {0, 68}, false}},
+        // Ctrl with the cursor keys: codes of their own, as in the window.
+        {"ArrowLeft", "ArrowLeft", WEB_CTRL, {2, {0, 115}, false}},
+        {"ArrowRight", "ArrowRight", WEB_CTRL, {2, {0, 116}, false}},
+        {"ArrowUp", "ArrowUp", WEB_CTRL, {2, {0, 141}, false}},
+        {"ArrowDown", "ArrowDown", WEB_CTRL | WEB_SHIFT, {2, {0, 145}, false}},
+        {"Home", "Home", WEB_CTRL, {2, {0, 119}, false}},
+        {"End", "End", WEB_CTRL, {2, {0, 117}, false}},
+        {"PageUp", "PageUp", WEB_CTRL, {2, {0, 132}, false}},
+        {"PageDown", "PageDown", WEB_CTRL, {2, {0, 118}, false}},
+        {"Numpad4", "ArrowLeft", WEB_CTRL, {2, {0, 115}, false}},
+        {"Insert", "Insert", WEB_CTRL, {2, {0, 82}, false}},
         // The keypad: its functions with Num Lock off, digits as text with it on.
         {"Numpad7", "Home", 0, {2, {0, 71}, false}},
         {"Numpad7", "7", 0, {1, {'7', 0}, false}},

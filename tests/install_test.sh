@@ -94,6 +94,15 @@ for heading in "Using it" "Event scripts"; do
             END { exit !found }' "$work/pixomat.txt" ||
             fail "pixomat.1 lacks the README's row \"$row\" ($heading)"
     done <<<"$rows"
+    # The rows' texts keep their semicolons: each "word; word" of the table is in the page.
+    pairs=$(awk -v h="$heading" '
+        /^#+ / { sub(/^#+ +/, ""); inside = ($0 == h); next }
+        inside && /^\|/ { print }' "$source/README.md" | grep -oE '[A-Za-z)]+; [A-Za-z]+')
+    while IFS= read -r pair; do
+        [[ -z $pair ]] && continue
+        grep -qE -- "${pair%%;*}; +${pair##*; }" "$work/pixomat.txt" ||
+            fail "pixomat.1 lost the semicolon of \"$pair\" ($heading)"
+    done <<<"$pairs"
 done
 
 # The installed editor runs an event script: paint the top-left cell white, save, quit.

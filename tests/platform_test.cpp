@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/tickclock.h"
 #include "testutil.h"
 
 namespace {
@@ -753,6 +754,105 @@ TEST(keyboard, altscancodeGivesThePcScanCodeByKeyPosition) {
                 {'c', 46},  {'M', 50},  {'m', 50},  {'Q', 16}, {'P', 25}, {'A', 30}, {'Z', 44},
                 {'1', 120}, {'9', 128}, {'0', 129}, {'!', 0},  {' ', 0},  {'\0', 0}};
     for (const auto &k : keys) EXPECT_EQ(altscancode(k.key), k.scan) << "Alt+" << k.key;
+}
+
+// Key names as event scripts write them, and the codes each puts into the key queue.
+TEST(keyboard, namesGiveTheirKeysCodes) {
+    const struct {
+        std::string name;
+        std::vector<int> bytes;  // empty: no key has the name
+    } cases[] = {
+        {"a", {'a'}},
+        {"Z", {'Z'}},
+        {"~", {'~'}},
+        {"space", {32}},
+        {"enter", {13}},
+        {"esc", {27}},
+        {"tab", {9}},
+        {"backspace", {8}},
+        {"up", {0, 72}},
+        {"left", {0, 75}},
+        {"pgdn", {0, 81}},
+        {"del", {0, 83}},
+        {"f1", {0, 59}},
+        {"f10", {0, 68}},
+        {"ctrl+left", {0, 115}},
+        {"ctrl+right", {0, 116}},
+        {"ctrl+up", {0, 141}},
+        {"ctrl+down", {0, 145}},
+        {"ctrl+home", {0, 119}},
+        {"ctrl+end", {0, 117}},
+        {"ctrl+pgup", {0, 132}},
+        {"ctrl+pgdn", {0, 118}},
+        {"ctrl+z", {26}},
+        {"ctrl+A", {1}},
+        {"alt+x", {0, 45}},
+        {"alt+0", {0, 129}},
+        {"f11", {}},
+        {"f0", {}},
+        {"ctrl+1", {}},
+        {"alt+!", {}},
+        {"Up", {}},
+        {"", {}},
+        {"ctrl+", {}},
+        {std::string("a\0b", 3), {}},
+        {std::string("ctrl+\0", 6), {}},
+    };
+    for (const auto &c : cases) {
+        int key = keynamed(c.name), bytes[2] = {-1, -1};
+        std::vector<int> got;
+        if (key) got.assign(bytes, bytes + keybytes(key, bytes));
+        EXPECT_EQ(got, c.bytes) << '"' << c.name << "\" (" << c.name.size() << " bytes)";
+    }
+    // Every name in the table is found as itself, and no two name one key.
+    for (size_t i = 0; i < NAMED_KEYS; ++i) {
+        EXPECT_EQ(keynamed(namedkeys[i].name), namedkeys[i].key) << namedkeys[i].name;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(namedkeys[i].key, namedkeys[j].key);
+    }
+}
+
+// The cursor keys with Ctrl held have codes of their own; other keys stay as they are.
+TEST(keyboard, ctrlGivesTheCursorKeysTheirOwnCodes) {
+    const struct {
+        int key, ctrl;
+    } cases[] = {{KEY_LEFT, KEY_CTRL_LEFT},
+                 {KEY_RIGHT, KEY_CTRL_RIGHT},
+                 {KEY_UP, KEY_CTRL_UP},
+                 {KEY_DOWN, KEY_CTRL_DOWN},
+                 {KEY_HOME, KEY_CTRL_HOME},
+                 {KEY_END, KEY_CTRL_END},
+                 {KEY_PGUP, KEY_CTRL_PGUP},
+                 {KEY_PGDN, KEY_CTRL_PGDN},
+                 {KEY_DEL, KEY_DEL},
+                 {KEY_ENTER, KEY_ENTER},
+                 {'c', 'c'},
+                 {KEY_F1, KEY_F1}};
+    for (const auto &c : cases) EXPECT_EQ(withctrl(c.key), c.ctrl) << c.key;
+}
+
+}  // namespace
+
+namespace {
+
+// The clock's arithmetic: 91 ticks in every 5 s, each tick starting at the first nanosecond
+// that falls in it.
+TEST(tickclock, ticksAreNinetyOneInFiveSeconds) {
+    const struct {
+        int64_t ns;
+        int32_t tick;
+    } cases[] = {{0, 0},
+                 {54'945'054, 0},
+                 {54'945'055, 1},
+                 {1'000'000'000, 18},
+                 {4'999'999'999, 90},
+                 {5'000'000'000, 91},
+                 {60'000'000'000, 1092},
+                 {3'600'000'000'000, 65520}};
+    for (const auto &c : cases) EXPECT_EQ(tickat(c.ns), c.tick) << c.ns << " ns";
+    for (int32_t t = 1; t < 5000; ++t) {
+        ASSERT_EQ(tickat(tickstartns(t)), t) << t;
+        ASSERT_EQ(tickat(tickstartns(t) - 1), t - 1) << t;
+    }
 }
 
 }  // namespace

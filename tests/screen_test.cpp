@@ -729,12 +729,16 @@ TEST_F(newicon, captureEqualsAWholeGetimageAfterAnyChange) {
                     putimage(px + col, 144 + row, image, next(5));
                     break;
                 }
-                case 4:
-                    // A byte of the buffer changed without the screen: the capture must put back
-                    // what the preview shows.
-                    imagebuf[4 + next(static_cast<int>(end) - 4)] ^=
-                        static_cast<uint8_t>(1 + next(255));
+                case 4: {
+                    // A byte of the buffer changed without the screen, its row marked as every
+                    // writer of the buffer marks it: the capture must put back what the preview
+                    // shows.
+                    auto flip = static_cast<uint8_t>(1 + next(255));
+                    int at = next(static_cast<int>(end) - 4);
+                    imagebuf[4 + at] ^= flip;
+                    markimagerows(at / (4 * ((c.w + 7) / 8)), at / (4 * ((c.w + 7) / 8)));
                     break;
+                }
                 case 5:
                     // The buffer replaced and shown, as a reload does, with junk in the unused
                     // low bits of the rows' last bytes, which a capture clears.

@@ -314,7 +314,11 @@ try {
   await new Promise((r) => setTimeout(r, 10000));
   const t1 = await tasktime(), w1 = Date.now(), wakeups = (await sleeps()) - sleepsbefore;
   const idleshare = (t1 - t0) / ((w1 - w0) / 1000);
-  check(wakeups > 0, `the program sleeps between clock ticks (${wakeups} sleeps in 10 s)`);
+  // The cursor blinks every second tick, and the program wakes only for the blink: about 9.1
+  // times a second, where waking at every tick would be twice that.
+  const awake = Math.ceil((9.2 * (w1 - w0)) / 1000) + 5;
+  check(wakeups > 0 && wakeups <= awake,
+    `the program sleeps from blink to blink (${wakeups} sleeps in 10 s, at most ${awake})`);
 
   // The pointer follows the mouse over the canvas only, unless a button pressed there is held.
   const arrow = () => page.evaluate(() => {
@@ -396,6 +400,33 @@ try {
   // Load time on a fresh page, with the files in the cache as a returning user has them.
   const loads = [];
   for (let i = 0; i < 3; i++) loads.push(await open(`?new=32x32&name=T${i}.ICO`));
+
+  // A quick drag: 26 cells of a row of the 32 x 32 icon open now in 4 mouse steps paints each
+  // cell of the row it crossed, as the native editor does when it is shown every pixel of the
+  // way. Cells are 10.875 pixels from x = 47: columns 2 to 27 of row 10 at y = 115.
+  const DRAGROW = 10, FIRSTCOL = 2, LASTCOL = 27, DRAGY = 115, DRAGX0 = 74, DRAGX1 = 346;
+  const walk = [];
+  for (let x = DRAGX0 + 1; x <= DRAGX1; x++) walk.push(`move ${x} ${DRAGY}`);
+  const nativedrag = runnative(['T2.ICO', '32', '32'],
+    [`move ${DRAGX0} ${DRAGY}`, 'down left', ...walk, 'up left', SHOTS].join('\n'));
+  const [dragx0, dragy] = await pagepoint(DRAGX0, DRAGY), [dragx1] = await pagepoint(DRAGX1, DRAGY);
+  await page.mouse.move(dragx0, dragy);
+  await settle();
+  await page.mouse.down();
+  await page.mouse.move(dragx1, dragy, {steps: 4});
+  await page.mouse.up();
+  await settle();
+  const painted = await page.evaluate((row) => {
+    const box = Module._webiconbox(), v = (i) => Module.getValue(box + 4 * i, 'i32');
+    const line = document.getElementById('screen').getContext('2d').getImageData(v(0), v(1) + row, v(2), 1).data;
+    const cols = [];
+    for (let c = 0; c < v(2); c++) if (line[4 * c] || line[4 * c + 1] || line[4 * c + 2]) cols.push(c);
+    return cols;
+  }, DRAGROW);
+  const wanted = Array.from({length: LASTCOL - FIRSTCOL + 1}, (_, i) => FIRSTCOL + i);
+  check(painted.join() === wanted.join(), `a drag over 26 cells in 4 steps paints every cell of its path ` +
+    `(columns ${painted.join(' ')})`);
+  await comparescreen(nativedrag, 'a drag in 4 steps');
 
   // Alt+X ends the editor; the page offers a new start.
   await page.keyboard.press('Alt+KeyX');

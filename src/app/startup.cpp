@@ -4,12 +4,14 @@
 // up and the main loop runs until the quit command, and the run ends with the banner, status 0.
 // Before all this, --help and --version as the only argument answer at once, without graphics.
 //
-// Every end of an editor session goes through endsession: the quit command, a SIGTERM, SIGHUP
-// or SIGINT (noted by its handler and acted on at the editor's next read, status 128 + the
-// signal's number), and an exit from inside the window system when the display is lost. A
-// session that ends with unsaved changes first leaves them as a recovery copy, when it is a
-// desktop session or a signal ends it, and names the copy on standard error after the banner.
-// Memory that runs out ends the run the same way, with "Out of memory.".
+// Every end of the program is an end request served by endprogram: the quit command, a
+// refusal, a graphics error, a SIGTERM, SIGHUP or SIGINT (noted by its handler and acted on at
+// the editor's next read, status 128 + the signal's number), a lost display (status 129, as a
+// hangup), memory that runs out ("Out of memory.", status 1), the end of an event script
+// (status 3, no banner: the script's run is no session of the user's) and an exit from inside
+// the window system. A session that ends with unsaved changes first leaves them as a recovery
+// copy, when it is a desktop session or anything but the quit command ends it, and names the
+// copy on standard error after the banner.
 #include "app/startup.h"
 
 #include <sys/stat.h>
@@ -42,20 +44,24 @@ const char SYNTAX[] =
 const char USAGE[] =
     "Usage: pixomat ICONFILE\n"
     "       pixomat NEWICONFILE WIDTH HEIGHT\n"
+    "       pixomat --open [ICONFILE]\n"
     "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
-    "one of the given size, which is written on the first save.\n"
+    "one of the given size, which is written on the first save (an existing file of that name\n"
+    "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
+    "icons, recovered drawings, folders), or opens the icon file named.\n"
     "\n"
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
     "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
-    "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit (nothing is saved),\n"
-    "       Ctrl+Z undo, Ctrl+Y redo, Alt+Enter full screen.\n"
+    "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit without a question,\n"
+    "       Ctrl+O open, Ctrl+N new, Ctrl+S save as, Ctrl+Z undo, Ctrl+Y redo,\n"
+    "       Alt+Enter full screen. A file dropped on the window opens.\n"
     "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
     "\n"
     "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
     "\n"
     "Unsaved drawings are kept as recovery copies in $XDG_STATE_HOME/pixomat/ (by default\n"
-    "~/.local/state/pixomat/) when a session ends without saving; open one with\n"
-    "pixomat PATH, and save it under the icon's name to restore it.\n"
+    "~/.local/state/pixomat/) when a session ends without saving; pixomat --open offers\n"
+    "them among its recovered drawings, and restores one as its icon.\n"
     "pixomat --version prints the version. More in the manual: man pixomat\n";
 
 void banner() {
@@ -72,43 +78,39 @@ bool infooption(int argc, char **argv, const char *option) {
            errno == ENOENT;
 }
 
-// The last steps of every end of the program: graphics closed (unless the window system has
-// gone), the image freed, the banner and the message.
-void shutdown(const std::string &message, bool graphicsopen = true) {
-    if (graphicsopen) closegraph();
-    freeimage();
-    banner();
-    std::fputs(message.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// The console shows the message alone; detail, when given, goes to standard error after it.
-int refuse(const std::string &message, const std::string &detail = "") {
-    shutdown(message + SYNTAX);
-    if (!detail.empty()) std::fputs(detail.c_str(), stderr);
-    return 1;
-}
-
 // The editor runs: whatever ends the program must see to the unsaved drawing.
 bool editing;
 
-// Ends the editor session: the recovery copy, closed graphics (unless the window system has
-// gone), the banner, then the copy's line on standard error. Returns the exit status.
-int endsession(int status, bool leavecopy, bool graphicsopen, const std::string &message = "") {
+// The one end of the program: the recovery copy (while editing), closed graphics (unless the
+// window system has gone), the image freed, the banner and the message, the reason on
+// standard error, then the copy's line. Returns the exit status.
+int endprogram(const endrequest &request) {
+    const bool session = editing && request.cause != END_SCRIPT;
     editing = false;
-    onendsignal = nullptr;
+    onend = nullptr;
     unlockicon();
-    bool keep = leavecopy && unsaved();
+    const bool keep =
+        session && unsaved() && (request.cause != END_QUIT || (activehost && activehost->desktop));
     std::string path, reason;
-    bool wrote = keep && writerecovery(path, reason);
-    if (!keep) droprecovery();
-    shutdown(message, graphicsopen);
+    const bool wrote = keep && writerecovery(path, reason);
+    if (session && !keep) droprecovery();
+    if (request.cause != END_EXITED) closegraph();
+    freeimage();
+    if (request.cause != END_SCRIPT) banner();
+    std::fputs(request.message.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(request.reason.c_str(), stderr);
     if (wrote)
         std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
     else if (keep)
         std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
                      reason.c_str());
-    return status;
+    return request.status;
+}
+
+// The console shows the message alone; detail, when given, goes to standard error after it.
+int refuse(const std::string &message, const std::string &detail = "") {
+    return endprogram({END_REFUSAL, 1, message + SYNTAX, detail});
 }
 
 // Memory for the end of the run after memory has run out.
@@ -120,20 +122,18 @@ char *reserve;
     std::set_new_handler(nullptr);
     delete[] reserve;
     reserve = nullptr;
-    const char *message = "Out of memory.\n";
-    if (editing) std::exit(endsession(1, true, true, message));
-    shutdown(message, activehost != nullptr);
-    std::exit(1);
+    std::exit(endprogram({END_MEMORY, 1, "Out of memory.\n", ""}));
 }
 
-[[noreturn]] void endonsignal(int signal) {
-    std::exit(endsession(128 + signal, true, true));
+// An end asked for from inside the editor's reads.
+[[noreturn]] void endonrequest(const endrequest &request) {
+    std::exit(endprogram(request));
 }
 
 // An exit from elsewhere while a desktop session runs: the window system ends the program when
 // its display connection is lost. (An event script's own end is no end of a session.)
 void endonexit() {
-    if (editing && activehost && activehost->desktop) endsession(1, true, false);
+    if (editing && activehost && activehost->desktop) endprogram({END_EXITED, 1, "", ""});
 }
 
 // --open as the first argument, with a file name or without, when nothing of that name exists.
@@ -167,12 +167,11 @@ int frontdoor(const char *name) {
     if (mousereset() == 0) return refuse("Mouse required.\n");
     recentwanted = true;
     editing = true;
-    onendsignal = endonsignal;
+    onend = endonrequest;
     std::string reason;
     bool opened = name && openicon(name, reason);
-    if (!opened && !choosestart(reason)) return endsession(0, false, true);
-    editloop();
-    return endsession(0, activehost && activehost->desktop, true);
+    if (opened || choosestart(reason)) editloop();
+    return endprogram({END_QUIT, 0, "", ""});
 }
 
 }  // namespace
@@ -193,6 +192,10 @@ int pixomatmain(int argc, char **argv) {
     // A file-size limit makes a write fail (a save or a shot then reports it) instead of ending
     // the program, from the first write on, console output included.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A display connection or console pipe that closes makes the next write fail with EPIPE, so
+    // that a lost display ends through the shutdown (status 129, the recovery copy written)
+    // instead of SIGPIPE killing the program on the spot.
+    std::signal(SIGPIPE, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
         std::fputs(USAGE, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -212,8 +215,8 @@ int pixomatmain(int argc, char **argv) {
     initgraph(&driver, &graphmode, "");
     int error = graphresult();
     if (error != grOk) {
-        shutdown(std::string("Graphics error: ") + grapherrormsg(error) + "\n", false);
-        return 1;
+        return endprogram(
+            {END_GRAPHICS, 1, std::string("Graphics error: ") + grapherrormsg(error) + "\n", ""});
     }
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (argc != 2 && argc != 4) return refuse("");
@@ -245,12 +248,12 @@ int pixomatmain(int argc, char **argv) {
     graphtitle(argv[1]);
     drawscreen(argv[1]);
     editing = true;
-    onendsignal = endonsignal;
+    onend = endonrequest;
     beginicon();
     // Another editor on the icon is told on the editor's screen, which the question covers.
     bool readonly;
-    if (!mayopen(argv[1], readonly)) return endsession(0, false, true);
+    if (!mayopen(argv[1], readonly)) return endprogram({END_QUIT, 0, "", ""});
     lockicon(argv[1], readonly);
     editloop();
-    return endsession(0, activehost && activehost->desktop, true);
+    return endprogram({END_QUIT, 0, "", ""});
 }

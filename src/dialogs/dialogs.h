@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-// Key codes as the screens read them: a character, or 256 plus the scan code of an extended key.
-constexpr int KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESC = 27, KEY_SHIFTTAB = 256 + 15,
-              KEY_HOME = 256 + 71, KEY_UPARROW = 256 + 72, KEY_PAGEUP = 256 + 73,
-              KEY_LEFTARROW = 256 + 75, KEY_RIGHTARROW = 256 + 77, KEY_END = 256 + 79,
-              KEY_DOWNARROW = 256 + 80, KEY_PAGEDOWN = 256 + 81, KEY_DELETE = 256 + 83;
+#include "platform/keyboard.h"
 
 // What covered a rectangle of the screen, kept in bands that the image capture can hold.
 struct savedarea {

@@ -286,19 +286,18 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
         b.reason.clear();
         if (k == KEY_ESC) {
             done = true;
-        } else if (k == KEY_TAB || k == KEY_SHIFTTAB) {
+        } else if (k == KEY_TAB || k == KEY_SHIFT_TAB) {
             int by = k == KEY_TAB ? 1 : -1;
             do b.focus = (b.focus + by + P_COUNT) % P_COUNT;
             while (b.focus == P_NAME && !saving);
-        } else if (b.focus == P_LIST &&
-                   (k == KEY_UPARROW || k == KEY_DOWNARROW || k == KEY_PAGEUP ||
-                    k == KEY_PAGEDOWN || k == KEY_HOME || k == KEY_END)) {
-            int to = k == KEY_UPARROW     ? b.selected - 1
-                     : k == KEY_DOWNARROW ? b.selected + 1
-                     : k == KEY_PAGEUP    ? b.selected - ROWS
-                     : k == KEY_PAGEDOWN  ? b.selected + ROWS
-                     : k == KEY_HOME      ? 0
-                                          : count - 1;
+        } else if (b.focus == P_LIST && (k == KEY_UP || k == KEY_DOWN || k == KEY_PGUP ||
+                                         k == KEY_PGDN || k == KEY_HOME || k == KEY_END)) {
+            int to = k == KEY_UP     ? b.selected - 1
+                     : k == KEY_DOWN ? b.selected + 1
+                     : k == KEY_PGUP ? b.selected - ROWS
+                     : k == KEY_PGDN ? b.selected + ROWS
+                     : k == KEY_HOME ? 0
+                                     : count - 1;
             b.selected = std::max(0, std::min(count - 1, to));
         } else if (k == KEY_ENTER) {
             if (b.focus == P_CANCEL) {

@@ -51,9 +51,9 @@ int askquestion(const char *title, const std::string &text,
             answer = cancel;
         } else if (e.key == KEY_ENTER || e.key == ' ') {
             answer = focus;
-        } else if (e.key == KEY_RIGHTARROW || e.key == KEY_TAB) {
+        } else if (e.key == KEY_RIGHT || e.key == KEY_TAB) {
             focus = (focus + 1) % count;
-        } else if (e.key == KEY_LEFTARROW || e.key == KEY_SHIFTTAB) {
+        } else if (e.key == KEY_LEFT || e.key == KEY_SHIFT_TAB) {
             focus = (focus + count - 1) % count;
         } else if (e.key < 256) {
             for (int i = 0; i < count; ++i)

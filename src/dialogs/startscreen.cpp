@@ -238,15 +238,15 @@ startchoice startscreen(const startoffer &offer) {
         if (k == KEY_ESC) {
             choice.kind = startchoice::LEAVE;
             done = true;
-        } else if (k == KEY_TAB || (k == KEY_DOWNARROW && !inlist)) {
+        } else if (k == KEY_TAB || (k == KEY_DOWN && !inlist)) {
             s.focus = step(s, s.focus, 1);
-        } else if (k == KEY_SHIFTTAB || (k == KEY_UPARROW && !inlist)) {
+        } else if (k == KEY_SHIFT_TAB || (k == KEY_UP && !inlist)) {
             s.focus = step(s, s.focus, -1);
-        } else if (inlist && (k == KEY_UPARROW || k == KEY_DOWNARROW)) {
+        } else if (inlist && (k == KEY_UP || k == KEY_DOWN)) {
             int &sel = s.focus == P_RECENT ? s.recent : s.recovered;
             int count = s.focus == P_RECENT ? static_cast<int>(offer.recent.size())
                                             : static_cast<int>(offer.recovered.size());
-            sel = k == KEY_UPARROW ? (sel > 0 ? sel - 1 : 0) : (sel + 1 < count ? sel + 1 : sel);
+            sel = k == KEY_UP ? (sel > 0 ? sel - 1 : 0) : (sel + 1 < count ? sel + 1 : sel);
         } else if (k == KEY_ENTER || (k == ' ' && !field)) {
             done = take(s, s.focus, choice, folder);
         } else if (field && k == KEY_BACKSPACE) {

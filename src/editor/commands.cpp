@@ -17,6 +17,7 @@
 #include "platform/endrequest.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
 
@@ -25,10 +26,10 @@ const char *const modenames[MODE_COUNT] = {"Paint",  "Line", "Rectangle", "Bar",
 
 namespace {
 
-constexpr int16_t KEY_CTRL_N = 14, KEY_CTRL_O = 15, KEY_CTRL_S = 19, KEY_CTRL_Y = 25,
-                  KEY_CTRL_Z = 26, KEY_ALT_S = 287, KEY_ALT_L = 294, KEY_ALT_X = 301,
-                  KEY_ALT_C = 302, KEY_ALT_M = 306, KEY_UP = 328, KEY_LEFT = 331, KEY_RIGHT = 333,
-                  KEY_DOWN = 336;
+constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
+              KEY_ALT_L = altkey('l'), KEY_ALT_X = altkey('x'), KEY_ALT_C = altkey('c'),
+              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'), KEY_CTRL_O = ctrlkey('o'),
+              KEY_CTRL_S = ctrlkey('s');
 
 char notice[25];
 

@@ -1,8 +1,10 @@
 // The undo history. The editor commits a change after every action of a tool or command (a
-// Paint drag only once the button is up): the image buffer is compared with a copy of it as of
-// the last change, and what differs is stored as runs of the two versions' bytes exclusive-or'd,
-// so that one run applied again takes the buffer either way, a one-cell change costs a few
-// bytes and the largest icon's full change costs its size.
+// Paint drag only once the button is up): the rows of the image buffer marked as written since
+// are compared, a word at a time, with a copy of the buffer as of the last change, and what
+// differs is stored as runs of the two versions' bytes exclusive-or'd, so that one run applied
+// again takes the buffer either way, a one-cell change costs a few bytes and the largest icon's
+// full change costs its size. A commit with no row marked costs nothing, and the copy takes only
+// the marked rows, so that the work follows what was drawn and not the icon's size.
 //
 // The changes lie one after another in a ring of HISTORY_LIMIT bytes less the copy of the
 // image, each as its length, its runs and its length again, so that the ring is walked from
@@ -10,11 +12,14 @@
 // system only as changes fill them, and nothing else of the history grows.
 #include "editor/history.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "image/iconfile.h"
 #include "image/imagestore.h"
 
 namespace {
@@ -63,55 +68,207 @@ size_t get32(size_t pos) {
     return v;
 }
 
-// Walks the differences between the image buffer and the copy as runs; with a ring position,
-// writes them there. Returns their length.
-size_t encoderuns(size_t *pos) {
-    const size_t n = imagelen;
-    size_t length = 0, i = 0;
-    while (i < n) {
-        if (imagebuf[i] == last[i]) {
-            ++i;
+// The bytes a word at a time, in memory order: the first differing byte of two words is the
+// lowest set byte of their exclusive-or on a little-endian machine, the highest on another.
+uint64_t loadword(const uint8_t *p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+size_t firstbyte(uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(x)) / 8;
+    else
+        return static_cast<size_t>(std::countl_zero(x)) / 8;
+}
+
+// The first index in from..to where the image buffer and the copy differ, or to.
+size_t firstdifference(size_t from, size_t to) {
+    const uint8_t *a = imagebuf, *b = last.data();
+    for (; from + 8 <= to; from += 8)
+        if (uint64_t x = loadword(a + from) ^ loadword(b + from)) return from + firstbyte(x);
+    for (; from < to; ++from)
+        if (a[from] != b[from]) return from;
+    return to;
+}
+
+// The first index in from..to where the image buffer and the copy agree, or to: the lowest
+// zero byte of a word's exclusive-or (lower bytes' borrows never reach a byte below the first
+// zero one, so that byte is found exactly).
+size_t firstagreement(size_t from, size_t to) {
+    const uint8_t *a = imagebuf, *b = last.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t LOW = 0x0101010101010101, HIGH = 0x8080808080808080;
+        for (; from + 8 <= to; from += 8) {
+            uint64_t x = loadword(a + from) ^ loadword(b + from);
+            if (uint64_t zero = (x - LOW) & ~x & HIGH) return from + firstbyte(zero);
+        }
+    }
+    for (; from < to; ++from)
+        if (a[from] == b[from]) return from;
+    return to;
+}
+
+// The stretches of the buffer that the marked rows cover, adjacent rows joined; every byte
+// outside them equals the copy.
+struct span {
+    size_t from, to;
+};
+std::vector<span> spans;
+
+void takemarkedrows() {
+    spans.clear();
+    const size_t rowbytes = 4 * planebytes(iconw);
+    for (int row = 0; row < iconh; ++row) {
+        if (!imagerowmarked(row)) {
+            // Whole words of unmarked rows at once.
+            if ((row & 63) == 0 && imagerowmarks[row >> 6] == 0) row += 63;
             continue;
         }
-        // The run ends at the last difference before a longer stretch of equal bytes.
-        size_t end = i + 1, same = 0;
-        for (size_t j = end; j < n && same <= RUN_GAP; ++j) {
-            if (imagebuf[j] == last[j]) {
-                ++same;
-            } else {
-                same = 0;
-                end = j + 1;
-            }
+        size_t from = row == 0 ? 0 : ICON_HEADER + rowbytes * static_cast<size_t>(row);
+        size_t to = row == iconh - 1 ? imagelen : ICON_HEADER + rowbytes * (row + 1);
+        if (!spans.empty() && spans.back().to == from)
+            spans.back().to = to;
+        else
+            spans.push_back({from, to});
+    }
+    std::memset(imagerowmarks, 0, sizeof imagerowmarks);
+}
+
+// The next difference at or after from within the spans from index k on (k moves along), or
+// imagelen.
+size_t nextdifference(size_t &k, size_t from) {
+    for (; k < spans.size(); ++k) {
+        if (from >= spans[k].to) continue;
+        size_t d = firstdifference(std::max(from, spans[k].from), spans[k].to);
+        if (d < spans[k].to) return d;
+    }
+    return imagelen;
+}
+
+// The differences between the image buffer and the copy as runs, start and end.
+struct run {
+    size_t from, to;
+};
+std::vector<run> runs;
+
+// A run ends at the last difference before a stretch of more than RUN_GAP equal bytes.
+size_t findruns() {
+    runs.clear();
+    size_t k = 0, length = 0;
+    size_t i = nextdifference(k, 0);
+    while (i < imagelen) {
+        size_t end = i, next;
+        for (;;) {
+            // The difference at end lies in span k; the bytes after that span agree.
+            end = firstagreement(end, spans[k].to);
+            next = nextdifference(k, end);
+            if (next >= imagelen || next - end > RUN_GAP) break;
+            end = next;
         }
+        runs.push_back({i, end});
         length += 4 + (end - i);
-        if (pos) {
-            put(*pos, static_cast<uint8_t>(i));
-            put(*pos, static_cast<uint8_t>(i >> 8));
-            put(*pos, static_cast<uint8_t>(end - i));
-            put(*pos, static_cast<uint8_t>((end - i) >> 8));
-            for (size_t j = i; j < end; ++j) put(*pos, imagebuf[j] ^ last[j]);
-        }
-        i = end;
+        i = next;
     }
     return length;
 }
 
-// Applies the runs of the change that starts at pos to the image buffer and the copy.
+// out = a ^ b, n bytes.
+void xorbytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = loadword(a + i) ^ loadword(b + i);
+        std::memcpy(out + i, &w, sizeof w);
+    }
+    for (; i < n; ++i) out[i] = a[i] ^ b[i];
+}
+
+// a ^= in and b ^= in, n bytes.
+void xorboth(uint8_t *a, uint8_t *b, const uint8_t *in, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = loadword(in + i), x = loadword(a + i) ^ w, y = loadword(b + i) ^ w;
+        std::memcpy(a + i, &x, sizeof x);
+        std::memcpy(b + i, &y, sizeof y);
+    }
+    for (; i < n; ++i) {
+        a[i] ^= in[i];
+        b[i] ^= in[i];
+    }
+}
+
+void putheader(uint8_t *out, size_t offset, size_t count) {
+    out[0] = static_cast<uint8_t>(offset);
+    out[1] = static_cast<uint8_t>(offset >> 8);
+    out[2] = static_cast<uint8_t>(count);
+    out[3] = static_cast<uint8_t>(count >> 8);
+}
+
+// Writes the runs, length bytes in all, to the ring from pos on: straight when they do not
+// reach its end, else byte by byte across it.
+void putruns(size_t &pos, size_t length) {
+    if (pos + length <= capacity) {
+        uint8_t *out = ring + pos;
+        for (const run &r : runs) {
+            size_t count = r.to - r.from;
+            putheader(out, r.from, count);
+            xorbytes(out + 4, imagebuf + r.from, last.data() + r.from, count);
+            out += 4 + count;
+        }
+        pos = forward(pos, length);
+        return;
+    }
+    for (const run &r : runs) {
+        uint8_t header[4];
+        putheader(header, r.from, r.to - r.from);
+        for (uint8_t byte : header) put(pos, byte);
+        for (size_t i = r.from; i < r.to; ++i) put(pos, imagebuf[i] ^ last[i]);
+    }
+}
+
+// The copy takes what the marked rows hold now.
+void updatecopy() {
+    for (const span &s : spans) std::memcpy(last.data() + s.from, imagebuf + s.from, s.to - s.from);
+}
+
+// The row of the buffer that byte i belongs to.
+int rowof(size_t i) {
+    size_t row = i < ICON_HEADER ? 0 : (i - ICON_HEADER) / (4 * planebytes(iconw));
+    return static_cast<int>(std::min<size_t>(row, static_cast<size_t>(iconh - 1)));
+}
+
+// Applies the runs of the change that starts at pos to the image buffer and the copy, and
+// marks the rows from its first run to its last.
 void apply(size_t pos) {
     size_t length = get32(pos);
     pos = forward(pos, 4);
-    while (length > 0) {
-        size_t offset = get(pos);
-        offset |= get(pos) << 8;
-        size_t count = get(pos);
-        count |= get(pos) << 8;
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t b = get(pos);
-            imagebuf[offset + i] ^= b;
-            last[offset + i] ^= b;
+    size_t first = imagelen, end = 0;
+    if (pos + length <= capacity) {
+        for (const uint8_t *in = ring + pos, *stop = in + length; in < stop;) {
+            size_t offset = in[0] | in[1] << 8, count = in[2] | in[3] << 8;
+            xorboth(imagebuf + offset, last.data() + offset, in + 4, count);
+            first = std::min(first, offset);
+            end = offset + count;
+            in += 4 + count;
         }
-        length -= 4 + count;
+    } else {
+        while (length > 0) {
+            size_t offset = get(pos);
+            offset |= get(pos) << 8;
+            size_t count = get(pos);
+            count |= get(pos) << 8;
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t b = get(pos);
+                imagebuf[offset + i] ^= b;
+                last[offset + i] ^= b;
+            }
+            first = std::min(first, offset);
+            end = offset + count;
+            length -= 4 + count;
+        }
     }
+    if (first < end) markimagerows(rowof(first), rowof(end - 1));
 }
 
 void dropoldest() {
@@ -132,29 +289,33 @@ void resethistory() {
     }
     tail = head = held = redoheld = undos = redos = 0;
     last.assign(imagebuf, imagebuf + imagelen);
+    std::memset(imagerowmarks, 0, sizeof imagerowmarks);
 }
 
 bool commitchange() {
-    if (std::memcmp(imagebuf, last.data(), imagelen) == 0) return false;
-    size_t size = encoderuns(nullptr) + FRAME;
+    takemarkedrows();
+    if (spans.empty()) return false;
+    size_t length = findruns();
+    if (length == 0) return false;
+    size_t size = length + FRAME;
     redos = redoheld = 0;
     while (held + size > capacity && undos > 0) dropoldest();
     if (!ring) ring = static_cast<uint8_t *>(std::malloc(capacity));
     if (size > capacity || !ring) {
         // No room at all: the change is taken as the new start.
         tail = head = held = undos = 0;
-        std::memcpy(last.data(), imagebuf, imagelen);
+        updatecopy();
         return true;
     }
     if (undos == 0) tail = head;
     size_t pos = head;
     put32(pos, size - FRAME);
-    encoderuns(&pos);
+    putruns(pos, length);
     put32(pos, size - FRAME);
     head = pos;
     held += size;
     ++undos;
-    std::memcpy(last.data(), imagebuf, imagelen);
+    updatecopy();
     return true;
 }
 

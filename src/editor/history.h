@@ -11,8 +11,9 @@ constexpr size_t HISTORY_LIMIT = 16 * 1024 * 1024;
 // Forgets every change and takes the image buffer as it is now as the start.
 void resethistory();
 // Records what the image buffer changed since the last change as one change (dropping the
-// changes that could be redone); an unchanged buffer records nothing. False when nothing
-// was recorded.
+// changes that could be redone); an unchanged buffer records nothing. Only the rows marked
+// with markimagerows are looked at (every other byte must be as at the last change), and the
+// marks are cleared. False when nothing was recorded.
 bool commitchange();
 // Takes the image buffer back to before the last change, or forward to after the next undone
 // one. False (and the buffer untouched) when there is none.

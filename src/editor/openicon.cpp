@@ -60,6 +60,15 @@ void putback(const oldimage &old) {
     iconh = old.h;
 }
 
+// A file below the working folder is named as the command line would name it; the recent list
+// and the recovered drawings name icons by their full paths.
+std::string shortname(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::path rel =
+        std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
+    return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
+}
+
 }  // namespace
 
 void leaveicon() {
@@ -213,9 +222,10 @@ bool choosestart(const std::string &reason, bool fornew) {
             case startchoice::RESTORE: {
                 // A failed open goes back to the icon being left, which is as it was.
                 if (offer.iconopen) leaveicon();
+                std::string name = shortname(choice.name);
                 bool opened = choice.kind == startchoice::OPEN
-                                  ? openicon(choice.name, fault)
-                                  : restoreicon(choice.name, choice.copy, fault);
+                                  ? openicon(name, fault)
+                                  : restoreicon(name, choice.copy, fault);
                 if (opened) return true;
                 offer.reason = fault;
                 offer.name = choice.name;

@@ -17,6 +17,24 @@ uint8_t *imagebuf;
 uint16_t imagelen;
 int16_t iconw, iconh;
 const char *imagefault;
+uint64_t imagerowmarks[3];
+static_assert(sizeof imagerowmarks * 8 >= ICON_MAX_HEIGHT);
+
+namespace {
+
+// Rows were written by something else than the capture since the last capture.
+bool writtenoutside = true;
+
+void markrows(int first, int last) {
+    for (int row = first; row <= last; ++row) imagerowmarks[row >> 6] |= uint64_t{1} << (row & 63);
+}
+
+}  // namespace
+
+void markimagerows(int first, int last) {
+    markrows(first, last);
+    writtenoutside = true;
+}
 
 namespace {
 
@@ -39,6 +57,7 @@ void createimage(int16_t w, int16_t h) {
     imagelen = static_cast<uint16_t>(length);
     imagebuf = new uint8_t[imagelen]();
     writeiconheader(imagebuf, w, h);
+    markimagerows(0, h - 1);
 }
 
 loadresult loadimage(const char *name) {
@@ -55,6 +74,7 @@ loadresult loadimage(const char *name) {
     std::memcpy(imagebuf, data.data(), imagelen);
     iconw = iconwidth(imagebuf);
     iconh = iconheight(imagebuf);
+    markimagerows(0, iconh - 1);
     return LOAD_OK;
 }
 
@@ -72,25 +92,32 @@ int16_t capturedw, capturedh;
 }  // namespace
 
 // A capture packs only the preview rows that the screen has marked as written since the last
-// capture, when the buffer still holds exactly what that capture wrote: then every other row
-// would be packed to the bytes it already has, and the buffer comes out as a whole capture
-// would leave it. Anything else (a new or reloaded image, another size) gets a whole capture.
+// capture, when nothing else has marked rows of the buffer since, so that it still holds exactly
+// what that capture wrote: then every other row would be packed to the bytes it already has,
+// and the buffer comes out as a whole capture would leave it. Anything else (a new, reloaded or
+// undone image, another size) gets a whole capture. Only the rows whose bytes it altered are
+// marked for the history.
 void captureimage() {
     int16_t px = previewx();
     size_t rowbytes = 4 * planebytes(iconw), end = iconpixelend(iconw, iconh);
-    if (capturedw != iconw || capturedh != iconh || std::memcmp(captured, imagebuf, end) != 0) {
+    if (capturedw != iconw || capturedh != iconh || writtenoutside) {
         getimage(px, PREVIEW_TOP, px + iconw - 1, PREVIEW_TOP - 1 + iconh, imagebuf);
         std::memcpy(captured, imagebuf, end);
         capturedw = iconw;
         capturedh = iconh;
+        writtenoutside = false;
         clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
+        markrows(0, iconh - 1);
         return;
     }
     for (int row = 0; row < iconh; ++row) {
         if (!rowmarked(PREVIEW_TOP + row)) continue;
         uint8_t *out = imagebuf + ICON_HEADER + rowbytes * static_cast<size_t>(row);
         packplanerows(&screenbuf[PREVIEW_TOP + row][px], iconw, out);
-        std::memcpy(captured + (out - imagebuf), out, rowbytes);
+        uint8_t *kept = captured + (out - imagebuf);
+        if (std::memcmp(kept, out, rowbytes) == 0) continue;
+        std::memcpy(kept, out, rowbytes);
+        markrows(row, row);
     }
     clearrowmarks(PREVIEW_TOP, PREVIEW_TOP - 1 + iconh);
 }
@@ -123,6 +150,7 @@ reloadresult reloadimage(const char *name) {
     // A shorter file replaces only the start of the buffer; a longer one is read only as far
     // as the buffer goes.
     std::memcpy(imagebuf, data.data(), data.size() < imagelen ? data.size() : imagelen);
+    markimagerows(0, iconh - 1);
     showimage();
     return RELOAD_OK;
 }

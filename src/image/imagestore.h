@@ -9,6 +9,16 @@ extern uint8_t *imagebuf;
 extern uint16_t imagelen;
 extern int16_t iconw, iconh;
 
+// The buffer's rows written since the undo history last took them, one bit a row (row 0 takes
+// in the header, the last row the trailer and any bytes after it). Whatever writes the buffer
+// marks the rows it wrote, so that the history compares only those and the next capture knows
+// that it must read the whole preview.
+extern uint64_t imagerowmarks[3];
+void markimagerows(int first, int last);
+inline bool imagerowmarked(int row) {
+    return (imagerowmarks[row >> 6] >> (row & 63)) & 1;
+}
+
 // The panel right of the grid, from column PANEL_LEFT, PANEL_WIDTH pixels wide; in it the box of
 // the preview, rows PREVIEW_TOP to PREVIEW_BOTTOM, with the icon at its top.
 constexpr int16_t PANEL_LEFT = 448;

@@ -1,5 +1,7 @@
 #include "platform/endrequest.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -13,7 +15,14 @@ void notesignal(int signal) {
 }  // namespace
 
 volatile std::sig_atomic_t endsignal;
-void (*onendsignal)(int signal);
+void (*onend)(const endrequest &request);
+
+void requestend(const endrequest &request) {
+    if (onend) onend(request);
+    std::fflush(stdout);
+    std::fputs(request.reason.c_str(), stderr);
+    std::exit(request.status);
+}
 
 void closeevent() {
     closerequest = true;

@@ -1,9 +1,37 @@
-// Requests that come from outside the program's keys and buttons: the window's close request,
-// the signals SIGTERM, SIGHUP and SIGINT, and a file dropped on the window.
+// Requests to end the program: the window's close request and the signals SIGTERM, SIGHUP and
+// SIGINT, which come from outside its keys and buttons, and the end request through which
+// every end of the program goes to the one procedure that serves it. A file dropped on the
+// window comes from outside too, and waits here for the editor.
 #pragma once
 
 #include <csignal>
 #include <string>
+
+// Why the program ends.
+enum endcause {
+    END_QUIT,         // the quit command, or a close request the editor accepted
+    END_REFUSAL,      // a start-up check failed
+    END_GRAPHICS,     // graphics could not start
+    END_SIGNAL,       // SIGTERM, SIGHUP or SIGINT
+    END_DISPLAYLOST,  // the window's display went away
+    END_MEMORY,       // memory ran out
+    END_SCRIPT,       // the event script was used up, or could not be read any further
+    END_EXITED,       // something else called exit while the editor ran
+};
+
+struct endrequest {
+    endcause cause;
+    int status;           // the exit status
+    std::string message;  // standard output, after the banner
+    std::string reason;   // standard error, after that
+};
+
+// Asks for the end: the program's end procedure serves it and exits. Without one (nothing is
+// being edited) standard output is flushed, the reason goes to standard error, and the program
+// exits with the status.
+[[noreturn]] void requestend(const endrequest &request);
+// The program's end procedure while it edits, null otherwise; it does not return.
+extern void (*onend)(const endrequest &request);
 
 // Host side: the user asked the window to close.
 void closeevent();
@@ -22,10 +50,8 @@ bool takedrop(std::string &path);
 extern volatile std::sig_atomic_t endsignal;
 // Installs the handlers of the three signals.
 void watchsignals();
-// What the reads call once endsignal is set (the program's shutdown, which does not return);
-// null while nothing acts on signals.
-extern void (*onendsignal)(int signal);
-// Called by the reads after the host's: hands a noted signal to onendsignal.
+// Called by the reads after the host's: a noted signal asks for the end, status 128 + its
+// number, while the program has an end procedure.
 inline void checkendsignal() {
-    if (endsignal && onendsignal) onendsignal(endsignal);
+    if (endsignal && onend) requestend({END_SIGNAL, 128 + endsignal, "", ""});
 }

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include <deque>
+#include <iterator>
 
 #include "platform/endrequest.h"
 #include "platform/host.h"
@@ -42,16 +43,73 @@ bool keywaiting() {
     return !queue.empty();
 }
 
-int altscancode(char c) {
-    static const char toprow[] = "qwertyuiop", homerow[] = "asdfghjkl", bottomrow[] = "zxcvbnm";
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (int i = 0; toprow[i]; ++i)
-        if (toprow[i] == c) return 16 + i;
-    for (int i = 0; homerow[i]; ++i)
-        if (homerow[i] == c) return 30 + i;
-    for (int i = 0; bottomrow[i]; ++i)
-        if (bottomrow[i] == c) return 44 + i;
-    if (c >= '1' && c <= '9') return 120 + (c - '1');
-    if (c == '0') return 129;
+int withctrl(int key) {
+    static const struct {
+        int key, ctrl;
+    } ctrled[] = {{KEY_LEFT, KEY_CTRL_LEFT}, {KEY_RIGHT, KEY_CTRL_RIGHT}, {KEY_UP, KEY_CTRL_UP},
+                  {KEY_DOWN, KEY_CTRL_DOWN}, {KEY_HOME, KEY_CTRL_HOME},   {KEY_END, KEY_CTRL_END},
+                  {KEY_PGUP, KEY_CTRL_PGUP}, {KEY_PGDN, KEY_CTRL_PGDN}};
+    for (const auto &k : ctrled)
+        if (k.key == key) return k.ctrl;
+    return key;
+}
+
+int keybytes(int key, int bytes[2]) {
+    if (key < EXTENDED) {
+        bytes[0] = key;
+        return 1;
+    }
+    bytes[0] = 0;
+    bytes[1] = key - EXTENDED;
+    return 2;
+}
+
+const namedkey namedkeys[] = {
+    {"space", KEY_SPACE},
+    {"enter", KEY_ENTER},
+    {"esc", KEY_ESC},
+    {"tab", KEY_TAB},
+    {"backspace", KEY_BACKSPACE},
+    {"up", KEY_UP},
+    {"down", KEY_DOWN},
+    {"left", KEY_LEFT},
+    {"right", KEY_RIGHT},
+    {"home", KEY_HOME},
+    {"end", KEY_END},
+    {"pgup", KEY_PGUP},
+    {"pgdn", KEY_PGDN},
+    {"ins", KEY_INS},
+    {"del", KEY_DEL},
+    {"f1", KEY_F1},
+    {"f2", KEY_F1 + 1},
+    {"f3", KEY_F1 + 2},
+    {"f4", KEY_F1 + 3},
+    {"f5", KEY_F1 + 4},
+    {"f6", KEY_F1 + 5},
+    {"f7", KEY_F1 + 6},
+    {"f8", KEY_F1 + 7},
+    {"f9", KEY_F1 + 8},
+    {"f10", KEY_F1 + 9},
+    {"ctrl+left", KEY_CTRL_LEFT},
+    {"ctrl+right", KEY_CTRL_RIGHT},
+    {"ctrl+up", KEY_CTRL_UP},
+    {"ctrl+down", KEY_CTRL_DOWN},
+    {"ctrl+home", KEY_CTRL_HOME},
+    {"ctrl+end", KEY_CTRL_END},
+    {"ctrl+pgup", KEY_CTRL_PGUP},
+    {"ctrl+pgdn", KEY_CTRL_PGDN},
+};
+const size_t NAMED_KEYS = std::size(namedkeys);
+
+int keynamed(std::string_view name) {
+    for (const namedkey &k : namedkeys)
+        if (name == k.name) return k.key;
+    if (name.size() == 1 && name[0] > ' ' && name[0] < 127)
+        return static_cast<unsigned char>(name[0]);
+    if (name.empty()) return 0;
+    const char last = name.back();
+    const bool letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
+    if (name.size() == 6 && name.starts_with("ctrl+") && letter) return ctrlkey(last);
+    if (name.size() == 5 && name.starts_with("alt+") && altscancode(last)) return altkey(last);
     return 0;
 }

@@ -3,11 +3,11 @@
 // line at a time, so that a bad script is refused before the editor runs; the run then reads it
 // again from the start, one line whenever the commands of the previous one are used up, so
 // memory stays bounded however long the script is. The clock is virtual and moves only in `wait`.
-// The host watches the program's reads: a read is idle when it finds nothing new (no key waiting,
-// or the same pointer report as the previous read). After four idle reads in a row the program has
-// finished reacting, and the next command takes effect: a pointer move or button change, keys
-// queued, one tick of a wait, or a shot of the framebuffer. When the script is exhausted and the
-// program is idle again, the run ends with exit status 3.
+// The host watches the program's reads with the feeder's rule of quiet reads: once the program
+// has finished reacting, the next command takes effect: a pointer move or button change, keys
+// queued, one tick of a wait, or a shot of the framebuffer. Unlike the window's input, the
+// commands go in as written: a move jumps, and the keys of one `keys` line are queued at once. When
+// the script is exhausted and the program is idle again, the run ends with exit status 3.
 #include "hosts/script/hostscript.h"
 
 #include <fcntl.h>
@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/pacing.h"
 #include "hosts/script/shot.h"
 #include "platform/endrequest.h"
 #include "platform/files.h"
@@ -48,10 +48,6 @@ constexpr size_t LINE_LIMIT = 4096;
 // Bytes of a bad line or word shown in a message.
 constexpr size_t ECHO_LIMIT = 40;
 
-// Idle reads in a row after which the next command takes effect. After a one-byte key the
-// program's second kbhit already finds nothing, so a smaller count could act too early.
-constexpr int IDLE_READS = 4;
-
 // The commands of the line being run (a click is two).
 std::vector<scriptcommand> commands;
 size_t nextcommand;
@@ -60,7 +56,7 @@ bool eventseen;
 std::FILE *script;
 std::string scriptpath;
 int scriptline;
-int idlereads;
+quietreads quiet;
 int32_t now;
 int waitleft;
 int buttons;
@@ -112,42 +108,11 @@ bool parsenumber(const std::string &word, int low, int high, int &value) {
 
 // The codes one typed key produces: a character, or 0 and a scan code for an extended key.
 bool parsekey(const std::string &word, std::vector<int> &codes) {
-    static const struct {
-        const char *name;
-        int code;
-        bool extended;
-    } named[] = {{"space", 32, false}, {"enter", 13, false},    {"esc", 27, false},
-                 {"tab", 9, false},    {"backspace", 8, false}, {"up", 72, true},
-                 {"down", 80, true},   {"left", 75, true},      {"right", 77, true},
-                 {"home", 71, true},   {"end", 79, true},       {"pgup", 73, true},
-                 {"pgdn", 81, true},   {"ins", 82, true},       {"del", 83, true}};
-    if (word.size() == 1 && word[0] > ' ' && word[0] < 127) {
-        codes.push_back(static_cast<unsigned char>(word[0]));
-        return true;
-    }
-    for (const auto &k : named) {
-        if (word == k.name) {
-            if (k.extended) codes.push_back(0);
-            codes.push_back(k.code);
-            return true;
-        }
-    }
-    int f;
-    if (word.size() >= 2 && word[0] == 'f' && parsenumber(word.substr(1), 1, 10, f)) {
-        codes.push_back(0);
-        codes.push_back(58 + f);
-        return true;
-    }
-    if (word.size() == 5 && word.compare(0, 4, "alt+") == 0 && altscancode(word[4])) {
-        codes.push_back(0);
-        codes.push_back(altscancode(word[4]));
-        return true;
-    }
-    if (word.size() == 6 && word.compare(0, 5, "ctrl+") == 0 && std::isalpha(word[5] & 0xFF)) {
-        codes.push_back(std::tolower(word[5]) - 'a' + 1);
-        return true;
-    }
-    return false;
+    int key = keynamed(word);
+    if (!key) return false;
+    int bytes[2];
+    codes.insert(codes.end(), bytes, bytes + keybytes(key, bytes));
+    return true;
 }
 
 int buttonbit(const std::string &word) {
@@ -251,12 +216,10 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     return "cannot understand " + quoted(text);
 }
 
-// Ends the run when the script is used up, or, with a reason, when a line read during the run
-// cannot be used (the file changed after it was checked).
+// Asks for the end of the run when the script is used up, or, with a reason, when a line read
+// during the run cannot be used (the file changed after it was checked).
 [[noreturn]] void endrun(const std::string &why) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", why.empty() ? "event script ended before quit" : why.c_str());
-    std::exit(3);
+    requestend({END_SCRIPT, 3, "", (why.empty() ? "event script ended before quit" : why) + "\n"});
 }
 
 enum lineresult { LINE_READ, LINE_END, LINE_TOOLONG, LINE_FAILED };
@@ -362,7 +325,7 @@ bool scriptstart(std::string &reason) {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
     scriptpath = path ? path : "";
     rewindscript();
-    idlereads = 0;
+    quiet.restart();
     now = 0;
     waitleft = 0;
     buttons = 0;
@@ -416,12 +379,8 @@ void scriptread(bool idle) {
         closeanswer = 0;
         return;
     }
-    if (!idle) {
-        idlereads = 0;
-        return;
-    }
-    if (++idlereads < IDLE_READS) return;
-    idlereads = 0;
+    if (!quiet.read(idle)) return;
+    quiet.restart();
     if (waitleft > 0) {
         ++now;
         --waitleft;

@@ -2,8 +2,8 @@
 // mouse driver from the window's input.
 //
 // Everything happens in sdlread, which ends every keyboard test and mouse read of the program.
-// It takes SDL's events as they come into the input queue of pacing.cpp, which feeds them to
-// the program one at a time, each once the program has finished reacting to the one before.
+// It takes SDL's events as they come into the input feeder (hosts/common/pacing.h), which feeds
+// them to the program one at a time, each once the program has finished reacting to the one before.
 // It presents when the framebuffer or the pointer changed: at once when the program has
 // finished reacting, otherwise at most once a display frame. And only when the program has
 // finished reacting and waits with nothing left to feed, it sleeps on the display's
@@ -30,7 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/pacing.h"
+#include "hosts/common/pacing.h"
+#include "hosts/common/pixels.h"
 #include "hosts/sdl/present.h"
 #include "hosts/sdl/sdlmap.h"
 #include "hosts/sdl/xdisplay.h"
@@ -39,6 +40,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/palette.h"
+#include "platform/tickclock.h"
 
 namespace {
 
@@ -60,10 +62,6 @@ bool iconunsaved;
 hostclock::time_point started, lastpresent;
 hostclock::duration frame;
 int32_t seentick;
-// The tick plus one that the host last woke for with no input (0: none), and whether the
-// program changed the screen since.
-int32_t wokefortick;
-bool changedsincewake;
 bool reading;  // inside sdlread, which its own kbhit calls must not enter again
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
@@ -71,7 +69,6 @@ bool pointerinside;  // the pointer is over the window, so the window draws it
 // it replaced.
 bool coveringdisplay;
 SDL_Rect windowed;
-bool lostsaid;
 
 std::string windowtitle() {
     return iconfile.empty() ? "Pixomat" : (iconunsaved ? "*" : "") + iconfile + " - Pixomat";
@@ -83,13 +80,12 @@ int64_t elapsedns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(hostclock::now() - started).count();
 }
 
-// floor(seconds * 18.2), as 91 ticks per 5 s.
 int32_t currenttick() {
-    return static_cast<int32_t>(elapsedns() * 91 / 5'000'000'000);
+    return tickat(elapsedns());
 }
 
 hostclock::time_point tickstart(int64_t tick) {
-    return started + std::chrono::nanoseconds((tick * 5'000'000'000 + 90) / 91);
+    return started + std::chrono::nanoseconds(tickstartns(tick));
 }
 
 // Picture.
@@ -110,9 +106,9 @@ void setupsurface(SDL_Surface *s) {
         target = shadow;
     }
     if (!target) return;
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = SDL_MapRGB(target->format, egared(i), egagreen(i), egablue(i));
+    uint32_t colours[EGA_COLOURS];
+    const SDL_PixelFormat *f = target->format;
+    palettepixels(colours, f->Rshift, f->Gshift, f->Bshift, f->Amask);
     presentsetup(static_cast<uint32_t *>(target->pixels), target->pitch, s->w, s->h, square,
                  colours);
 }
@@ -286,22 +282,18 @@ void drainevents(bool pumpnow) {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleevent(e);
 }
 
-// With the display gone nothing more can be shown or typed: the program ends as on a hangup,
-// through its own shutdown (with a recovery copy of unsaved changes), even while a tool waits
-// for a button's release.
-void displaylost() {
-    if (lostsaid) return;
-    lostsaid = true;
-    std::fputs("window: the connection to the display was lost; the editor quits\n", stderr);
+// With the display gone nothing more can be shown or typed: the program ends at once with the
+// status of a hangup (and a recovery copy of unsaved changes), even while a tool waits for a
+// button's release.
+[[noreturn]] void displaylost() {
     pacingreset();
-    endsignal = SIGHUP;
+    requestend({END_DISPLAYLOST, 128 + SIGHUP, "",
+                "window: the connection to the display was lost; the editor quits\n"});
 }
 
 // Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
-    if (wokefortick) clockwoke(wokefortick - 1, changedsincewake);
-    wokefortick = 0;
-    hostclock::time_point until = tickstart(clockwaketick(currenttick()));
+    hostclock::time_point until = tickstart(pacingsleeptick(currenttick()));
     if (wanted()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
     if (ms <= 0) return;
@@ -312,18 +304,12 @@ void waitforinput() {
     // default handler ends the program.
     int came = xwait(timeout);
     if (came < 0) SDL_WaitEventTimeout(nullptr, timeout);
-    pacingwoke();
     // A wait that ran out found the connection as quiet as a look at it would.
     if (came == 0)
         lastpump = hostclock::now();
     else
         drainevents(true);
-    if (inputwaiting()) {
-        clockreset();
-    } else if (hostclock::now() >= until) {
-        wokefortick = currenttick() + 1;
-        changedsincewake = false;
-    }
+    pacingslept(currenttick(), hostclock::now() >= until);
 }
 
 // Host procedures.
@@ -373,11 +359,10 @@ bool choosedriver(std::string &reason) {
     return true;
 }
 
-bool sdlstart(std::string &reason) {
-    if (!readsettings(reason) || !choosedriver(reason)) return false;
-    // Hints the user may override from the environment. The framebuffer stays in the X
-    // server's shared memory rather than going through a GL texture; signals end the program
-    // as usual; the screen saver and the desktop's compositor go on as for any window.
+// Hints the user may override from the environment. The framebuffer stays in the X server's
+// shared memory rather than going through a GL texture; signals end the program as usual; the
+// screen saver and the desktop's compositor go on as for any window.
+void sethints() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -387,6 +372,11 @@ bool sdlstart(std::string &reason) {
     // (thousands of sequences; parsing it takes a third of the start-up time) unless the user
     // names one.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
+// SDL's video, on a driver that shows something (the others serve only when asked for by
+// name).
+bool startvideo(std::string &reason) {
     SDL_ClearError();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char *display = std::getenv("DISPLAY");
@@ -399,7 +389,6 @@ bool sdlstart(std::string &reason) {
         }
         return failstart(reason, "cannot open a window");
     }
-    // Drivers that show nothing serve only when asked for by name.
     const char *driver = SDL_GetCurrentVideoDriver();
     const char *asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
@@ -408,6 +397,12 @@ bool sdlstart(std::string &reason) {
         SDL_Quit();
         return false;
     }
+    return true;
+}
+
+// The window, hidden until its first picture, at the starting size for the desktop, and its
+// surface to draw into.
+bool openwindow(std::string &reason) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
     // Room for the title bar.
@@ -426,28 +421,41 @@ bool sdlstart(std::string &reason) {
     if (!s) return failstart(reason, "cannot draw into the window");
     setupsurface(s);
     if (!target) return failstart(reason, "cannot draw into the window");
-    xwatchstart(window);
+    return true;
+}
+
+// A display frame, the least time between two pictures sent while the program is busy.
+hostclock::duration displayframe() {
     SDL_DisplayMode mode;
     int rate = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0
                    ? mode.refresh_rate
                    : 0;
-    frame = std::chrono::duration_cast<hostclock::duration>(std::chrono::seconds(1)) /
-            (rate > 0 ? rate : 60);
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
+    return std::chrono::duration_cast<hostclock::duration>(std::chrono::seconds(1)) /
+           (rate > 0 ? rate : 60);
+}
 
+// The session's state as at a first start: no picture shown, no input waiting, the clock at 0.
+void startsession() {
     mapped = false;
     pointerinside = false;
     coveringdisplay = false;
-    lostsaid = false;
     lastpresent = {};
     seentick = 0;
-    wokefortick = 0;
     pacingreset();
-    clockreset();
     keyflush();
     mouseattach(true);
     started = hostclock::now();
+}
+
+bool sdlstart(std::string &reason) {
+    if (!readsettings(reason) || !choosedriver(reason)) return false;
+    sethints();
+    if (!startvideo(reason) || !openwindow(reason)) return false;
+    xwatchstart(window);
+    frame = displayframe();
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    startsession();
     return true;
 }
 
@@ -470,7 +478,7 @@ void sdlread(bool idle) {
     drainevents(false);
     if (xdisplaylost()) displaylost();
     pacingread(idle);
-    if (screenchanged()) changedsincewake = true;
+    if (screenchanged()) pacingchanged();
     if (!xdisplaylost() && wanted() && (pacingsettled() || hostclock::now() - lastpresent >= frame))
         sdlpresent();
     // A new tick the program has not looked at yet goes to it first (it blinks on the tick).

@@ -3,41 +3,68 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
+namespace {
+
+keycodes codesof(int key) {
+    keycodes c = {0, {0, 0}, false};
+    c.count = keybytes(key, c.code);
+    return c;
+}
+
+}  // namespace
+
 keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
     // Keys that send a control character or an extended code whatever the modifiers. The
     // keypad's digits count only with Num Lock off; with it on they type digits as text.
     static const struct {
         SDL_Scancode scancode;
-        int code;
-        bool extended, keypad;
+        int key;
+        bool keypad;
     } fixed[] = {
-        {SDL_SCANCODE_RETURN, 13, false, false},   {SDL_SCANCODE_RETURN2, 13, false, false},
-        {SDL_SCANCODE_KP_ENTER, 13, false, false}, {SDL_SCANCODE_ESCAPE, 27, false, false},
-        {SDL_SCANCODE_BACKSPACE, 8, false, false}, {SDL_SCANCODE_TAB, 9, false, false},
-        {SDL_SCANCODE_UP, 72, true, false},        {SDL_SCANCODE_DOWN, 80, true, false},
-        {SDL_SCANCODE_LEFT, 75, true, false},      {SDL_SCANCODE_RIGHT, 77, true, false},
-        {SDL_SCANCODE_HOME, 71, true, false},      {SDL_SCANCODE_END, 79, true, false},
-        {SDL_SCANCODE_PAGEUP, 73, true, false},    {SDL_SCANCODE_PAGEDOWN, 81, true, false},
-        {SDL_SCANCODE_INSERT, 82, true, false},    {SDL_SCANCODE_DELETE, 83, true, false},
-        {SDL_SCANCODE_F1, 59, true, false},        {SDL_SCANCODE_F2, 60, true, false},
-        {SDL_SCANCODE_F3, 61, true, false},        {SDL_SCANCODE_F4, 62, true, false},
-        {SDL_SCANCODE_F5, 63, true, false},        {SDL_SCANCODE_F6, 64, true, false},
-        {SDL_SCANCODE_F7, 65, true, false},        {SDL_SCANCODE_F8, 66, true, false},
-        {SDL_SCANCODE_F9, 67, true, false},        {SDL_SCANCODE_F10, 68, true, false},
-        {SDL_SCANCODE_KP_7, 71, true, true},       {SDL_SCANCODE_KP_8, 72, true, true},
-        {SDL_SCANCODE_KP_9, 73, true, true},       {SDL_SCANCODE_KP_4, 75, true, true},
-        {SDL_SCANCODE_KP_6, 77, true, true},       {SDL_SCANCODE_KP_1, 79, true, true},
-        {SDL_SCANCODE_KP_2, 80, true, true},       {SDL_SCANCODE_KP_3, 81, true, true},
-        {SDL_SCANCODE_KP_0, 82, true, true},       {SDL_SCANCODE_KP_PERIOD, 83, true, true},
+        {SDL_SCANCODE_RETURN, KEY_ENTER, false},
+        {SDL_SCANCODE_RETURN2, KEY_ENTER, false},
+        {SDL_SCANCODE_KP_ENTER, KEY_ENTER, false},
+        {SDL_SCANCODE_ESCAPE, KEY_ESC, false},
+        {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE, false},
+        {SDL_SCANCODE_TAB, KEY_TAB, false},
+        {SDL_SCANCODE_UP, KEY_UP, false},
+        {SDL_SCANCODE_DOWN, KEY_DOWN, false},
+        {SDL_SCANCODE_LEFT, KEY_LEFT, false},
+        {SDL_SCANCODE_RIGHT, KEY_RIGHT, false},
+        {SDL_SCANCODE_HOME, KEY_HOME, false},
+        {SDL_SCANCODE_END, KEY_END, false},
+        {SDL_SCANCODE_PAGEUP, KEY_PGUP, false},
+        {SDL_SCANCODE_PAGEDOWN, KEY_PGDN, false},
+        {SDL_SCANCODE_INSERT, KEY_INS, false},
+        {SDL_SCANCODE_DELETE, KEY_DEL, false},
+        {SDL_SCANCODE_F1, KEY_F1, false},
+        {SDL_SCANCODE_F2, KEY_F1 + 1, false},
+        {SDL_SCANCODE_F3, KEY_F1 + 2, false},
+        {SDL_SCANCODE_F4, KEY_F1 + 3, false},
+        {SDL_SCANCODE_F5, KEY_F1 + 4, false},
+        {SDL_SCANCODE_F6, KEY_F1 + 5, false},
+        {SDL_SCANCODE_F7, KEY_F1 + 6, false},
+        {SDL_SCANCODE_F8, KEY_F1 + 7, false},
+        {SDL_SCANCODE_F9, KEY_F1 + 8, false},
+        {SDL_SCANCODE_F10, KEY_F1 + 9, false},
+        {SDL_SCANCODE_KP_7, KEY_HOME, true},
+        {SDL_SCANCODE_KP_8, KEY_UP, true},
+        {SDL_SCANCODE_KP_9, KEY_PGUP, true},
+        {SDL_SCANCODE_KP_4, KEY_LEFT, true},
+        {SDL_SCANCODE_KP_6, KEY_RIGHT, true},
+        {SDL_SCANCODE_KP_1, KEY_END, true},
+        {SDL_SCANCODE_KP_2, KEY_DOWN, true},
+        {SDL_SCANCODE_KP_3, KEY_PGDN, true},
+        {SDL_SCANCODE_KP_0, KEY_INS, true},
+        {SDL_SCANCODE_KP_PERIOD, KEY_DEL, true},
     };
     const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
     const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
     if (alt && enter) return {0, {0, 0}, true};
-    if (shift && scancode == SDL_SCANCODE_TAB) return {2, {0, 15}, false};
+    if (shift && scancode == SDL_SCANCODE_TAB) return codesof(KEY_SHIFT_TAB);
     for (const auto &k : fixed) {
         if (k.scancode != scancode || (k.keypad && (mod & KMOD_NUM))) continue;
-        if (k.extended) return {2, {0, k.code}, false};
-        return {1, {k.code, 0}, false};
+        return codesof(ctrl ? withctrl(k.key) : k.key);
     }
     // Alt goes by key position, so Alt+X is the same key on every layout.
     char position = 0;
@@ -47,11 +74,11 @@ keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
         position = static_cast<char>('1' + (scancode - SDL_SCANCODE_1));
     else if (scancode == SDL_SCANCODE_0)
         position = '0';
-    if (alt && position) return {2, {0, altscancode(position)}, false};
+    if (alt && position) return codesof(altkey(position));
     // Ctrl goes by the letter the layout puts on the key, by position where it has none.
     if (ctrl && !alt) {
-        if (key >= SDLK_a && key <= SDLK_z) return {1, {key - SDLK_a + 1, 0}, false};
-        if (position >= 'a' && position <= 'z') return {1, {position - 'a' + 1, 0}, false};
+        if (key >= SDLK_a && key <= SDLK_z) return codesof(ctrlkey(static_cast<char>(key)));
+        if (position >= 'a' && position <= 'z') return codesof(ctrlkey(position));
     }
     return {0, {0, 0}, false};
 }

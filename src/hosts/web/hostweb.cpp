@@ -2,13 +2,13 @@
 // keyboard queue and the mouse driver from the page's input.
 //
 // The browser delivers input through callbacks while the program sleeps; they translate it
-// and queue it. Everything else happens in webread, which ends every keyboard test and mouse
-// read of the program: it feeds the queued input, in order, into keyevent and mouseevent, one
-// key press or button change at a time so that the program sees each (it polls, and takes a
-// second waiting code as half of an extended key), as the window does. When the program is
-// only waiting, webread shows what changed and sleeps (the page's event loop runs meanwhile)
-// until input arrives or the next clock tick falls due, so an idle editor costs the page one
-// short wake-up a tick.
+// and push it into the input feeder (hosts/common/pacing.h), as the window does, so that the
+// program sees one key press, pointer position or button change at a time and a fast drag
+// is walked pixel by pixel. Everything else happens in webread, which ends every keyboard
+// test and mouse read of the program: it lets the feeder feed, and once the program has
+// finished reacting and nothing waits, it shows what changed and sleeps (the page's event
+// loop runs meanwhile) until input arrives or the next clock tick at which the screen changes
+// (the cursor blinks every second tick).
 //
 // Presenting converts the changed rows through the palette into an RGBA copy of the screen
 // that the page's ImageData shares, and puts just those rows. The pointer is a small element
@@ -19,15 +19,17 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <deque>
 #include <string>
 
+#include "hosts/common/pacing.h"
+#include "hosts/common/pixels.h"
 #include "hosts/web/webmap.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/palette.h"
+#include "platform/tickclock.h"
 
 // The page's side, in web/page.js: Module.showrows, Module.showpointer, Module.settitle,
 // Module.setunsaved, Module.fullscreen, Module.editorclosed.
@@ -65,33 +67,11 @@ EM_JS(void, webwake, (), {
 
 namespace {
 
-// Idle reads in a row without a look at the clock after which the program is taken to wait
-// for input alone (a tool waiting for a button's release reads nothing else).
-constexpr int IDLE_READS_WITHOUT_CLOCK = 3;
-// Reads after a button change before the next one: the program's next read may be a keyboard
-// test, so a quick click's press is seen only if it lasts two reads.
-constexpr int READS_PER_BUTTON_CHANGE = 2;
-// Reads after feeding the mouse driver within which the program reads the mouse and sees the
-// change (it reads the mouse every other read in its loop); the host does not sleep before.
-constexpr int READS_TO_SEE = 4;
-
-struct inputevent {
-    enum { KEY, POINTER, BUTTONS } kind;
-    webkeys keys;
-    int x, y, buttons;
-};
-
 bool running;
 bool callbacksset;
-std::deque<inputevent> pending;  // from the page, not yet fed to the program
-std::deque<webkeys> outbox;      // key presses taken from pending, not yet in the key queue
-int buttons;
-int readssincebuttons;
-int unseen;  // reads left before a fed change counts as seen
-int32_t seentick;
-int idlereads;
-bool fed;
 bool reading;
+bool outside;  // the last pointer report was dropped, off the canvas: the next one jumps
+int32_t seentick;
 double started;
 
 uint32_t rgba[SCREEN_HEIGHT][SCREEN_WIDTH];
@@ -102,13 +82,12 @@ struct {
     int x, y;
 } drawn;
 
-// Clock: floor(seconds * 18.2), as 91 ticks per 5 s.
-int32_t currenttick() {
-    return static_cast<int32_t>(std::floor((emscripten_get_now() - started) * 91 / 5000));
+double elapsedms() {
+    return emscripten_get_now() - started;
 }
 
-double tickstart(int32_t tick) {
-    return started + tick * 5000.0 / 91;
+int32_t currenttick() {
+    return tickat(static_cast<int64_t>(elapsedms() * 1e6));
 }
 
 // Picture.
@@ -147,7 +126,7 @@ EM_BOOL onkey(int, const EmscriptenKeyboardEvent *e, void *) {
         return true;
     }
     if (!k.count) return false;
-    pending.push_back({inputevent::KEY, k, 0, 0, 0});
+    queuekey(k.count, k.code[0], k.code[1]);
     webwake();
     return true;
 }
@@ -165,19 +144,25 @@ int buttonbit(unsigned short button) {
     return button == 0 ? 1 : button == 2 ? 2 : button == 1 ? 4 : 0;
 }
 
+// The pointer reported at screen pixel (x, y); coming back from off the canvas it jumps there
+// rather than walking across the outside.
+void pointerat(int x, int y) {
+    if (outside) pacingjump();
+    outside = false;
+    queuemotion(x, y);
+}
+
 // The buttons pressed on the canvas and not yet released: while one is held the pointer is
 // followed over the whole page, as a window follows a drag; otherwise only over the canvas.
 int heldfromcanvas;
 
-// Button events carry the one button that changed as a positive (pressed) or negative
-// (released) bit; 0 releases all.
 EM_BOOL onmousedown(int, const EmscriptenMouseEvent *e, void *) {
     if (!running) return false;
     int x, y;
     pointerfrom(e, x, y);
     heldfromcanvas |= buttonbit(e->button);
-    pending.push_back({inputevent::POINTER, {}, x, y, 0});
-    pending.push_back({inputevent::BUTTONS, {}, 0, 0, buttonbit(e->button)});
+    pointerat(x, y);
+    queuebuttons(queuedbuttons() | buttonbit(e->button));
     webwake();
     // Presses on the canvas are the program's: no text selection, no focus change.
     return true;
@@ -188,11 +173,14 @@ EM_BOOL onmouseupormove(int type, const EmscriptenMouseEvent *e, void *) {
     int x, y;
     bool inside = pointerfrom(e, x, y);
     const int bit = type == EMSCRIPTEN_EVENT_MOUSEUP ? buttonbit(e->button) : 0;
-    if (!inside && !(heldfromcanvas & (bit ? bit : ~0))) return false;
-    pending.push_back({inputevent::POINTER, {}, x, y, 0});
+    if (!inside && !(heldfromcanvas & (bit ? bit : ~0))) {
+        outside = true;
+        return false;
+    }
+    pointerat(x, y);
     if (bit) {
         heldfromcanvas &= ~bit;
-        pending.push_back({inputevent::BUTTONS, {}, 0, 0, -bit});
+        queuebuttons(queuedbuttons() & ~bit);
     }
     webwake();
     return false;
@@ -202,94 +190,26 @@ EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
     if (!running) return false;
     // Releases elsewhere are not seen; no button stays held down.
     heldfromcanvas = 0;
-    pending.push_back({inputevent::BUTTONS, {}, 0, 0, 0});
+    queuebuttons(0);
     webwake();
     return false;
 }
 
-void setbuttons(int now) {
-    if (now == buttons) return;
-    buttons = now;
-    int x, y, b;
-    mouseposition(&x, &y, &b);
-    mouseevent(x, y, buttons);
-    fed = true;
-}
-
-// Feeds one event to the program; true when it changed the buttons.
-bool feed(const inputevent &e) {
-    switch (e.kind) {
-        case inputevent::KEY:
-            outbox.push_back(e.keys);
-            return false;
-        case inputevent::POINTER: {
-            int x, y, b;
-            mouseposition(&x, &y, &b);
-            if (x != e.x || y != e.y) {
-                mouseevent(e.x, e.y, buttons);
-                fed = true;
-            }
-            return false;
-        }
-        case inputevent::BUTTONS: {
-            int was = buttons;
-            if (e.buttons > 0) setbuttons(buttons | e.buttons);
-            if (e.buttons < 0) setbuttons(buttons & ~-e.buttons);
-            if (e.buttons == 0) setbuttons(0);
-            return buttons != was;
-        }
-    }
-    return false;
-}
-
-// One press into the key queue, if one waits and the program has taken the one before.
-bool deliverkey() {
-    if (outbox.empty() || keywaiting()) return false;
-    const webkeys &k = outbox.front();
-    for (int i = 0; i < k.count; ++i) keyevent(k.code[i]);
-    outbox.pop_front();
-    fed = true;
-    return true;
-}
-
-// Feeds the program what happened since the last read, in order. A button change waits until
-// the program has seen the last one, and later input waits behind it; a key press waits until
-// the program has taken the last one, and later input waits behind it too, unless the program
-// reads only the mouse meanwhile.
-void drainevents() {
-    if (deliverkey()) return;
-    while ((outbox.empty() || idlereads >= IDLE_READS_WITHOUT_CLOCK) && !pending.empty()) {
-        const inputevent e = pending.front();
-        if (e.kind == inputevent::BUTTONS && readssincebuttons < READS_PER_BUTTON_CHANGE) break;
-        pending.pop_front();
-        if (feed(e)) {
-            readssincebuttons = 0;
-            break;
-        }
-        if (deliverkey()) break;
-    }
-}
-
-// Shows what changed and sleeps until input arrives or the next tick falls due, unless input
-// is already waiting to be fed, or a key waits in the queue for the program's next keyboard
-// test (a mouse read found nothing new, but the key is read at once unless the program reads
-// only the mouse).
+// Shows what changed and sleeps until input arrives or the next tick at which the screen
+// changes falls due.
 void waitforinput() {
     present();
-    if (!pending.empty() || (!outbox.empty() && !keywaiting())) return;
-    if (keywaiting() && idlereads < IDLE_READS_WITHOUT_CLOCK) return;
-    if (unseen > 0) return;
-    double ms = tickstart(currenttick() + 1) - emscripten_get_now();
+    const double until = tickstartns(pacingsleeptick(currenttick())) / 1e6;
+    const double ms = until - elapsedms();
     if (ms > 0) websleep(std::ceil(ms));
-    drainevents();
+    pacingslept(currenttick(), elapsedms() >= until);
 }
 
 // Host procedures.
 
 bool webstart(std::string &) {
-    for (int i = 0; i < EGA_COLOURS; ++i)
-        palette[i] =
-            0xFF000000u | uint32_t(egablue(i)) << 16 | uint32_t(egagreen(i)) << 8 | egared(i);
+    // The page's ImageData holds the bytes R, G, B, A: little-endian words 0xAABBGGRR.
+    palettepixels(palette, 0, 8, 16, 0xFF000000u);
     if (!callbacksset) {
         emscripten_set_keydown_callback("#screen", nullptr, false, onkey);
         emscripten_set_mousedown_callback("#screen", nullptr, false, onmousedown);
@@ -300,15 +220,11 @@ bool webstart(std::string &) {
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onblur);
         callbacksset = true;
     }
-    pending.clear();
-    outbox.clear();
+    pacingreset();
     keyflush();
-    buttons = 0;
     heldfromcanvas = 0;
-    readssincebuttons = READS_PER_BUTTON_CHANGE;
-    unseen = 0;
+    outside = false;
     seentick = 0;
-    idlereads = 0;
     wholescreen = true;
     drawn = {false, -1, -1};
     mouseattach(true);
@@ -327,29 +243,15 @@ void webstop() {
 void webread(bool idle) {
     if (reading) return;
     reading = true;
-    fed = false;
-    ++readssincebuttons;
-    // What the program found new is older than what this read feeds.
-    if (!idle) unseen = 0;
-    drainevents();
-    if (fed)
-        unseen = READS_TO_SEE;
-    else if (unseen > 0)
-        --unseen;
-    if (!idle || fed) {
-        idlereads = 0;
-    } else {
-        ++idlereads;
-        // A new tick the program has not looked at yet goes to it first (it blinks on the
-        // tick), unless it reads without looking at the clock at all.
-        if (currenttick() == seentick || idlereads >= IDLE_READS_WITHOUT_CLOCK) waitforinput();
-    }
+    pacingread(idle);
+    if (screenchanged()) pacingchanged();
+    // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
+    if (pacingmaysleep(currenttick() == seentick)) waitforinput();
     reading = false;
 }
 
 int32_t webticks() {
     seentick = currenttick();
-    idlereads = 0;
     return seentick;
 }
 

@@ -11,7 +11,7 @@ target_include_directories(pixomatpng PUBLIC src)
 
 file(GLOB PIXOMAT_SCRIPTHOST_SOURCES CONFIGURE_DEPENDS src/hosts/script/*.cpp)
 add_library(pixomathostscript STATIC ${PIXOMAT_SCRIPTHOST_SOURCES})
-target_link_libraries(pixomathostscript PUBLIC pixomatcore pixomatpng)
+target_link_libraries(pixomathostscript PUBLIC pixomatcore pixomathostcommon pixomatpng)
 
 add_executable(pixomat-node src/app/main.cpp)
 target_link_libraries(pixomat-node PRIVATE pixomatcore pixomathostscript)
@@ -29,7 +29,7 @@ file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER
 
 set(PIXOMAT_WEBHOST_SOURCES src/hosts/web/hostweb.cpp src/hosts/web/webmap.cpp)
 add_library(pixomathostweb STATIC ${PIXOMAT_WEBHOST_SOURCES})
-target_link_libraries(pixomathostweb PUBLIC pixomatcore)
+target_link_libraries(pixomathostweb PUBLIC pixomatcore pixomathostcommon)
 
 # The canvas's picture is a view of the program's memory, which therefore never grows: it is
 # made large enough for the undo history at the start. The editor blocks in its own loop; Asyncify lets the host's waits return to the browser's

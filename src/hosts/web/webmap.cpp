@@ -6,33 +6,43 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
+namespace {
+
+webkeys codesof(int key) {
+    webkeys k = {0, {0, 0}, false};
+    k.count = keybytes(key, k.code);
+    return k;
+}
+
+}  // namespace
+
 webkeys translatewebkey(const char *code, const char *key, int modifiers) {
     // Keys that send a control character or an extended code whatever the modifiers, as in
     // the window. The keypad's keys count only while Num Lock is off, when the layout names
     // them by their function rather than by a digit.
     static const struct {
         const char *code;
-        int value;
-        bool extended, keypad;
+        int key;
+        bool keypad;
     } fixed[] = {
-        {"Enter", 13, false, false},       {"NumpadEnter", 13, false, false},
-        {"Escape", 27, false, false},      {"Backspace", 8, false, false},
-        {"Tab", 9, false, false},          {"ArrowUp", 72, true, false},
-        {"ArrowDown", 80, true, false},    {"ArrowLeft", 75, true, false},
-        {"ArrowRight", 77, true, false},   {"Home", 71, true, false},
-        {"End", 79, true, false},          {"PageUp", 73, true, false},
-        {"PageDown", 81, true, false},     {"Insert", 82, true, false},
-        {"Delete", 83, true, false},       {"F1", 59, true, false},
-        {"F2", 60, true, false},           {"F3", 61, true, false},
-        {"F4", 62, true, false},           {"F5", 63, true, false},
-        {"F6", 64, true, false},           {"F7", 65, true, false},
-        {"F8", 66, true, false},           {"F9", 67, true, false},
-        {"F10", 68, true, false},          {"Numpad7", 71, true, true},
-        {"Numpad8", 72, true, true},       {"Numpad9", 73, true, true},
-        {"Numpad4", 75, true, true},       {"Numpad6", 77, true, true},
-        {"Numpad1", 79, true, true},       {"Numpad2", 80, true, true},
-        {"Numpad3", 81, true, true},       {"Numpad0", 82, true, true},
-        {"NumpadDecimal", 83, true, true},
+        {"Enter", KEY_ENTER, false},      {"NumpadEnter", KEY_ENTER, false},
+        {"Escape", KEY_ESC, false},       {"Backspace", KEY_BACKSPACE, false},
+        {"Tab", KEY_TAB, false},          {"ArrowUp", KEY_UP, false},
+        {"ArrowDown", KEY_DOWN, false},   {"ArrowLeft", KEY_LEFT, false},
+        {"ArrowRight", KEY_RIGHT, false}, {"Home", KEY_HOME, false},
+        {"End", KEY_END, false},          {"PageUp", KEY_PGUP, false},
+        {"PageDown", KEY_PGDN, false},    {"Insert", KEY_INS, false},
+        {"Delete", KEY_DEL, false},       {"F1", KEY_F1, false},
+        {"F2", KEY_F1 + 1, false},        {"F3", KEY_F1 + 2, false},
+        {"F4", KEY_F1 + 3, false},        {"F5", KEY_F1 + 4, false},
+        {"F6", KEY_F1 + 5, false},        {"F7", KEY_F1 + 6, false},
+        {"F8", KEY_F1 + 7, false},        {"F9", KEY_F1 + 8, false},
+        {"F10", KEY_F1 + 9, false},       {"Numpad7", KEY_HOME, true},
+        {"Numpad8", KEY_UP, true},        {"Numpad9", KEY_PGUP, true},
+        {"Numpad4", KEY_LEFT, true},      {"Numpad6", KEY_RIGHT, true},
+        {"Numpad1", KEY_END, true},       {"Numpad2", KEY_DOWN, true},
+        {"Numpad3", KEY_PGDN, true},      {"Numpad0", KEY_INS, true},
+        {"NumpadDecimal", KEY_DEL, true},
     };
     const bool alt = modifiers & WEB_ALT, ctrl = modifiers & WEB_CTRL,
                shift = modifiers & WEB_SHIFT;
@@ -40,11 +50,10 @@ webkeys translatewebkey(const char *code, const char *key, int modifiers) {
     const bool printable = keylength == 1 && key[0] >= ' ' && key[0] < 127;
     const bool enter = !std::strcmp(code, "Enter") || !std::strcmp(code, "NumpadEnter");
     if (alt && enter) return {0, {0, 0}, true};
-    if (shift && !std::strcmp(code, "Tab")) return {2, {0, 15}, false};
+    if (shift && !std::strcmp(code, "Tab")) return codesof(KEY_SHIFT_TAB);
     for (const auto &k : fixed) {
         if (std::strcmp(k.code, code) || (k.keypad && printable)) continue;
-        if (k.extended) return {2, {0, k.value}, false};
-        return {1, {k.value, 0}, false};
+        return codesof(ctrl ? withctrl(k.key) : k.key);
     }
     // Alt goes by key position, so Alt+X is the same key on every layout.
     char position = 0;
@@ -57,11 +66,11 @@ webkeys translatewebkey(const char *code, const char *key, int modifiers) {
     char lower =
         printable && key[0] >= 'A' && key[0] <= 'Z' ? static_cast<char>(key[0] + 32) : key[0];
     if (alt && ctrl && printable && lower != position) return {1, {key[0], 0}, false};
-    if (alt && position) return {2, {0, altscancode(position)}, false};
+    if (alt && position) return codesof(altkey(position));
     // Ctrl goes by the letter the layout puts on the key, by position where it has none.
     if (ctrl && !alt) {
-        if (lower >= 'a' && lower <= 'z' && keylength == 1) return {1, {lower - 'a' + 1, 0}, false};
-        if (position >= 'a' && position <= 'z') return {1, {position - 'a' + 1, 0}, false};
+        if (lower >= 'a' && lower <= 'z' && keylength == 1) return codesof(ctrlkey(lower));
+        if (position >= 'a' && position <= 'z') return codesof(ctrlkey(position));
         return {0, {0, 0}, false};
     }
     if (printable && !alt) return {1, {key[0], 0}, false};

@@ -1,4 +1,4 @@
-#include "hosts/sdl/pacing.h"
+#include "hosts/common/pacing.h"
 
 #include <cstdlib>
 #include <deque>
@@ -19,10 +19,14 @@ struct inputitem {
 };
 
 std::deque<inputitem> queue;
-int quiet;
+quietreads quiet;
 int buttonsafter;  // the buttons once the queue is fed
 bool haslast;      // whether a report to walk from is known
 int lastx, lasty;  // the last position queued
+// The tick plus one that the host last woke for with no input (0: none), and whether the
+// program changed the screen since.
+int32_t wokefortick;
+bool changedsincewake;
 
 void feed(const inputitem &item) {
     int x, y, b;
@@ -47,7 +51,10 @@ void feed(const inputitem &item) {
 
 void pacingreset() {
     queue.clear();
-    quiet = 0;
+    quiet.restart();
+    clockreset();
+    wokefortick = 0;
+    changedsincewake = false;
     buttonsafter = 0;
     haslast = false;
 }
@@ -58,7 +65,7 @@ void queuekey(int count, int code0, int code1) {
 
 void queuemotion(int x, int y) {
     if (haslast && x == lastx && y == lasty) return;
-    if (haslast) {
+    if (haslast && buttonsafter) {
         // The pixels of a line from the last report to this one, each one step from the one
         // before, the last report itself left out.
         const int dx = std::abs(x - lastx), dy = -std::abs(y - lasty);
@@ -104,8 +111,7 @@ bool inputwaiting() {
 }
 
 bool pacingread(bool idle) {
-    quiet = idle ? quiet + 1 : 0;
-    if (quiet < QUIET_READS || queue.empty()) return false;
+    if (!quiet.read(idle) || queue.empty()) return false;
     auto next = queue.begin();
     if (keywaiting()) {
         while (next != queue.end() && next->kind == INPUT_KEY) ++next;
@@ -113,20 +119,20 @@ bool pacingread(bool idle) {
     }
     feed(*next);
     queue.erase(next);
-    quiet = 0;
+    quiet.restart();
     return true;
 }
 
 bool pacingsettled() {
-    return quiet >= QUIET_READS && queue.empty();
+    return quiet.settled() && queue.empty();
 }
 
 bool pacingmaysleep(bool clockseen) {
-    return pacingsettled() && (clockseen || quiet >= 2 * QUIET_READS);
+    return pacingsettled() && (clockseen || quiet.count >= 2 * QUIET_READS);
 }
 
 void pacingwoke() {
-    quiet = 0;
+    quiet.restart();
 }
 
 namespace {
@@ -164,4 +170,24 @@ void clockwoke(int32_t tick, bool changed) {
 int32_t clockwaketick(int32_t current) {
     if (period && lastchange + period > current) return lastchange + period;
     return current + 1;
+}
+
+void pacingchanged() {
+    changedsincewake = true;
+}
+
+int32_t pacingsleeptick(int32_t current) {
+    if (wokefortick) clockwoke(wokefortick - 1, changedsincewake);
+    wokefortick = 0;
+    return clockwaketick(current);
+}
+
+void pacingslept(int32_t current, bool ranout) {
+    pacingwoke();
+    if (inputwaiting()) {
+        clockreset();
+    } else if (ranout) {
+        wokefortick = current + 1;
+        changedsincewake = false;
+    }
 }
