@@ -123,9 +123,9 @@ void changefile(const std::string &icon, change how, const std::vector<uint8_t> 
     }
 }
 
-// Alt+S after another program changed the file: a change asks (Overwrite, Save as, Cancel) and
-// keeps the other version as a copy whatever the answer; no change, the same bytes, and a file
-// that has gone save at once as before.
+// Alt+S (or save as onto the icon's own name) after another program changed the file: a change
+// asks (Overwrite, Save as, Cancel) and keeps the other version as a copy whatever the answer;
+// no change, the same bytes, and a file that has gone save at once as before.
 TEST(diskcheck, aChangedFileIsKeptAndOverwrittenOnlyWhenAsked) {
     const std::vector<uint8_t> read = iconbytes(8, 8, 7, 7), other = iconbytes(8, 8, 6, 0);
     // What the editor saves: the file as read, and the cell it draws.
@@ -138,6 +138,7 @@ TEST(diskcheck, aChangedFileIsKeptAndOverwrittenOnlyWhenAsked) {
         std::string answer;  // empty: no question is expected
         bool overwritten;    // T.ICO ends as the editor's drawing, else as the other version
         const char *saveas;  // a file the drawing is saved to instead
+        std::string save = "key alt+s\n";
     } cases[] = {
         {"unchanged", NOTHING, "", true, nullptr},
         {"the same bytes copied over", SAMEBYTES, "", true, nullptr},
@@ -150,13 +151,20 @@ TEST(diskcheck, aChangedFileIsKeptAndOverwrittenOnlyWhenAsked) {
          "key s\nkey backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
          "type U.ICO\nkey enter\n",
          false, "U.ICO"},
+        // Ctrl+S, Enter on the name offered, Replace: then the question of the change.
+        {"save as onto itself, changed, Overwrite", OTHERBYTES, "key o\n", true, nullptr,
+         "key ctrl+s\nkey enter\nkey r\n"},
+        {"save as onto itself, changed, Cancel", OTHERBYTES, "key c\nkey esc\n", false, nullptr,
+         "key ctrl+s\nkey enter\nkey r\n"},
+        {"save as onto itself, unchanged", NOTHING, "", true, nullptr,
+         "key ctrl+s\nkey enter\nkey r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         desk d;
         writebytes(d.dir.file("T.ICO"), read);
         stoppededitor a(d.dir.path, {"T.ICO"}, clickcell(2, 3),
-                        "key alt+s\nshot asked.png\n" + c.answer + "key alt+x\n");
+                        c.save + "shot asked.png\n" + c.answer + "key alt+x\n");
         changefile(d.dir.file("T.ICO"), c.how, other);
         runresult r = a.resume();
         ASSERT_EQ(r.status, 0) << r.err;
@@ -250,6 +258,45 @@ TEST(lock, aSecondEditorIsAskedFirst) {
             EXPECT_EQ(readbytes(copies[0]), now);
         }
         EXPECT_EQ(d.locks().size(), 0u) << "each editor gives its lock up";
+    }
+}
+
+// An icon opened in the running editor (here a file dropped on it) meets the lock too: Cancel
+// keeps the icon it had, with the reason told; Read-only opens it and refuses Alt+S.
+TEST(lock, anOpenInTheEditorIsAskedAboutToo) {
+    const std::vector<uint8_t> read = iconbytes(8, 8, 7, 7);
+    const struct {
+        const char *name;
+        std::string answer;
+        bool opened;  // T.ICO is on screen afterwards
+    } cases[] = {
+        {"Cancel", "key c\nshot told.png\nkey enter\n", false},
+        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        desk d;
+        writebytes(d.dir.file("T.ICO"), read);
+        stoppededitor a(d.dir.path, {"T.ICO"}, "", "key alt+x\n");
+        std::ofstream(d.second.file("script.txt"))
+            << "drop " << d.dir.file("T.ICO") << "\nshot open.png\n"
+            << c.answer << "shot after.png\nkey alt+x\n";
+        runresult b = finishpixomat(
+            startpixomat(d.second.path, {"U.ICO", "8", "8"}, d.second.file("script.txt").c_str()),
+            d.second.path);
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_TRUE(asks(d.second.file("open.png")));
+        if (!c.opened) {
+            EXPECT_TRUE(asks(d.second.file("told.png"))) << "the reason in a box";
+        }
+        picture after = readpicture(d.second.file("after.png"));
+        ASSERT_EQ(after.width, 640);
+        // The preview's pixel (7, 7): white in T.ICO, black in the new U.ICO.
+        EXPECT_EQ(after.at(448 + (192 - 8) / 2 + 7, 144 + 7) == 15, c.opened);
+        EXPECT_EQ(readbytes(d.dir.file("T.ICO")), read);
+        EXPECT_EQ(b.err.find("is open read-only: not saved") != std::string::npos, c.opened)
+            << b.err;
+        EXPECT_EQ(a.resume().status, 0);
     }
 }
 
