@@ -26,7 +26,7 @@
 namespace {
 
 int lockfd = -1;
-std::string lockpath;      // the lock this session holds or last asked about
+std::string lockpath;      // the lock of the icon open (held while lockfd >= 0)
 bool readonly;             // the icon was opened read-only
 std::string readonlyname;  // the full path of the icon opened read-only
 
