@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures a batch of icons of random sizes converted to PNG: pixomat-convert on one thread
+# Measures a batch of icons of random sizes converted to PNG, BMP and PCX: pixomat-convert on one thread
 # against ImageMagick's mogrify on the same pictures as PPM files, and on 8 threads against
 # one. The runs alternate, ROUNDS times, in one go, so that the shared machine's noise falls
 # on all of them alike; every figure is printed, then the best of each.
@@ -55,20 +55,31 @@ seconds() {
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# Each format both programs write: ImageMagick's mogrify and pixomat-convert on one thread;
+# PNG also on 8 threads. FORMATS="png bmp pcx" by default.
+formats=${FORMATS:-png bmp pcx}
+runs=()
+for f in $formats; do runs+=("mogrify-$f" "j1-$f"); done
+runs+=(j8-png)
 declare -A best
 for ((round = 1; round <= rounds; ++round)); do
-    for run in mogrify j1 j8; do
+    for run in "${runs[@]}"; do
         rm -rf out && mkdir out
+        f=${run#*-}
         case $run in
-            mogrify) t=$(seconds mogrify -path out -format png ppm/*.ppm) ;;
-            j1) t=$(seconds "$convert" --to png -j 1 -o out icons/*) ;;
-            j8) t=$(seconds "$convert" --to png -j 8 -o out icons/*) ;;
+            mogrify-*) t=$(seconds mogrify -path out -format "$f" ppm/*.ppm) ;;
+            j1-*) t=$(seconds "$convert" --to "$f" -j 1 -o out icons/*) ;;
+            j8-*) t=$(seconds "$convert" --to "$f" -j 8 -o out icons/*) ;;
         esac
         [[ $(ls out | wc -l) -eq $count ]] || { echo "convertbatch: $run wrote $(ls out | wc -l) files" >&2; exit 1; }
-        printf 'round %d  %-8s %6.3f s\n' "$round" "$run" "$t"
+        printf 'round %d  %-12s %6.3f s\n' "$round" "$run" "$t"
         if [[ -z ${best[$run]:-} ]] || less "$t" "${best[$run]}"; then best[$run]=$t; fi
     done
 done
-printf 'best     mogrify  %6.3f s\n' "${best[mogrify]}"
-printf 'best     -j 1     %6.3f s  (%s of mogrify'"'"'s time)\n' "${best[j1]}" "$(ratio "${best[j1]}" "${best[mogrify]}")"
-printf 'best     -j 8     %6.3f s  (%s times as fast as -j 1)\n' "${best[j8]}" "$(ratio "${best[j1]}" "${best[j8]}")"
+for f in $formats; do
+    printf 'best %-4s mogrify  %6.3f s\n' "$f" "${best[mogrify-$f]}"
+    printf 'best %-4s -j 1     %6.3f s  (%s of mogrify'"'"'s time)\n' "$f" "${best[j1-$f]}" \
+        "$(ratio "${best[j1-$f]}" "${best[mogrify-$f]}")"
+done
+printf 'best png  -j 8     %6.3f s  (%s times as fast as -j 1)\n' "${best[j8-png]}" \
+    "$(ratio "${best[j1-png]}" "${best[j8-png]}")"

@@ -1,6 +1,6 @@
 // Benchmarks of the converter's work on the largest icon, 192 x 174: the icon codec (colour
-// numbers to file bytes and back) and the conversions icon to PNG and PNG to icon, each with
-// the bytes it makes or reads.
+// numbers to file bytes and back), the conversions icon to PNG and PNG to icon, and each other
+// format written and, where it is read, read back, each with the bytes it makes or reads.
 #include <benchmark/benchmark.h>
 
 #include "convert/convert.h"
@@ -76,5 +76,25 @@ void BM_pngtoicon(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 BENCHMARK(BM_pngtoicon)->Unit(benchmark::kMicrosecond);
+
+// Every other format: the icon written, then (for a picture format) read back.
+void BM_format(benchmark::State &state, convertformat format, const char *name) {
+    iconpicture icon = largesticon(), back;
+    convertoptions options;
+    std::vector<uint8_t> out;
+    std::string note, reason;
+    bool readable = formatinfo(format).read != nullptr;
+    for (auto _ : state) {
+        if (!writeicon(format, icon, options, name, false, out, reason) ||
+            (readable && !readicon(format, out.data(), out.size(), options, back, note, reason)))
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK_CAPTURE(BM_format, bmp, FORMAT_BMP, "BENCH.bmp")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_format, pcx, FORMAT_PCX, "BENCH.pcx")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_format, c, FORMAT_C, "bench.c")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_format, nasm, FORMAT_NASM, "bench.asm")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

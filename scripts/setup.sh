@@ -18,7 +18,7 @@ fi
 
 packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-dev libx11-dev)
 if [[ $tests == ON ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool nasm x11-apps x11-utils
              imagemagick lintian desktop-file-utils appstream mandoc man-db
              acl attr strace emscripten chromium openbox)
 fi

@@ -578,8 +578,9 @@ TEST(convert, wrongCommandLinesEndWithStatusTwoBeforeAnyFile) {
         {{"A.ICO", "a.png", "--scale"}, "--scale needs a value"},
         {{"A.ICO", "a.png", "--aspect", "16:9"}, "--aspect takes 4:3 or 1:1, not 16:9"},
         {{"A.ICO", "a.png", "--background", "16"}, "--background takes a colour 0 to 15, not 16"},
-        {{"A.ICO", "a.png", "--to", "gif"}, "--to takes png, c, txt or icon, not gif"},
-        {{"A.ICO", "a.png", "--from", "c"}, "--from takes png, txt or icon, not c"},
+        {{"A.ICO", "a.png", "--to", "gif"},
+         "--to takes png, c, h, txt, bmp, pcx, asm, s or icon, not gif"},
+        {{"A.ICO", "a.png", "--from", "c"}, "--from takes png, txt, bmp, pcx or icon, not c"},
         {{"A.ICO", "a.png", "--colour"}, "unknown option --colour"},
         {{"A.ICO", "-"}, "standard output needs --to FORMAT"},
         {{"-o", "out", "A.ICO"}, "a batch into a folder needs --to FORMAT"},
@@ -692,14 +693,19 @@ TEST(convert, batchGoesOnAfterABadFileAndCountsTheFailures) {
             EXPECT_EQ(readbytes(dir.file("B.ICO")),
                       iconfilebytes(sizes[i][0], sizes[i][1], pattern));
         }
-        // Again: every output exists, so each is refused without --force and kept.
+        // Again: every output exists, so each is skipped without --force and kept; only the
+        // bad file fails again.
         bytes before = readbytes(dir.file("out/I0.png"));
         r = runconvert(dir.path, args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("pixomat-convert: out/I0.png: exists already (--force replaces "
-                             "it)\n"),
-                  std::string::npos);
-        EXPECT_NE(r.err.find("0 files converted, 6 failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("pixomat-convert: out/I0.png: exists already, skipped (--force "
+                             "replaces it)\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("pixomat-convert: 0 files converted, 1 failed, 5 skipped "
+                             "(existing)\n"),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(readbytes(dir.file("out/I0.png")), before);
         args.push_back("--force");
         r = runconvert(dir.path, args);

@@ -129,6 +129,10 @@ TEST(question, asksInTheScreenAndGivesItBack) {
         {"Tab to Don't save", "key tab\nkey enter\n", 0, false},
         {"Left to Cancel", "key left\nkey enter\n", 3, false},
         {"the close request again", "close ask\n", 3, false},
+        // The box is centred: its buttons Save, Don't save and Cancel are on rows 183 to 196,
+        // Don't save from x = 264 to 359.
+        {"a click on Don't save", "move 300 190\nclick left\n", 0, false},
+        {"a click beside the buttons", "move 380 170\nclick left\n", 3, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,18 +246,35 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
         ASSERT_EQ(copies.size(), 1u);
         std::vector<uint8_t> drawing = readbytes(copies[0]);
         ASSERT_NE(drawing, readbytes(d.dir.file("T.ICO")));
-        r = fromlist ? d.run({"--open"},
-                             "key tab\nkey enter\nshot restored.png\nclose ask\n"
-                             "shot asked.png\nkey s\n")
-                     : d.run({"--open", "T.ICO"},
-                             "shot offer.png\nkey enter\nshot restored.png\n"
-                             "close ask\nshot asked.png\nkey s\n");
+        // A cell drawn and undone after the restore: the undo goes back to the restored drawing.
+        const std::string after = "shot restored.png\n" + cell(4, 4) +
+                                  "click left\nkey ctrl+z\nclose ask\nshot asked.png\nkey s\n";
+        r = fromlist ? d.run({"--open"}, "key tab\nkey enter\n" + after)
+                     : d.run({"--open", "T.ICO"}, "key enter\n" + after);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(preview(d.shot("restored.png"), 8, 2, 2), 15);
         EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";
         EXPECT_EQ(readbytes(d.dir.file("T.ICO")), drawing);
         EXPECT_EQ(d.copies(), std::vector<std::string>{}) << "the save drops the copy";
     }
+}
+
+// A new icon made on the start screen under the name of an existing file asks first, as save
+// as does: Cancel goes back to the start screen, Replace makes the icon that the first save
+// writes over the file.
+TEST(startscreen, aNewIconOverAFileAsksFirst) {
+    desk d;
+    std::vector<uint8_t> old = iconbytes(8, 8, 5, 5);
+    writebytes(d.dir.file("NEW.ICO"), old);
+    runresult r = d.run({"--open"}, "key enter\nshot asked.png\nkey esc\nshot back.png\nkey esc\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("NEW.ICO")), old);
+    EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 1500);
+    EXPECT_GT(count(d.shot("back.png"), 9, 1, 1, 638, 11), 6000) << "the start screen again";
+
+    r = d.run({"--open"}, "key enter\nkey r\nkey alt+s\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(d.dir.file("NEW.ICO")), iconbytes(32, 32, -1, -1));
 }
 
 // Save as onto an existing file asks first: Cancel leaves the file, Replace writes it.

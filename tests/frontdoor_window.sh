@@ -4,14 +4,17 @@
 # the question is up for 10 s the window answers every ping of the window manager, so its title
 # never gets "[Not Responding]", and it keeps showing the question; Cancel keeps the editor
 # running, and Don't save then ends it. A session killed with kill -9 is restored from the
-# start screen.
-# Usage: frontdoor_window.sh path/to/pixomat path/to/wmping path/to/pixomat.desktop. Exits 77
+# start screen. A file dropped on the window opens, after the question when there are unsaved
+# changes.
+# Usage: frontdoor_window.sh path/to/pixomat path/to/wmping path/to/pixomat.desktop
+# path/to/xdnddrop. Exits 77
 # (skipped) when the X tools or openbox are missing.
 set -uo pipefail
 
 pixomat=$(realpath "$1")
 wmping=$(realpath "$2")
 desktop=$(realpath "$3")
+xdnddrop=$(realpath "$4")
 for tool in Xvfb openbox xdotool xwd xprop convert; do
     command -v "$tool" >/dev/null || { echo "front door window test: skipped, needs $tool" >&2; exit 77; }
 done
@@ -58,6 +61,12 @@ shownname() {
     v=$(xprop -id "$wid" _NET_WM_VISIBLE_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p')
     [[ -n $v ]] || v=$(xdotool getwindowname "$wid" 2>/dev/null)
     echo "$v"
+}
+# A key that ends the session: its window goes at the press, so xdotool's release finds no
+# window and is sent again to the display, lest the key stay down for the next window.
+lastkey() {
+    xdotool key --window "$wid" "$1" 2>/dev/null
+    xdotool keyup "$1" 2>/dev/null
 }
 findwindow() {
     wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
@@ -109,8 +118,7 @@ kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
 [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
 "$wmping" close "$wid"
 for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
-# The window goes at the press: the release finds it gone.
-xdotool key --window "$wid" d 2>/dev/null
+lastkey d
 for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$session" 2>/dev/null; then
     fail "Don't save did not end the editor"
@@ -163,10 +171,38 @@ else
     for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
     cmp -s "$work/drawing.ICO" "$work/K.ICO" || fail "the restored and saved icon differs from the drawing"
     [[ -e $copy ]] && fail "the save left the recovery copy"
-    xdotool key --window "$wid" alt+x 2>/dev/null
+    lastkey alt+x
     for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$session" 2>/dev/null && fail "Alt+X did not end the restored session"
 fi
+
+# Files dropped on the window (an XDND drop, as from a file manager): the first opens at once,
+# the second after Don't save.
+cp "$work/K.ICO" "$work/E.ICO"
+(cd "$work" && exec "$pixomat" D.ICO 8 8) >"$work/d.out" 2>"$work/d.err" &
+session=$!
+pids+=($session)
+findwindow "D.ICO - Pixomat"
+sleep 0.3
+"$xdnddrop" "$wid" "$work/K.ICO" || fail "the drop of K.ICO was not taken"
+for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
+[[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] ||
+    fail "dropped K.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+for _ in $(seq 20); do
+    xdotool mousemove --window "$wid" 300 300 click 1
+    sleep 0.2
+    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
+done
+before=$(lightblue)
+"$xdnddrop" "$wid" "$work/E.ICO" || fail "the drop of E.ICO was not taken"
+for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+(($(lightblue) > before + 2000)) || fail "a drop with unsaved changes asked nothing"
+xdotool key --window "$wid" d
+for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] && break; sleep 0.1; done
+[[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] ||
+    fail "dropped E.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+lastkey alt+x
+for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
 
 ((failures == 0)) || { echo "front door window test: $failures failures" >&2; exit 1; }
 echo "front door window test: passed"

@@ -27,6 +27,7 @@
 #include "editor/editor.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
+#include "image/foreignicon.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
 #include "platform/extreal.h"
@@ -225,6 +226,9 @@ int pixomatmain(int argc, char **argv) {
     if (argc == 2) {
         switch (loadimage(argv[1])) {
             case LOAD_OK:
+                // Opened all the same: the icon layout has no signature to refuse it by.
+                if (std::string w = foreigniconwarning(imagebuf, imagelen); !w.empty())
+                    std::fprintf(stderr, "Warning: %s: %s.\n", argv[1], w.c_str());
                 break;
             case LOAD_CANNOTOPEN:
                 return refuse(
@@ -245,6 +249,9 @@ int pixomatmain(int argc, char **argv) {
 
     announcerecovery(argv[1]);
     if (keepunread) keepoldfile(argv[1]);
+    // A desktop session's icon is recent, made or opened, so that the start screen can offer
+    // its recovery copy whatever ends the session.
+    noterecent(argv[1]);
     graphtitle(argv[1]);
     drawscreen(argv[1]);
     editing = true;

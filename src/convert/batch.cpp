@@ -16,10 +16,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "convert/palettes.h"
 #include "platform/files.h"
 
 namespace {
@@ -66,37 +68,107 @@ bool exists(const std::string &name) {
     return lstat(name.c_str(), &st) == 0;
 }
 
-// Converts input to output up to the file written beside the old output; pending.fd is the
-// new file's when it is left to finish.
-convertresult startconvert(const std::string &input, const std::string &output,
-                           const convertoptions &options, pendingfile &pending) {
-    std::vector<uint8_t> data, out;
-    std::string reason, note;
-    if (!readinput(input, data, reason)) return failed(shown(input), "cannot read: " + reason);
-    convertformat from =
+// Reads an input whole and the icon it holds.
+bool readinputicon(const std::string &input, const convertoptions &options,
+                   std::vector<uint8_t> &data, convertformat &from, iconpicture &icon,
+                   std::string &note, std::string &reason) {
+    if (!readinput(input, data, reason)) {
+        reason = "cannot read: " + reason;
+        return false;
+    }
+    from =
         options.from != FORMAT_NONE ? options.from : formatofinput(input, data.data(), data.size());
-    iconpicture icon;
-    if (!readicon(from, data.data(), data.size(), options, icon, note, reason))
-        return failed(shown(input), reason);
+    return readicon(from, data.data(), data.size(), options, icon, note, reason);
+}
+
+bool writesinto(convertformat format) {
+    return format == FORMAT_C || format == FORMAT_H || format == FORMAT_NASM ||
+           format == FORMAT_GAS;
+}
+
+// Writes the icon read from input to output, up to the file written beside the old output;
+// pending.fd is the new file's when it is left to finish. With clear (the see-through pixels),
+// a --mask goes into C or assembler output beside the picture or into maskpending's file, and
+// a PNG without --mask gets alpha there.
+convertresult startwrite(const std::string &input, iconpicture &icon,
+                         const std::vector<uint8_t> *clear, const std::string &output,
+                         const convertoptions &options, pendingfile &pending,
+                         pendingfile *maskpending) {
+    std::vector<uint8_t> out, maskbytes;
+    std::string reason;
     bool tostdout = output == STANDARD_STREAM;
     convertformat to = options.to != FORMAT_NONE ? options.to : formatofname(output);
+    convertoptions fileoptions = options;
+    fileoptions.maskin = nullptr;
+    iconpicture mask;
+    if (clear && options.mask) {
+        mask = spritemask(icon, *clear);
+        if (writesinto(to)) fileoptions.maskpicture = &mask;
+    } else if (clear) {
+        fileoptions.clear = clear;
+    }
     std::string cname = tostdout ? (input == STANDARD_STREAM ? "icon" : input) : output;
-    bool header = !tostdout && formatofname(output) == FORMAT_C &&
-                  std::tolower(static_cast<unsigned char>(output.back())) == 'h';
-    if (!writeicon(to, icon, options, cname, header, out, reason))
+    bool header = !tostdout && to == FORMAT_C && formatofname(output) == FORMAT_H;
+    if (!writeicon(to, icon, fileoptions, cname, header, out, reason))
         return failed(shown(input), "cannot convert: " + reason);
-    if (!tostdout && !options.force && exists(output))
-        return failed(output, "exists already (--force replaces it)");
+    std::string maskname = maskoutput(output);
+    bool maskfile = clear && options.mask && !writesinto(to);
+    if (maskfile) {
+        if (tostdout || !maskpending)
+            return failed(shown(input), "its mask needs a file of its own: give an output file");
+        if (!writeicon(to, mask, options, maskname, false, maskbytes, reason))
+            return failed(shown(input), "cannot convert: " + reason);
+    }
+    for (const std::string &name : {output, maskname})
+        if (!tostdout && !options.force && (name == output || maskfile) && exists(name))
+            return failed(name, "exists already (--force replaces it)");
     if (!writeoutput(output, out, pending, reason))
         return failed(tostdout ? "standard output" : output, "cannot write: " + reason);
-    convertresult result{true, ""};
+    if (maskfile && !writeoutput(maskname, maskbytes, *maskpending, reason)) {
+        discardbeside(pending);
+        return failed(maskname, "cannot write: " + reason);
+    }
+    return convertresult{true, ""};
+}
+
+// Converts input to output as startwrite does.
+convertresult startconvert(const std::string &input, const std::string &output,
+                           const convertoptions &options, pendingfile &pending,
+                           pendingfile *maskpending = nullptr) {
+    std::vector<uint8_t> data;
+    std::string reason, note, masknote;
+    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
+    iconpicture icon, maskin;
+    if (!readinputicon(input, options, data, from, icon, note, reason))
+        return failed(shown(input), reason);
+    std::vector<uint8_t> clear;
+    bool masked = options.mask || options.transparent >= 0 || !options.maskfile.empty();
+    if (masked) {
+        convertoptions readoptions = options;
+        std::vector<uint8_t> maskdata;
+        if (!options.maskfile.empty()) {
+            if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
+                               reason))
+                return failed(options.maskfile, reason);
+            readoptions.maskin = &maskin;
+        }
+        if (!seethrough(from, data.data(), data.size(), readoptions, icon, clear, reason))
+            return failed(shown(input), reason);
+    }
+    convertresult result =
+        startwrite(input, icon, masked ? &clear : nullptr, output, options, pending, maskpending);
+    if (!result.ok) return result;
     if (!note.empty()) result.messages = "pixomat-convert: " + shown(input) + ": " + note + "\n";
     return result;
 }
 
-void finishconvert(const std::string &output, pendingfile &pending, convertresult &result) {
+// Renames the output written beside over its old file, after a flush of its own or, when the
+// file system was flushed since it was written, without.
+void finishconvert(const std::string &output, pendingfile &pending, convertresult &result,
+                   bool flushed = false) {
     std::string reason;
-    if (pending.fd >= 0 && !finishbeside(pending, reason))
+    if (pending.fd >= 0 &&
+        !(flushed ? finishbesideflushed(pending, reason) : finishbeside(pending, reason)))
         result = failed(output, "cannot write: " + reason);
 }
 
@@ -122,10 +194,14 @@ void syncoutputs(const std::vector<std::string> &outputs, const std::vector<pend
 
 convertresult convertfile(const std::string &input, const std::string &output,
                           const convertoptions &options) {
-    std::vector<pendingfile> pending(1);
-    std::vector<convertresult> results{startconvert(input, output, options, pending[0])};
-    finishconvert(output, pending[0], results[0]);
-    syncoutputs({output}, pending, results);
+    std::vector<pendingfile> pending(2);
+    convertresult result = startconvert(input, output, options, pending[0], &pending[1]);
+    std::vector<convertresult> results{result, result};
+    std::vector<std::string> outputs{output, maskoutput(output)};
+    for (size_t k = 0; k < 2; ++k) finishconvert(outputs[k], pending[k], results[k]);
+    syncoutputs(outputs, pending, results);
+    for (const convertresult &r : results)
+        if (!r.ok) return r;
     return results[0];
 }
 
@@ -176,99 +252,157 @@ struct progressline {
 
 }  // namespace
 
-int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
-                 const convertoptions &options, int jobs) {
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "pixomat-convert: %s: cannot make the folder: %s\n", dir.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "pixomat-convert: %s: not a folder\n", dir.c_str());
-        return 1;
-    }
-    std::vector<batchentry> entries(inputs.size());
-    // Two inputs of the same name would write one output; the later ones are refused.
-    std::map<std::string, size_t> firstof;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        entries[i].output = batchoutput(inputs[i], dir, options.to);
-        auto [at, fresh] = firstof.emplace(entries[i].output, i);
-        if (!fresh) {
-            entries[i].result =
-                failed(inputs[i], "its output " + entries[i].output + " is also the output of " +
-                                      inputs[at->second]);
-            entries[i].done = true;
-        }
-    }
+namespace {
 
+// Whether a batch writes masks as files of their own beside its outputs.
+bool masksbeside(const convertoptions &options) {
+    return options.mask && !writesinto(options.to);
+}
+
+// A batch: its entries in the order of the inputs, and what the threads and the main thread
+// share while it runs.
+struct batchrun {
+    const std::vector<std::string> &inputs;
+    const convertoptions &options;
+    std::vector<batchentry> entries;
     std::mutex lock;
     std::condition_variable finished;
     std::atomic<size_t> next{0};
     size_t completed = 0;
-    // Each thread finishes its files in groups, so that they wait for the disk together.
-    const size_t group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 4, 32);
-    auto work = [&] {
-        std::vector<size_t> mine;
-        std::vector<pendingfile> pending;
-        std::vector<convertresult> results;
-        auto publish = [&] {
-            for (size_t k = 0; k < mine.size(); ++k) {
-                if (stopping && pending[k].fd >= 0) {
-                    discardbeside(pending[k]);
-                    results[k] = failed(entries[mine[k]].output, "not written: interrupted");
-                } else {
-                    finishconvert(entries[mine[k]].output, pending[k], results[k]);
-                }
-            }
-            std::vector<std::string> outputs;
-            for (size_t k : mine) outputs.push_back(entries[k].output);
-            syncoutputs(outputs, pending, results);
-            std::lock_guard<std::mutex> guard(lock);
-            for (size_t k = 0; k < mine.size(); ++k) {
-                entries[mine[k]].result = std::move(results[k]);
-                entries[mine[k]].done = true;
-            }
-            completed += mine.size();
-            finished.notify_one();
-            mine.clear(), pending.clear(), results.clear();
-        };
-        for (size_t i; !stopping && (i = next++) < entries.size();) {
-            bool skip;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                skip = entries[i].done;
-                completed += skip;
-            }
-            if (skip) continue;
-            mine.push_back(i);
-            pending.emplace_back();
-            results.push_back(startconvert(inputs[i], entries[i].output, options, pending.back()));
-            if (mine.size() == group) publish();
+    size_t group = 4;
+};
+
+// The folder made, every input given its output; an output that two inputs would write is
+// refused for the later ones, and one that exists already is skipped unless forced.
+bool preparebatch(batchrun &batch, const std::string &dir) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "pixomat-convert: %s: cannot make the folder: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "pixomat-convert: %s: not a folder\n", dir.c_str());
+        return false;
+    }
+    const std::vector<std::string> &inputs = batch.inputs;
+    batch.entries.resize(inputs.size());
+    std::map<std::string, size_t> firstof;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        batchentry &entry = batch.entries[i];
+        entry.output = batchoutput(inputs[i], dir, batch.options.to);
+        auto [at, fresh] = firstof.emplace(entry.output, i);
+        if (!fresh) {
+            entry.result = failed(inputs[i], "its output " + entry.output +
+                                                 " is also the output of " + inputs[at->second]);
+            entry.done = true;
+            continue;
         }
-        publish();
+        if (batch.options.force) continue;
+        std::string there = exists(entry.output) ? entry.output
+                            : masksbeside(batch.options) && exists(maskoutput(entry.output))
+                                ? maskoutput(entry.output)
+                                : "";
+        if (!there.empty()) {
+            entry.result = convertresult{
+                true,
+                "pixomat-convert: " + there + ": exists already, skipped (--force replaces it)\n",
+                true};
+            entry.done = true;
+        }
+    }
+    return true;
+}
+
+// One thread's share: it takes the inputs in turn and finishes them in groups, so that they
+// wait for the disk together.
+void batchworker(batchrun &batch) {
+    std::vector<size_t> mine;
+    std::vector<pendingfile> pending, maskpending;
+    std::vector<convertresult> results;
+    auto publish = [&] {
+        // The group pays for its durability once: one flush of the file system for all its
+        // files, then each renamed over, then each folder flushed once. Should the flush fail,
+        // each file is flushed alone and reports its own fault.
+        bool flushed = false;
+        std::string reason;
+        for (size_t k = 0; k < mine.size() && !stopping; ++k)
+            if (pending[k].fd >= 0) {
+                flushed = flushfilesystem(pending[k], reason);
+                break;
+            }
+        for (size_t k = 0; k < mine.size(); ++k) {
+            const std::string &output = batch.entries[mine[k]].output;
+            if (stopping && pending[k].fd >= 0) {
+                discardbeside(pending[k]);
+                discardbeside(maskpending[k]);
+                results[k] = failed(output, "not written: interrupted");
+                continue;
+            }
+            // The mask first: a picture is never left in place without the mask it came with.
+            convertresult mask = results[k];
+            finishconvert(maskoutput(output), maskpending[k], mask, flushed);
+            if (!mask.ok) {
+                discardbeside(pending[k]);
+                results[k] = mask;
+                continue;
+            }
+            finishconvert(output, pending[k], results[k], flushed);
+        }
+        std::vector<std::string> outputs;
+        for (size_t k : mine) outputs.push_back(batch.entries[k].output);
+        syncoutputs(outputs, pending, results);
+        std::lock_guard<std::mutex> guard(batch.lock);
+        for (size_t k = 0; k < mine.size(); ++k) {
+            batch.entries[mine[k]].result = std::move(results[k]);
+            batch.entries[mine[k]].done = true;
+        }
+        batch.completed += mine.size();
+        batch.finished.notify_one();
+        mine.clear(), pending.clear(), maskpending.clear(), results.clear();
     };
+    for (size_t i; !stopping && (i = batch.next++) < batch.entries.size();) {
+        bool skip;
+        {
+            std::lock_guard<std::mutex> guard(batch.lock);
+            skip = batch.entries[i].done;
+            batch.completed += skip;
+        }
+        if (skip) continue;
+        mine.push_back(i);
+        pending.emplace_back();
+        maskpending.emplace_back();
+        results.push_back(startconvert(batch.inputs[i], batch.entries[i].output, batch.options,
+                                       pending.back(), &maskpending.back()));
+        if (mine.size() == batch.group) publish();
+    }
+    publish();
+}
 
-    struct sigaction stop {
-    }, oldint{}, oldterm{};
-    stop.sa_handler = onstop;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, &oldint);
-    sigaction(SIGTERM, &stop, &oldterm);
+struct batchcount {
+    size_t failures = 0, dropped = 0, skipped = 0;
+};
 
+// Runs the threads and prints each entry's messages in the order of the inputs as they come,
+// with the progress line; an interrupt drops the inputs not yet taken.
+batchcount runbatch(batchrun &batch, int jobs) {
+    std::vector<batchentry> &entries = batch.entries;
+    // Up to 512 files open at once in all, and few flushes of the file system.
+    batch.group = std::clamp<size_t>(512 / static_cast<size_t>(jobs), 8, 256);
     progressline progress;
-    progress.active = isatty(STDERR_FILENO) && inputs.size() > 1;
-    int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), inputs.size()));
+    progress.active = isatty(STDERR_FILENO) && entries.size() > 1;
+    int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), entries.size()));
     std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t) threads.emplace_back(work);
+    for (int t = 0; t < workers; ++t) threads.emplace_back(batchworker, std::ref(batch));
 
-    size_t printed = 0, failures = 0, dropped = 0, seen = 0;
+    batchcount count;
+    size_t printed = 0, seen = 0;
     bool joined = false;
     {
-        std::unique_lock<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(batch.lock);
         while (printed < entries.size()) {
-            finished.wait_for(guard, std::chrono::milliseconds(100), [&] {
-                return entries[printed].done || completed != seen || stopping;
+            batch.finished.wait_for(guard, std::chrono::milliseconds(100), [&] {
+                return entries[printed].done || batch.completed != seen || stopping;
             });
             if (stopping && !joined) {
                 // The threads remove what they hold unfinished; inputs not yet taken are dropped.
@@ -277,36 +411,60 @@ int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
                 guard.lock();
                 joined = true;
             }
-            seen = completed;
+            seen = batch.completed;
             for (; printed < entries.size() && (entries[printed].done || joined); ++printed) {
                 const convertresult &r = entries[printed].result;
                 if (!entries[printed].done) {
-                    ++dropped;
+                    ++count.dropped;
                     continue;
                 }
-                failures += !r.ok;
+                count.failures += !r.ok;
+                count.skipped += r.skipped;
                 if (!r.messages.empty()) {
                     progress.clear();
                     std::fputs(r.messages.c_str(), stderr);
                 }
             }
-            progress.update(completed, entries.size());
+            progress.update(batch.completed, entries.size());
         }
     }
     if (!joined)
         for (std::thread &t : threads) t.join();
     progress.clear();
-    sigaction(SIGINT, &oldint, nullptr);
-    sigaction(SIGTERM, &oldterm, nullptr);
-    size_t converted = entries.size() - failures - dropped;
+    return count;
+}
+
+// The count at the end; the exit status.
+int reportbatch(size_t total, const batchcount &count) {
+    size_t converted = total - count.failures - count.dropped - count.skipped;
     std::fprintf(stderr, "pixomat-convert: %zu %s converted", converted,
                  converted == 1 ? "file" : "files");
-    if (failures) std::fprintf(stderr, ", %zu failed", failures);
-    if (dropped) std::fprintf(stderr, ", %zu not started", dropped);
+    if (count.failures) std::fprintf(stderr, ", %zu failed", count.failures);
+    if (count.skipped) std::fprintf(stderr, ", %zu skipped (existing)", count.skipped);
+    if (count.dropped) std::fprintf(stderr, ", %zu not started", count.dropped);
     std::fputs("\n", stderr);
+    return count.failures ? 1 : 0;
+}
+
+}  // namespace
+
+int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
+                 const convertoptions &options, int jobs) {
+    batchrun batch{inputs, options, {}, {}, {}, {0}, 0, 4};
+    if (!preparebatch(batch, dir)) return 1;
+    struct sigaction stop {
+    }, oldint{}, oldterm{};
+    stop.sa_handler = onstop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, &oldint);
+    sigaction(SIGTERM, &stop, &oldterm);
+    batchcount count = runbatch(batch, jobs);
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGTERM, &oldterm, nullptr);
+    int status = reportbatch(batch.entries.size(), count);
     // Ended as the signal would have ended it, now that nothing is left half done.
     if (stopping) std::raise(stopping);
-    return failures ? 1 : 0;
+    return status;
 }
 
 int describefiles(const std::vector<std::string> &inputs, const convertoptions &options) {
@@ -325,4 +483,116 @@ int describefiles(const std::vector<std::string> &inputs, const convertoptions &
     }
     std::fflush(stdout);
     return status;
+}
+
+int writepalette(const std::string &name, bool force) {
+    std::vector<uint8_t> out;
+    std::string reason;
+    convertresult result{true, ""};
+    std::vector<pendingfile> pending(1);
+    if (!palettefile(name, out, reason))
+        result = failed(name, reason);
+    else if (name != STANDARD_STREAM && !force && exists(name))
+        result = failed(name, "exists already (--force replaces it)");
+    else if (!writeoutput(name, out, pending[0], reason))
+        result = failed(name, "cannot write: " + reason);
+    std::vector<convertresult> results{result};
+    if (result.ok) {
+        finishconvert(name, pending[0], results[0]);
+        syncoutputs({name}, pending, results);
+    }
+    std::fputs(results[0].messages.c_str(), stderr);
+    return results[0].ok ? 0 : 1;
+}
+
+namespace {
+
+// Finishes the files written beside their targets and flushes their folders; prints every
+// message; the exit status.
+int finishall(const std::vector<std::string> &outputs, std::vector<pendingfile> &pending,
+              std::vector<convertresult> &results) {
+    for (size_t k = 0; k < outputs.size(); ++k)
+        if (results[k].ok) finishconvert(outputs[k], pending[k], results[k]);
+    syncoutputs(outputs, pending, results);
+    int status = 0;
+    for (const convertresult &r : results) {
+        std::fputs(r.messages.c_str(), stderr);
+        if (!r.ok) status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int splitsheet(const std::string &input, const std::string &output, const convertoptions &options,
+               const sheetgrid &grid) {
+    std::vector<uint8_t> data;
+    std::string reason;
+    std::vector<iconpicture> tiles;
+    std::vector<std::vector<uint8_t>> clears;
+    if (!readinput(input, data, reason)) reason = "cannot read: " + reason;
+    if (!reason.empty() ||
+        !splitpicture(data.data(), data.size(), options, grid, tiles, clears, reason)) {
+        std::fputs(failed(shown(input), reason).messages.c_str(), stderr);
+        return 1;
+    }
+    // Every tile and its mask written beside first, then all finished together.
+    std::vector<std::string> outputs;
+    std::vector<pendingfile> pending(2 * tiles.size());
+    std::vector<convertresult> results;
+    for (size_t k = 0; k < tiles.size(); ++k) {
+        std::string name = tileoutput(output, k);
+        convertresult r = startwrite(input, tiles[k], &clears[k], name, options, pending[2 * k],
+                                     &pending[2 * k + 1]);
+        outputs.push_back(name), outputs.push_back(maskoutput(name));
+        results.push_back(r);
+        results.push_back(convertresult{r.ok, ""});
+    }
+    int status = finishall(outputs, pending, results);
+    std::fprintf(stderr, "pixomat-convert: %s: %zu %s of %d x %d\n", shown(input).c_str(),
+                 tiles.size(), tiles.size() == 1 ? "tile" : "tiles", grid.width, grid.height);
+    return status;
+}
+
+int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
+              const convertoptions &options, const sheetgrid &grid) {
+    std::vector<iconpicture> icons(inputs.size());
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        std::vector<uint8_t> data;
+        std::string note, reason;
+        convertformat from;
+        if (!readinputicon(inputs[k], options, data, from, icons[k], note, reason)) {
+            std::fputs(failed(shown(inputs[k]), reason).messages.c_str(), stderr);
+            return 1;
+        }
+    }
+    std::vector<uint8_t> png;
+    std::string index, reason;
+    if (!joinpicture(icons, inputs, grid, png, index, reason)) {
+        std::fputs(failed(output, "cannot convert: " + reason).messages.c_str(), stderr);
+        return 1;
+    }
+    size_t dot = output.rfind('.');
+    std::string indexname = (dot == std::string::npos || output.find('/', dot) != std::string::npos
+                                 ? output
+                                 : output.substr(0, dot)) +
+                            "-index.txt";
+    std::vector<std::string> outputs{output, indexname};
+    std::vector<std::vector<uint8_t>> contents{png,
+                                               std::vector<uint8_t>(index.begin(), index.end())};
+    std::vector<pendingfile> pending(2);
+    std::vector<convertresult> results(2, convertresult{true, ""});
+    for (size_t k = 0; k < 2; ++k) {
+        if (!options.force && exists(outputs[k]))
+            results[k] = failed(outputs[k], "exists already (--force replaces it)");
+        else if (!writeoutput(outputs[k], contents[k], pending[k], reason))
+            results[k] = failed(outputs[k], "cannot write: " + reason);
+    }
+    if (!results[0].ok || !results[1].ok) {
+        for (size_t k = 0; k < 2; ++k)
+            if (pending[k].fd >= 0) discardbeside(pending[k]);
+        for (const convertresult &r : results) std::fputs(r.messages.c_str(), stderr);
+        return 1;
+    }
+    return finishall(outputs, pending, results);
 }

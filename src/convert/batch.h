@@ -13,6 +13,7 @@ constexpr char STANDARD_STREAM[] = "-";
 struct convertresult {
     bool ok = false;
     std::string messages;
+    bool skipped = false;  // in a batch: the output exists and was left as it is
 };
 
 // Converts the file input into the file output ("-" for the standard streams).
@@ -25,9 +26,21 @@ std::string batchoutput(const std::string &input, const std::string &dir, conver
 
 // Converts every input into dir with the given number of threads, reports each failure as it
 // comes (in the order of the inputs), a progress line when standard error is a terminal, and a
-// count at the end. Returns the exit status: 0, or 1 when any file failed.
+// count at the end. An output that exists already is skipped, with a word, unless
+// options.force. Returns the exit status: 0, or 1 when any file failed.
 int convertbatch(const std::vector<std::string> &inputs, const std::string &dir,
                  const convertoptions &options, int jobs);
 
 // Prints what --info tells about each file; returns 0, or 1 when any is not a valid icon.
 int describefiles(const std::vector<std::string> &inputs, const convertoptions &options);
+
+// Writes the EGA colours as the palette file name asks for by its extension; the exit status.
+int writepalette(const std::string &name, bool force);
+
+// Cuts the sheet input into tiles written as output's name numbered NAME-000.EXT on (with
+// their masks under --mask); the exit status.
+int splitsheet(const std::string &input, const std::string &output, const convertoptions &options,
+               const sheetgrid &grid);
+// Joins the icons into the sheet PNG output, with its index NAME-index.txt; the exit status.
+int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
+              const convertoptions &options, const sheetgrid &grid);

@@ -37,43 +37,108 @@ std::string hexbytes(const uint8_t *data, size_t length) {
     return s;
 }
 
-const char *formatname(convertformat format) {
-    switch (format) {
-        case FORMAT_PNG:
-            return "PNG";
-        case FORMAT_TXT:
-            return "text form";
-        default:
-            return "icon file";
+}  // namespace
+
+// Every format's reader and writer, each in its own file.
+bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool readtext(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+              std::string &note, std::string &reason);
+bool writetext(const iconpicture &icon, const convertoptions &options, const std::string &name,
+               std::vector<uint8_t> &out, std::string &reason);
+bool writecsource(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                  std::vector<uint8_t> &out, std::string &reason);
+bool writecheader(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                  std::vector<uint8_t> &out, std::string &reason);
+bool writenasm(const iconpicture &icon, const convertoptions &options, const std::string &name,
+               std::vector<uint8_t> &out, std::string &reason);
+bool writegas(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool isbmp(const uint8_t *data, size_t length);
+bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writebmp(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool ispcx(const uint8_t *data, size_t length);
+bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writepcx(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
+                  iconpicture &icon, std::string &note, std::string &reason);
+bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                   std::vector<uint8_t> &out, std::string &reason);
+
+const std::vector<formatrow> &formattable() {
+    static const std::vector<formatrow> rows = {
+        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng},
+        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource},
+        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader},
+        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext},
+        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp},
+        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx},
+        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm},
+        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas},
+        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile},
+    };
+    return rows;
+}
+
+const formatrow &formatinfo(convertformat format) {
+    for (const formatrow &row : formattable())
+        if (row.format == format) return row;
+    return formattable().back();
+}
+
+convertformat formatbyname(const std::string &name) {
+    for (const formatrow &row : formattable())
+        if (name == row.name) return row.format;
+    return FORMAT_NONE;
+}
+
+std::string formatnames(bool readable) {
+    std::vector<const char *> names;
+    for (const formatrow &row : formattable())
+        if (!readable || row.read) names.push_back(row.name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    return text;
+}
+
+namespace {
+
+bool hasextension(const formatrow &row, const std::string &name) {
+    std::string list = row.extensions;
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find(' ', at);
+        if (end == std::string::npos) end = list.size();
+        if (endswith(name, list.substr(at, end - at).c_str())) return true;
+        at = end + 1;
     }
+    return false;
 }
 
 }  // namespace
 
 convertformat formatofname(const std::string &name) {
-    if (endswith(name, ".png")) return FORMAT_PNG;
-    if (endswith(name, ".c") || endswith(name, ".h")) return FORMAT_C;
-    if (endswith(name, ".txt")) return FORMAT_TXT;
+    for (const formatrow &row : formattable())
+        if (hasextension(row, name)) return row.format;
     return FORMAT_ICON;
 }
 
 convertformat formatofinput(const std::string &name, const uint8_t *data, size_t length) {
-    if (ispng(data, length)) return FORMAT_PNG;
-    if (endswith(name, ".txt")) return FORMAT_TXT;
+    for (const formatrow &row : formattable())
+        if (row.read && row.recognise && row.recognise(data, length)) return row.format;
+    for (const formatrow &row : formattable())
+        if (row.read && !row.recognise && hasextension(row, name)) return row.format;
     return FORMAT_ICON;
 }
 
 const char *formatextension(convertformat format) {
-    switch (format) {
-        case FORMAT_PNG:
-            return "png";
-        case FORMAT_C:
-            return "c";
-        case FORMAT_TXT:
-            return "txt";
-        default:
-            return "ICO";
-    }
+    return formatinfo(format).batch;
 }
 
 std::string sizefault(int width, int height) {
@@ -82,36 +147,16 @@ std::string sizefault(int width, int height) {
            ": Size too large. Width <= 192, Height <= 174.";
 }
 
-namespace {
-
-bool readpicture(convertformat format, const uint8_t *data, size_t length,
-                 const convertoptions &options, iconpicture &icon, std::string &note,
-                 std::string &reason) {
-    if (format == FORMAT_PNG) {
-        long changed = 0;
-        if (!pngtoicon(data, length, options.nearest, options.background, icon, changed, reason))
-            return false;
-        if (changed)
-            note = std::to_string(changed) + (changed == 1 ? " pixel" : " pixels") +
-                   " changed to the nearest EGA colour";
-        return true;
-    }
-    if (format == FORMAT_TXT) return texttoicon(data, length, icon, reason);
-    if (!decodeicon(data, length, icon, reason)) {
-        reason = "not a PNG, and not a valid icon file: " + reason;
-        return false;
-    }
-    reason = sizefault(icon.width, icon.height);
-    return reason.empty();
-}
-
-}  // namespace
-
 bool readicon(convertformat format, const uint8_t *data, size_t length,
               const convertoptions &options, iconpicture &icon, std::string &note,
               std::string &reason) {
     note.clear();
-    if (!readpicture(format, data, length, options, icon, note, reason)) return false;
+    const formatrow &row = formatinfo(format);
+    if (!row.read) {
+        reason = std::string("the ") + row.kind + " format is written only, not read";
+        return false;
+    }
+    if (!row.read(data, length, options, icon, note, reason)) return false;
     // A tail brought in from a PNG chunk or a text must leave a file the editor opens.
     size_t filelength = iconpixelend(icon.width, icon.height) + icon.tail.size();
     if (filelength >= ICON_FILE_LIMIT) {
@@ -125,26 +170,15 @@ bool readicon(convertformat format, const uint8_t *data, size_t length,
 bool writeicon(convertformat format, const iconpicture &icon, const convertoptions &options,
                const std::string &name, bool header, std::vector<uint8_t> &out,
                std::string &reason) {
-    switch (format) {
-        case FORMAT_PNG:
-            return icontopng(icon, options.scale, options.aspect, out, reason);
-        case FORMAT_C:
-            out = icontoc(icon, name, header);
-            return true;
-        case FORMAT_TXT:
-            out = icontotext(icon);
-            return true;
-        default:
-            out = encodeicon(icon);
-            return true;
-    }
+    if (format == FORMAT_C && header) format = FORMAT_H;
+    return formatinfo(format).write(icon, options, name, out, reason);
 }
 
 bool describefile(const std::string &name, const uint8_t *data, size_t length,
                   const convertoptions &options, std::string &text) {
     convertformat format =
         options.from != FORMAT_NONE ? options.from : formatofinput(name, data, length);
-    text = name + ": " + formatname(format) + ", " + std::to_string(length) +
+    text = name + ": " + formatinfo(format).kind + ", " + std::to_string(length) +
            (length == 1 ? " byte\n" : " bytes\n");
     iconpicture icon;
     std::string note, reason;
@@ -176,6 +210,7 @@ bool describefile(const std::string &name, const uint8_t *data, size_t length,
                               (extra > 32 ? " ..." : "")) +
             "\n";
     text += "  valid icon: yes";
+
     if (format != FORMAT_ICON)
         text += ", as an icon file " + std::to_string(encodeicon(icon).size()) + " bytes";
     if (!note.empty()) text += ", " + note;

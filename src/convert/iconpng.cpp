@@ -74,6 +74,33 @@ uint32_t overbackground(const uint8_t *rgba, int background) {
     return out;
 }
 
+// Whether every n x n block of the RGBA picture is one colour; else the first odd block's
+// top-left pixel, in reading order.
+bool uniformblocks(const pngimage &image, int n, long &oddx, long &oddy) {
+    const uint32_t *px = reinterpret_cast<const uint32_t *>(image.pixels.data());
+    long w = image.width;
+    for (long by = 0; by < image.height; by += n)
+        for (long bx = 0; bx < w; bx += n) {
+            uint32_t first = px[by * w + bx];
+            for (long y = by; y < by + n; ++y)
+                for (long x = bx; x < bx + n; ++x)
+                    if (px[y * w + x] != first) {
+                        oddx = bx, oddy = by;
+                        return false;
+                    }
+        }
+    return true;
+}
+
+// The largest factor, 2 to SCALE_MAX, by which the picture is plainly an enlargement.
+int enlargement(const pngimage &image) {
+    long oddx, oddy;
+    for (int n = SCALE_MAX; n >= 2; --n)
+        if (image.width % n == 0 && image.height % n == 0 && uniformblocks(image, n, oddx, oddy))
+            return n;
+    return 0;
+}
+
 }  // namespace
 
 int pngheight(int height, int scale, bool aspect) {
@@ -83,7 +110,7 @@ int pngheight(int height, int scale, bool aspect) {
 }
 
 bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint8_t> &out,
-               std::string &reason) {
+               std::string &reason, const std::vector<uint8_t> *clear) {
     int w = icon.width, h = icon.height;
     int pw = w * scale, ph = pngheight(h, scale, aspect);
     std::vector<pngchunk> chunks;
@@ -95,22 +122,48 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
         c.data.insert(c.data.end(), icon.tail.begin(), icon.tail.end());
         chunks.push_back(std::move(c));
     }
+    uint32_t palette[EGA_COLOURS + 1];
+    std::copy(egapalette, egapalette + EGA_COLOURS, palette);
+    palette[EGA_COLOURS] = 0;
+    int colours = EGA_COLOURS, depth = 4;
+    std::vector<uint8_t> masked;
+    const uint8_t *pixels = icon.pixels.data();
+    if (clear) {
+        // Index 16, the one entry the transparency chunk makes see-through.
+        pngchunk t;
+        std::memcpy(t.name, "tRNS", 5);
+        t.data.assign(EGA_COLOURS, 255);
+        t.data.push_back(0);
+        chunks.push_back(std::move(t));
+        masked = icon.pixels;
+        for (size_t i = 0; i < masked.size(); ++i)
+            if ((*clear)[i]) masked[i] = EGA_COLOURS;
+        pixels = masked.data();
+        colours = EGA_COLOURS + 1, depth = 8;
+    }
     if (pw == w && ph == h)
-        return encodeindexedpng(w, h, icon.pixels.data(), static_cast<size_t>(w), egapalette,
-                                EGA_COLOURS, 4, chunks, out, reason);
+        return encodeindexedpng(w, h, pixels, static_cast<size_t>(w), palette, colours, depth,
+                                chunks, out, reason);
     // Row r of the picture shows icon row r * h / ph, column c icon column c / scale.
     std::vector<uint8_t> big(static_cast<size_t>(pw) * ph);
     for (int r = 0; r < ph; ++r) {
-        const uint8_t *from = &icon.pixels[static_cast<size_t>(static_cast<long>(r) * h / ph) * w];
+        const uint8_t *from = &pixels[static_cast<size_t>(static_cast<long>(r) * h / ph) * w];
         uint8_t *to = &big[static_cast<size_t>(r) * pw];
         for (int x = 0; x < w; ++x) std::memset(to + x * scale, from[x], scale);
     }
-    return encodeindexedpng(pw, ph, big.data(), static_cast<size_t>(pw), egapalette, EGA_COLOURS, 4,
+    return encodeindexedpng(pw, ph, big.data(), static_cast<size_t>(pw), palette, colours, depth,
                             chunks, out, reason);
 }
 
 bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, iconpicture &icon,
                long &changed, std::string &reason) {
+    int enlarged = 0;
+    return pngtoicon(data, length, nearest, background, 1, icon, changed, enlarged, reason);
+}
+
+bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, int shrink,
+               iconpicture &icon, long &changed, int &enlarged, std::string &reason) {
+    enlarged = 0;
     // Refused before decoding when not even the largest enlargement of an icon is that large.
     long pw = 0, ph = 0;
     const long maxw = ICON_MAX_WIDTH * SCALE_MAX,
@@ -127,12 +180,13 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
         return false;
     }
     int w = image.width, h = image.height, scale = 1;
-    bool aspect = false;
+    bool aspect = false, chunk = false;
     std::vector<uint8_t> tail = {0, 0};
     for (const pngchunk &c : image.chunks) {
         if (std::strcmp(c.name, ICON_CHUNK) != 0 || c.data.size() < 4) continue;
         int cw = c.data[0] | c.data[1] << 8, ch = c.data[2] | c.data[3] << 8;
         tail.assign(c.data.begin() + 4, c.data.end());
+        chunk = true;
         // An enlargement made from an icon of the chunk's size gives that icon back; a picture
         // changed to any other size is taken as it is.
         if (cw < 1 || ch < 1 || image.width % cw != 0) continue;
@@ -140,6 +194,25 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
         if (s > SCALE_MAX) continue;
         for (bool a : {false, true})
             if (pngheight(ch, s, a) == image.height) w = cw, h = ch, scale = s, aspect = a;
+    }
+    if (!chunk && shrink > 1) {
+        std::string by = std::to_string(shrink) + " x " + std::to_string(shrink);
+        long oddx = 0, oddy = 0;
+        if (w % shrink != 0 || h % shrink != 0) {
+            reason = "--scale " + std::to_string(shrink) + ": the picture is " + std::to_string(w) +
+                     " x " + std::to_string(h) + ", not made of whole " + by + " blocks";
+            return false;
+        }
+        if (!uniformblocks(image, shrink, oddx, oddy)) {
+            reason = "--scale " + std::to_string(shrink) + ": the " + by +
+                     " block at picture pixel (" + std::to_string(oddx) + ", " +
+                     std::to_string(oddy) + ") (icon pixel (" + std::to_string(oddx / shrink) +
+                     ", " + std::to_string(oddy / shrink) + ")) is not one colour";
+            return false;
+        }
+        w /= shrink, h /= shrink, scale = shrink;
+    } else if (!chunk) {
+        enlarged = enlargement(image);
     }
     std::string toolarge = sizefault(w, h);
     if (!toolarge.empty()) {
@@ -179,4 +252,34 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
         }
     }
     return true;
+}
+
+bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason) {
+    long changed = 0;
+    int enlarged = 0;
+    bool ok = pngtoicon(data, length, options.nearest, options.background, options.scale, icon,
+                        changed, enlarged, reason);
+    std::string hint;
+    long pw = 0, ph = 0;
+    if (enlarged && pngheader(data, length, pw, ph)) {
+        std::string n = std::to_string(enlarged);
+        hint = "every " + n + " x " + n + " block is one colour, as in an icon enlarged " + n +
+               " times without its size chunk (--scale " + n + " reads it as the " +
+               std::to_string(pw / enlarged) + " x " + std::to_string(ph / enlarged) + " icon)";
+    }
+    if (!ok) {
+        if (!hint.empty()) reason += "; " + hint;
+        return false;
+    }
+    if (changed)
+        note = std::to_string(changed) + (changed == 1 ? " pixel" : " pixels") +
+               " changed to the nearest EGA colour";
+    if (!hint.empty()) note += (note.empty() ? "" : "; ") + hint;
+    return true;
+}
+
+bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &,
+              std::vector<uint8_t> &out, std::string &reason) {
+    return icontopng(icon, options.scale, options.aspect, out, reason, options.clear);
 }

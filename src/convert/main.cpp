@@ -1,6 +1,8 @@
 // pixomat-convert: the command line. It reads the options, then converts one input to one
 // output, a batch of inputs into a folder, or describes files; usage errors end with status 2
 // before any file is touched.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,30 +13,73 @@
 
 namespace {
 
-const char HELP[] =
-    "Usage: pixomat-convert [OPTIONS] INPUT OUTPUT\n"
-    "       pixomat-convert [OPTIONS] --to FORMAT -o DIR FILE...\n"
-    "       pixomat-convert --info FILE...\n"
-    "\n"
-    "Converts 16-colour icon files to and from PNG, C source and a text form.\n"
-    "The input's format comes from its content: a PNG by its signature, the text form when\n"
-    "the name ends in .txt, else an icon file. The output's format comes from its name:\n"
-    ".png, .c or .h (a C array of the icon file's bytes), .txt (one line a row, one hex\n"
-    "digit a pixel), anything else an icon file. - is standard input or output.\n"
-    "\n"
-    "  --to png|c|txt|icon   the output's format, whatever its name\n"
-    "  --from png|txt|icon   the input's format, whatever its content or name\n"
-    "  -o DIR                convert every FILE to DIR/NAME.png, .c, .txt or .ICO\n"
-    "  -j N                  convert N files at once (a batch; default 1)\n"
-    "  --force               replace outputs that exist already\n"
-    "  --scale N             PNG: N x N pixels for each icon pixel (1 to 16)\n"
-    "  --aspect 4:3          PNG: pixels as tall as the 4:3 monitor showed them (1:1: square)\n"
-    "  --nearest             PNG in: other colours become the nearest of the 16 EGA colours\n"
-    "  --background N        PNG in: the colour (0 to 15) of transparent pixels (default 0)\n"
-    "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be converted, 2 a wrong command line.\n";
+// The formats' names, as --to and --from take them: "png|c|...".
+std::string formatchoice(bool readable) {
+    std::string text;
+    for (const formatrow &row : formattable())
+        if (!readable || row.read) {
+            if (!text.empty()) text += '|';
+            text += row.name;
+        }
+    return text;
+}
+
+std::string helptext() {
+    std::string outputs;
+    for (const formatrow &row : formattable())
+        if (*row.extensions) outputs += std::string(outputs.empty() ? "" : ", ") + row.extensions;
+    std::string to = formatchoice(false), from = formatchoice(true);
+    // Each list on a line of its own when it would not fit after its words.
+    to = (to.size() > 16 ? "\n                        " : " ") + to;
+    from = (from.size() > 4 ? "\n                        " : " ") + from;
+    return "Usage: pixomat-convert [OPTIONS] INPUT OUTPUT\n"
+           "       pixomat-convert [OPTIONS] --to FORMAT -o DIR FILE...\n"
+           "       pixomat-convert --info FILE...\n"
+           "\n"
+           "Converts 16-colour icon files to and from PNG, BMP, PCX and a text form, and into\n"
+           "C and assembler data. The input's format comes from its content: a PNG, BMP or\n"
+           "PCX by its signature, the text form when the name ends in .txt, else an icon\n"
+           "file. The output's format comes from its name:\n" +
+           outputs +
+           ", anything else an icon\n"
+           "file. - is standard input or output.\n"
+           "\n"
+           "  --to FORMAT           the output's format, whatever its name:" +
+           to +
+           "\n"
+           "  --from FORMAT         the input's format, whatever its content or name:" +
+           from + "\n" +
+           "  -o DIR                convert every FILE to DIR/NAME.png, .c, .txt, .ICO, ...\n"
+           "  -j N                  convert N files at once (a batch; default 1)\n"
+           "  --force               replace outputs that exist already\n"
+           "  --scale N             PNG out: N x N pixels for each icon pixel (1 to 16);\n"
+           "                        PNG in: shrink whole N x N blocks to one pixel\n"
+           "  --aspect 4:3          PNG: pixels as tall as the 4:3 monitor showed them (1:1: "
+           "square)\n"
+           "  --nearest             PNG in: other colours become the nearest of the 16 EGA "
+           "colours\n"
+           "  --background N        PNG in: the colour (0 to 15) of transparent pixels (default "
+           "0)\n"
+           "  --layout L            C and assembler: planar (the icon file's bytes, default),\n"
+           "                        linear (a byte a pixel) or packed (two pixels a byte)\n"
+           "  --type T              C and assembler: unsigned-char (default), uint8_t or\n"
+           "                        uint16_t (little-endian words)\n"
+           "  --transparent N       colour N (0 to 15) is see-through, as alpha 0 in a PNG is\n"
+           "  --mask                also write the sprite's mask (15 where the background shows,\n"
+           "                        the picture 0 there): NAME_mask in C and assembler, else\n"
+           "                        the file NAME-mask.EXT beside the output\n"
+           "  --mask-in FILE        the mask of the input: a PNG out gets alpha 0 where it is 15\n"
+           "  --tile WxH            cut the PNG sheet INPUT into W x H icons OUTPUT-000.EXT on,\n"
+           "                        in reading order (with --gap N and --margin N pixels)\n"
+           "  --join COLS           join the icons FILE... into the PNG sheet (the last name),\n"
+           "                        COLS a row, with its index NAME-index.txt\n"
+           "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
+           "                        (JASC), .act (Adobe) or .hex\n"
+           "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit status: 0 done, 1 a file could not be converted, 2 a wrong command line.\n";
+}
 
 int usage(const std::string &problem) {
     std::fprintf(stderr, "pixomat-convert: %s\nTry 'pixomat-convert --help'.\n", problem.c_str());
@@ -49,28 +94,88 @@ bool number(const std::string &text, int low, int high, int &value) {
     return value >= low && value <= high;
 }
 
-bool formatnamed(const std::string &name, convertformat &format) {
-    const struct {
-        const char *name;
-        convertformat format;
-    } names[] = {{"png", FORMAT_PNG}, {"c", FORMAT_C}, {"txt", FORMAT_TXT}, {"icon", FORMAT_ICON}};
-    for (const auto &n : names)
-        if (name == n.name) format = n.format;
-    return format != FORMAT_NONE;
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
+// What the command line asks for.
+struct commandline {
     convertoptions options;
     std::vector<std::string> files;
     std::string dir;
-    bool info = false, batch = false, optionsdone = false;
+    bool info = false, batch = false;
+    std::string palette;
+    sheetgrid grid;
     int jobs = 1;
+};
+
+// Takes the value of one option that has one; an empty problem when it is good.
+std::string optionvalue(const std::string &option, const std::string &value, commandline &line) {
+    convertoptions &options = line.options;
+    if (option == "--to" || option == "--from") {
+        bool to = option == "--to";
+        convertformat f = formatbyname(value);
+        if (f == FORMAT_NONE || (!to && !formatinfo(f).read))
+            return option + " takes " + formatnames(!to) + ", not " + value;
+        (to ? options.to : options.from) = f;
+    } else if (option == "-o") {
+        line.dir = value;
+        line.batch = true;
+    } else if (option == "-j") {
+        if (!number(value, 1, 64, line.jobs)) return "-j takes 1 to 64 threads, not " + value;
+    } else if (option == "--scale") {
+        if (!number(value, 1, SCALE_MAX, options.scale))
+            return "--scale takes 1 to " + std::to_string(SCALE_MAX) + ", not " + value;
+    } else if (option == "--aspect") {
+        if (value != "4:3" && value != "1:1") return "--aspect takes 4:3 or 1:1, not " + value;
+        options.aspect = value == "4:3";
+    } else if (option == "--layout") {
+        if (value == "planar")
+            options.layout = LAYOUT_PLANAR;
+        else if (value == "linear")
+            options.layout = LAYOUT_LINEAR;
+        else if (value == "packed")
+            options.layout = LAYOUT_PACKED;
+        else
+            return "--layout takes planar, linear or packed, not " + value;
+    } else if (option == "--type") {
+        if (value == "unsigned-char")
+            options.element = ELEMENT_UNSIGNED_CHAR;
+        else if (value == "uint8_t")
+            options.element = ELEMENT_UINT8;
+        else if (value == "uint16_t")
+            options.element = ELEMENT_UINT16;
+        else
+            return "--type takes unsigned-char, uint8_t or uint16_t, not " + value;
+    } else if (option == "--tile") {
+        size_t x = value.find('x');
+        if (x == std::string::npos ||
+            !number(value.substr(0, x), 1, ICON_MAX_WIDTH, line.grid.width) ||
+            !number(value.substr(x + 1), 1, ICON_MAX_HEIGHT, line.grid.height))
+            return "--tile takes WIDTHxHEIGHT, 1 to 192 by 1 to 174, not " + value;
+    } else if (option == "--join") {
+        if (!number(value, 1, 1000, line.grid.columns))
+            return "--join takes 1 to 1000 columns, not " + value;
+    } else if (option == "--gap" || option == "--margin") {
+        if (!number(value, 0, 1000, option == "--gap" ? line.grid.gap : line.grid.margin))
+            return option + " takes 0 to 1000 pixels, not " + value;
+    } else if (option == "--palette") {
+        line.palette = value;
+    } else if (option == "--mask-in") {
+        options.maskfile = value;
+    } else if (option == "--transparent") {
+        if (!number(value, 0, 15, options.transparent))
+            return "--transparent takes a colour 0 to 15, not " + value;
+    } else if (!number(value, 0, 15, options.background)) {
+        return "--background takes a colour 0 to 15, not " + value;
+    }
+    return "";
+}
+
+// Reads the arguments; -1 to go on, else the status to end with (after --help, --version or a
+// usage error).
+int readcommandline(int argc, char **argv, commandline &line) {
+    bool optionsdone = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         if (optionsdone || arg == STANDARD_STREAM || arg[0] != '-') {
-            files.push_back(arg);
+            line.files.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -78,15 +183,18 @@ int main(int argc, char **argv) {
             continue;
         }
         if (arg == "--help") {
-            std::fputs(HELP, stdout);
+            std::fputs(helptext().c_str(), stdout);
             return 0;
         }
         if (arg == "--version") {
             std::puts("pixomat-convert 1.10");
             return 0;
         }
-        if (arg == "--nearest" || arg == "--force" || arg == "--info") {
-            (arg == "--nearest" ? options.nearest : arg == "--force" ? options.force : info) = true;
+        if (arg == "--nearest" || arg == "--force" || arg == "--info" || arg == "--mask") {
+            (arg == "--nearest" ? line.options.nearest
+             : arg == "--force" ? line.options.force
+             : arg == "--mask"  ? line.options.mask
+                                : line.info) = true;
             continue;
         }
         // --name=VALUE, --name VALUE, -xVALUE or -x VALUE.
@@ -96,7 +204,10 @@ int main(int argc, char **argv) {
             option = arg.substr(0, equals), value = arg.substr(equals + 1), hasvalue = true;
         else if (arg[1] != '-' && arg.size() > 2)
             option = arg.substr(0, 2), value = arg.substr(2), hasvalue = true;
-        const char *known[] = {"--to", "--from", "-o", "-j", "--scale", "--aspect", "--background"};
+        const char *known[] = {"--to",      "--from",        "-o",           "-j",
+                               "--scale",   "--aspect",      "--layout",     "--type",
+                               "--mask-in", "--transparent", "--background", "--palette",
+                               "--tile",    "--join",        "--gap",        "--margin"};
         bool takesvalue = false;
         for (const char *k : known) takesvalue = takesvalue || option == k;
         if (!takesvalue) return usage("unknown option " + arg);
@@ -104,49 +215,63 @@ int main(int argc, char **argv) {
             if (i + 1 == argc) return usage(option + " needs a value");
             value = argv[++i];
         }
-        if (option == "--to" || option == "--from") {
-            convertformat &f = option == "--to" ? options.to : options.from;
-            f = FORMAT_NONE;
-            if (!formatnamed(value, f) || (option == "--from" && f == FORMAT_C))
-                return usage(option + " takes " +
-                             (option == "--to" ? "png, c, txt or icon" : "png, txt or icon") +
-                             ", not " + value);
-        } else if (option == "-o") {
-            dir = value;
-            batch = true;
-        } else if (option == "-j") {
-            if (!number(value, 1, 64, jobs)) return usage("-j takes 1 to 64 threads, not " + value);
-        } else if (option == "--scale") {
-            if (!number(value, 1, SCALE_MAX, options.scale))
-                return usage("--scale takes 1 to " + std::to_string(SCALE_MAX) + ", not " + value);
-        } else if (option == "--aspect") {
-            if (value != "4:3" && value != "1:1")
-                return usage("--aspect takes 4:3 or 1:1, not " + value);
-            options.aspect = value == "4:3";
-        } else if (!number(value, 0, 15, options.background)) {
-            return usage("--background takes a colour 0 to 15, not " + value);
-        }
+        if (std::string problem = optionvalue(option, value, line); !problem.empty())
+            return usage(problem);
     }
+    return -1;
+}
 
-    if (info) {
-        if (batch) return usage("--info takes files only, not -o");
-        if (files.empty()) return usage("--info needs a file");
-        return describefiles(files, options);
+// Runs what the command line asks for; the exit status.
+int run(const commandline &line) {
+    const std::vector<std::string> &files = line.files;
+    if (!line.palette.empty()) {
+        if (!files.empty() || line.batch || line.info)
+            return usage("--palette FILE writes the palette alone, without other files");
+        return writepalette(line.palette, line.options.force);
     }
-    if (batch) {
-        if (dir.empty()) return usage("-o needs a folder");
-        if (options.to == FORMAT_NONE) return usage("a batch into a folder needs --to FORMAT");
+    if (line.grid.width && line.grid.columns)
+        return usage("--tile cuts a sheet, --join makes one: not both");
+    if (line.grid.width || line.grid.columns) {
+        if (line.batch || line.info) return usage("a sheet is cut or joined without -o and --info");
+        if (files.size() < 2 || (line.grid.width && files.size() != 2))
+            return usage(line.grid.width ? "--tile takes one sheet and one output name"
+                                         : "--join takes the icons and then the sheet to make");
+        if (line.grid.width) return splitsheet(files[0], files[1], line.options, line.grid);
+        std::vector<std::string> icons(files.begin(), files.end() - 1);
+        if (formatofname(files.back()) != FORMAT_PNG) return usage("--join makes a .png sheet");
+        return joinsheet(icons, files.back(), line.options, line.grid);
+    }
+    if (line.info) {
+        if (line.batch) return usage("--info takes files only, not -o");
+        if (files.empty()) return usage("--info needs a file");
+        return describefiles(files, line.options);
+    }
+    if (line.batch) {
+        if (line.dir.empty()) return usage("-o needs a folder");
+        if (line.options.to == FORMAT_NONE) return usage("a batch into a folder needs --to FORMAT");
         if (files.empty()) return usage("a batch needs files to convert");
         for (const std::string &f : files)
             if (f == STANDARD_STREAM) return usage("a batch reads files, not standard input");
-        return convertbatch(files, dir, options, jobs);
+        return convertbatch(files, line.dir, line.options, line.jobs);
     }
     if (files.size() != 2)
         return usage(files.empty() ? "give an input and an output"
                                    : "give one input and one output, or -o DIR for many files");
-    if (files[1] == STANDARD_STREAM && options.to == FORMAT_NONE)
+    if (files[1] == STANDARD_STREAM && line.options.to == FORMAT_NONE)
         return usage("standard output needs --to FORMAT");
-    convertresult r = convertfile(files[0], files[1], options);
+    convertresult r = convertfile(files[0], files[1], line.options);
     std::fputs(r.messages.c_str(), stderr);
     return r.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // The buffers a batch's threads free go back to their pools instead of to the kernel: handing
+    // pages back costs every thread a flush of its address translations.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    commandline line;
+    int status = readcommandline(argc, argv, line);
+    return status >= 0 ? status : run(line);
 }

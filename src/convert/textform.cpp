@@ -111,3 +111,14 @@ bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
     reason = sizefault(icon.width, icon.height);
     return reason.empty();
 }
+
+bool readtext(const uint8_t *data, size_t length, const convertoptions &, iconpicture &icon,
+              std::string &, std::string &reason) {
+    return texttoicon(data, length, icon, reason);
+}
+
+bool writetext(const iconpicture &icon, const convertoptions &, const std::string &,
+               std::vector<uint8_t> &out, std::string &) {
+    out = icontotext(icon);
+    return true;
+}

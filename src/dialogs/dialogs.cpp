@@ -116,6 +116,10 @@ void drawtext(int x, int y, int colour, const std::string &text, size_t maxchars
     outtextxy(x, y, text.substr(0, maxchars).c_str());
 }
 
+std::string pathtail(const std::string &text, size_t chars) {
+    return text.size() > chars ? "..." + text.substr(text.size() - (chars - 3)) : text;
+}
+
 std::vector<std::string> wraptext(const std::string &text, size_t width) {
     std::vector<std::string> lines;
     std::string line;

@@ -43,9 +43,13 @@ constexpr int BUTTON_HEIGHT = 14;
 inline int buttonwidth(const char *label) {
     return 8 * static_cast<int>(std::char_traits<char>::length(label)) + 16;
 }
-inline bool inside(int x, int y, int left, int top, int right, int bottom) {
-    return x >= left && x <= right && y >= top && y <= bottom;
-}
+// A part of a screen, its edges included.
+struct box {
+    int left, top, right, bottom;
+    bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+// A text no wider than chars: its end, which tells paths apart, after "...".
+std::string pathtail(const std::string &text, size_t chars);
 
 // A question in a box over the middle of the screen: the title, the text (wrapped) and a row of
 // buttons. Left, Right, Tab and Shift+Tab move between the buttons, Enter takes the focused one,

@@ -101,17 +101,9 @@ void readfolder(browser &b) {
     b.entries.insert(b.entries.end(), files.begin(), files.end());
 }
 
-std::string tail(const std::string &text, size_t chars) {
-    return text.size() > chars ? "..." + text.substr(text.size() - (chars - 3)) : text;
-}
-
 const char *takelabel(const browser &b) {
     return b.saving ? "Save" : "Open";
 }
-
-struct box {
-    int left, top, right, bottom;
-};
 
 box partbox(const browser &b, int p) {
     switch (p) {
@@ -137,7 +129,7 @@ int firstshown(const browser &b) {
 void drawbrowser(const browser &b) {
     drawpanel(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1,
               b.saving ? "Pixomat 1.10 - Save the icon as" : "Pixomat 1.10 - Open an icon");
-    drawtext(16, 17, 14, "Folder: " + tail(b.folder, 68));
+    drawtext(16, 17, 14, "Folder: " + pathtail(b.folder, 68));
     box l = partbox(b, P_LIST);
     setfillstyle(SOLID_FILL, 0);
     bar(l.left, l.top, l.right, l.bottom);
@@ -152,7 +144,7 @@ void drawbrowser(const browser &b) {
             setfillstyle(SOLID_FILL, b.focus == P_LIST ? 3 : 8);
             bar(l.left, y, l.right, y + ROW - 1);
         }
-        std::string name = tail(e.name, 36) + (e.folder ? "/" : "");
+        std::string name = pathtail(e.name, 36) + (e.folder ? "/" : "");
         drawtext(20, y + 1, e.folder ? 11 : 15, name);
         if (!e.folder) {
             std::string size = e.size;
@@ -260,8 +252,7 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
         if (e.kind == dialogevent::CLICK) {
             for (int p = 0; p < P_COUNT; ++p) {
                 box r = partbox(b, p);
-                if ((p == P_NAME && !saving) || !inside(e.x, e.y, r.left, r.top, r.right, r.bottom))
-                    continue;
+                if ((p == P_NAME && !saving) || !r.holds(e.x, e.y)) continue;
                 b.focus = p;
                 if (p == P_LIST) {
                     int row = firstshown(b) + (e.y - LIST_TOP) / ROW;

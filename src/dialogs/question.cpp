@@ -42,11 +42,11 @@ int askquestion(const char *title, const std::string &text,
         if (e.kind == dialogevent::CLOSE) {
             answer = cancel;
         } else if (e.kind == dialogevent::CLICK) {
-            for (int i = 0; i < count; ++i)
-                if (inside(e.x, e.y, buttonat(i), buttontop,
-                           buttonat(i) + buttonwidth(buttons[i]) - 1,
-                           buttontop + BUTTON_HEIGHT - 1))
-                    answer = i;
+            for (int i = 0; i < count; ++i) {
+                box b = {buttonat(i), buttontop, buttonat(i) + buttonwidth(buttons[i]) - 1,
+                         buttontop + BUTTON_HEIGHT - 1};
+                if (b.holds(e.x, e.y)) answer = i;
+            }
         } else if (e.key == KEY_ESC) {
             answer = cancel;
         } else if (e.key == KEY_ENTER || e.key == ' ') {

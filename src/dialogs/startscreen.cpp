@@ -30,10 +30,6 @@ const char *const SIZES[] = {"16", "24", "32", "48", "64"};
 constexpr int ROW = 10, RECENT_TOP = 92, RECENT_ROWS = 9, RECOVERED_TOP = 212, RECOVERED_ROWS = 6,
               FOOT = 336;
 
-struct box {
-    int left, top, right, bottom;
-};
-
 struct startstate {
     const startoffer &offer;
     std::string name, width = "32", height = "32", reason;
@@ -54,11 +50,6 @@ box partbox(int p) {
     if (p == P_BROWSE)
         return {16, 300, 16 + buttonwidth("Browse folders") - 1, 300 + BUTTON_HEIGHT - 1};
     return {160, 300, 160 + buttonwidth("Cancel") - 1, 300 + BUTTON_HEIGHT - 1};
-}
-
-// A path as wide as the list allows: its end, which tells files apart.
-std::string tail(const std::string &text, size_t chars) {
-    return text.size() > chars ? "..." + text.substr(text.size() - (chars - 3)) : text;
 }
 
 bool usable(const startstate &s, int p) {
@@ -83,13 +74,13 @@ void drawlist(const startstate &s, int p, const std::vector<std::string> &rows, 
             setfillstyle(SOLID_FILL, 3);
             bar(b.left, y, b.right, y + ROW - 1);
         }
-        drawtext(b.left + 4, y + 1, mark ? 15 : 7, tail(rows[i], 75));
+        drawtext(b.left + 4, y + 1, mark ? 15 : 7, pathtail(rows[i], 75));
     }
 }
 
 std::vector<std::string> recoveredrows(const startoffer &o) {
     std::vector<std::string> rows;
-    for (const auto &r : o.recovered) rows.push_back(r.when + "  " + tail(r.icon, 54));
+    for (const auto &r : o.recovered) rows.push_back(r.when + "  " + pathtail(r.icon, 54));
     return rows;
 }
 
@@ -212,7 +203,7 @@ startchoice startscreen(const startoffer &offer) {
         if (e.kind == dialogevent::CLICK) {
             for (int p = 0; p < P_COUNT; ++p) {
                 box b = partbox(p);
-                if (!usable(s, p) || !inside(e.x, e.y, b.left, b.top, b.right, b.bottom)) continue;
+                if (!usable(s, p) || !b.holds(e.x, e.y)) continue;
                 s.focus = p;
                 if (p == P_RECENT || p == P_RECOVERED) {
                     int row = (e.y - b.top) / ROW,

@@ -170,7 +170,7 @@ void dropcommand(const std::string &path) {
     if (!mayleave("opening another icon")) return;
     std::string reason;
     leaveicon();
-    if (!openicon(path, reason)) tellfailure("Not opened", reason);
+    if (!openicon(shortname(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {

@@ -60,16 +60,14 @@ void putback(const oldimage &old) {
     iconh = old.h;
 }
 
-// A file below the working folder is named as the command line would name it; the recent list
-// and the recovered drawings name icons by their full paths.
+}  // namespace
+
 std::string shortname(const std::string &path) {
     std::error_code ec;
     std::filesystem::path rel =
         std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
     return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
 }
-
-}  // namespace
 
 void leaveicon() {
     if (!imagebuf) return;
@@ -183,6 +181,8 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
     std::memcpy(imagebuf, data.data(), imagelen);
     iconw = iconwidth(imagebuf);
     iconh = iconheight(imagebuf);
+    // Written here, not by a capture: the next capture reads the whole preview.
+    markimagerows(0, iconh - 1);
     mousehide();
     setupicon(name);
     lockicon(iconname, false);
@@ -214,10 +214,19 @@ bool choosestart(const std::string &reason, bool fornew) {
         switch (choice.kind) {
             case startchoice::LEAVE:
                 return false;
-            case startchoice::NEW:
+            case startchoice::NEW: {
+                // Its first save would replace a file of that name unread.
+                struct stat st;
+                if (lstat(choice.name.c_str(), &st) == 0 && !askreplace(choice.name.c_str())) {
+                    offer.fornew = true;
+                    offer.reason.clear();
+                    offer.name = choice.name;
+                    break;
+                }
                 if (offer.iconopen) leaveicon();
                 newicon(choice.name, choice.width, choice.height);
                 return true;
+            }
             case startchoice::OPEN:
             case startchoice::RESTORE: {
                 // A failed open goes back to the icon being left, which is as it was.

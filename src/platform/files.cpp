@@ -145,14 +145,20 @@ void removestaletemps(const std::string &dir) {
 // Creates a temporary file of a name no other file has in dir, TEMP_PREFIX and six letters or
 // digits. The system applies the umask to mode, as for any new file: reading the umask would
 // mean setting it, which other threads would see.
-int createtemp(const std::string &dir, mode_t mode, std::string &temp) {
+// A fresh temporary name in dir, of the form the stale files are known by.
+std::string tempname(const std::string &dir) {
     static std::atomic<uint64_t> serial{0};
     static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint64_t n = (serial++ * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(getpid()) << 20) ^
+                 static_cast<uint64_t>(std::time(nullptr));
+    std::string temp = dir + TEMP_PREFIX;
+    for (int i = 0; i < 6; ++i, n /= 62) temp += LETTERS[n % 62];
+    return temp;
+}
+
+int createtemp(const std::string &dir, mode_t mode, std::string &temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        uint64_t n = (serial++ * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(getpid()) << 20) ^
-                     static_cast<uint64_t>(std::time(nullptr));
-        temp = dir + TEMP_PREFIX;
-        for (int i = 0; i < 6; ++i, n /= 62) temp += LETTERS[n % 62];
+        temp = tempname(dir);
         int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -302,7 +308,16 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
     sigset_t all, was;
     sigfillset(&all);
     if (record) sigprocmask(SIG_BLOCK, &all, &was);
-    int fd = createtemp(file.dir, exists ? 0600 : 0666, temp);
+    int fd = -1;
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    // A new file of a batch starts without a name: making it takes no lock on the folder, which
+    // the threads of a batch would otherwise queue on, and an interrupted run leaves nothing.
+    // It is named once, when finished.
+    static const bool named = access("/proc/self/fd", X_OK) == 0;
+    if (!record && !exists && named)
+        fd = open(file.dir.empty() ? "." : file.dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) fd = createtemp(file.dir, exists ? 0600 : 0666, temp);
     error = errno;
     if (record) {
         if (fd >= 0 && temp.size() < sizeof pendingtemp) {
@@ -341,10 +356,39 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
     return true;
 }
 
-bool endreplace(pendingfile &file, std::string &reason, bool record) {
+// Gives a file made without a name its target's name, or when the target has come into being
+// meanwhile a temporary name to rename over it.
+bool nameunnamed(int fd, pendingfile &file) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = tempname(file.dir);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            file.temp = temp;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool endreplace(pendingfile &file, std::string &reason, bool record, bool flushed = false) {
     int fd = file.fd;
     file.fd = -1;
-    if (fsync(fd) != 0) return failwith(reason, errno, fd, file.temp, record);
+    if (!flushed && fsync(fd) != 0) return failwith(reason, errno, fd, file.temp, record);
+    if (file.temp.empty()) {
+        bool done = nameunnamed(fd, file);
+        int error = errno;
+        if (close(fd) != 0 && done) return failwith(reason, errno, -1, file.temp, record);
+        if (!done) return failwith(reason, error, -1, "", record);
+        if (file.temp.empty()) return true;
+        if (rename(file.temp.c_str(), file.target.c_str()) != 0)
+            return failwith(reason, errno, -1, file.temp, record);
+        return true;
+    }
     if (close(fd) != 0) return failwith(reason, errno, -1, file.temp, record);
     if (rename(file.temp.c_str(), file.target.c_str()) != 0)
         return failwith(reason, errno, -1, file.temp, record);
@@ -429,10 +473,20 @@ bool finishbeside(pendingfile &file, std::string &reason) {
     return endreplace(file, reason, false);
 }
 
+bool flushfilesystem(const pendingfile &file, std::string &reason) {
+    if (syncfs(file.fd) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
+}
+
+bool finishbesideflushed(pendingfile &file, std::string &reason) {
+    return endreplace(file, reason, false, true);
+}
+
 void discardbeside(pendingfile &file) {
     if (file.fd < 0) return;
     close(file.fd);
-    unlink(file.temp.c_str());
+    if (!file.temp.empty()) unlink(file.temp.c_str());
     file.fd = -1;
 }
 

@@ -45,6 +45,11 @@ struct pendingfile {
 bool writebeside(const char *name, const uint8_t *data, size_t length, pendingfile &file,
                  std::string &reason);
 bool finishbeside(pendingfile &file, std::string &reason);
+// Flushes the whole file system that holds the file written beside: one wait for the disk for
+// every file written there so far, after which finishbesideflushed renames each over without
+// a flush of its own.
+bool flushfilesystem(const pendingfile &file, std::string &reason);
+bool finishbesideflushed(pendingfile &file, std::string &reason);
 // Removes a file written beside its target and not finished; the target stays as it was.
 void discardbeside(pendingfile &file);
 // Flushes a directory's entries to disk ("" is the current one).

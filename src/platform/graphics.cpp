@@ -315,7 +315,7 @@ void getimage(int left, int top, int right, int bottom, void *buffer) {
     std::memset(out, 0, rowbytes * static_cast<size_t>(h - rows));
 }
 
-void putimage(int x, int y, const void *buffer, int) {
+void putimage(int x, int y, const void *buffer, int op) {
     const uint8_t *in = static_cast<const uint8_t *>(buffer);
     int w = word(in) + 1, h = word(in + 2) + 1;
     size_t rowbytes = 4 * planebytes(w);
@@ -325,7 +325,19 @@ void putimage(int x, int y, const void *buffer, int) {
     int rows = std::clamp(SCREEN_HEIGHT - y, 0, h);
     touch(y, y + rows - 1);
     in += 4;
-    // COPY_PUT, the one operator the editor draws with, unpacks straight into the framebuffer.
-    for (int row = 0; row < rows; ++row, in += rowbytes)
-        unpackplanerows(in, w, screenbuf[y + row] + x);
+    // COPY_PUT, the operator the editor draws with, unpacks straight into the framebuffer.
+    if (op != XOR_PUT && op != OR_PUT && op != AND_PUT) {
+        for (int row = 0; row < rows; ++row, in += rowbytes)
+            unpackplanerows(in, w, screenbuf[y + row] + x);
+        return;
+    }
+    uint8_t colours[SCREEN_WIDTH];
+    for (int row = 0; row < rows; ++row, in += rowbytes) {
+        unpackplanerows(in, w, colours);
+        uint8_t *dst = screenbuf[y + row] + x;
+        for (int i = 0; i < w; ++i)
+            dst[i] = static_cast<uint8_t>(op == XOR_PUT  ? dst[i] ^ colours[i]
+                                          : op == OR_PUT ? dst[i] | colours[i]
+                                                         : dst[i] & colours[i]);
+    }
 }

@@ -13,6 +13,11 @@ constexpr int EGAHI = 1;
 constexpr int SOLID_FILL = 1;
 
 constexpr int COPY_PUT = 0;
+// The operators a program uses to draw a sprite over what is there: its mask with AND, then the
+// picture with OR or XOR (the converter's masks are tested by them).
+constexpr int XOR_PUT = 1;
+constexpr int OR_PUT = 2;
+constexpr int AND_PUT = 3;
 
 constexpr int grOk = 0;
 constexpr int grNotDetected = -2;
