@@ -224,13 +224,12 @@ TEST(lock, aSecondEditorIsAskedFirst) {
     const struct {
         const char *name;
         std::string second;  // the second editor's script after its first shot
-        int status;
-        bool secondsaved;  // T.ICO holds the second editor's drawing after it ends
-        bool refused;      // its Alt+S was refused
+        bool secondsaved;    // T.ICO holds the second editor's drawing after it ends
+        bool refused;        // its Alt+S was refused
     } cases[] = {
-        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\nkey alt+x\n", 0, false, true},
-        {"Open anyway", "key o\n" + clickcell(4, 4) + "key alt+s\nkey alt+x\n", 0, true, false},
-        {"Cancel", "key c\n", 0, false, false},
+        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\nkey alt+x\n", false, true},
+        {"Open anyway", "key o\n" + clickcell(4, 4) + "key alt+s\nkey alt+x\n", true, false},
+        {"Cancel", "key c\n", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +242,7 @@ TEST(lock, aSecondEditorIsAskedFirst) {
         runresult b = finishpixomat(
             startpixomat(d.second.path, {d.dir.file("T.ICO")}, d.second.file("script.txt").c_str()),
             d.second.path);
-        EXPECT_EQ(b.status, c.status) << b.err;
+        EXPECT_EQ(b.status, 0) << b.err;
         EXPECT_TRUE(asks(d.second.file("open.png")));
         std::vector<uint8_t> now = readbytes(d.dir.file("T.ICO"));
         EXPECT_EQ(now != read, c.secondsaved);
