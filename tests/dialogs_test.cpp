@@ -166,6 +166,10 @@ TEST(startscreen, theOpenOptionStartsThere) {
     r = d.run({"--open", "X.ICO"}, "key alt+x\n");
     EXPECT_EQ(r.status, 1) << "three arguments are a wrong count again";
     EXPECT_NE(r.out.find("Syntax:"), std::string::npos);
+    std::remove(d.dir.file("--open").c_str());
+    r = d.run({"--open"}, "mouse none\n");
+    EXPECT_EQ(r.status, 1) << "refused as every start is without a mouse";
+    EXPECT_NE(r.out.find("Mouse required.\nSyntax:"), std::string::npos) << r.out;
 }
 
 // New icon 24 x 24 on the start screen, a cell drawn, saved as another name, quit; the next
