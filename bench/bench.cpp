@@ -1,8 +1,8 @@
-// Benchmarks of every operation the editor repeats: one cell's update, a line, a bar, a circle
-// outline, the largest filled ellipse, the worst flood fill (a comb whose region needs the whole
-// span table), repainting the whole grid, capturing and showing the image, every put operator,
-// save, reload, a PNG shot, and whole headless sessions through the event-script host. The
-// drawing cases use the largest icon, 192 x 174, unless their name gives another size.
+// Benchmarks of every operation the editor repeats: the pointer mapping, one cell's update, a line,
+// a bar, a circle outline, the largest filled ellipse, the worst flood fill (a comb whose region
+// needs the whole span table), repainting the whole grid, capturing and showing the image, every
+// put operator, save, reload, a PNG shot, and whole headless sessions through the event-script
+// host. The drawing cases use the largest icon, 192 x 174, unless their name gives another size.
 //
 // bench/compare.sh builds this file against an older revision too and runs both side by side.
 #include <benchmark/benchmark.h>
@@ -75,6 +75,21 @@ void BM_paintaction(benchmark::State &state) {
     closegraph();
 }
 BENCHMARK(BM_paintaction)->Args({8, 8})->Args({192, 174})->Unit(benchmark::kMicrosecond);
+
+// The pointer mapped to its cell, as every poll does, at positions that sweep the grid.
+void BM_screentocell(benchmark::State &state) {
+    openeditor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int i = 0;
+    cellpos cell{0, 0};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screentocell(static_cast<int16_t>(i * 7 % 442),
+                                              static_cast<int16_t>(i * 13 % 350), cell));
+        benchmark::DoNotOptimize(cell);
+        ++i;
+    }
+    closegraph();
+}
+BENCHMARK(BM_screentocell)->Args({8, 8})->Args({192, 174})->Unit(benchmark::kNanosecond);
 
 // One cell in the grid and the preview, no capture.
 void BM_plotcell(benchmark::State &state) {

@@ -5,8 +5,9 @@
 #
 # The older revision is built from `git archive REV` with this tree's bench/ in place of its
 # own, so both binaries run the same cases. The two run in turn, ROUNDS times (default 5), each
-# once per round, pinned to CPU 0; the table gives the median CPU time of each case for both and
-# their ratio. Build folders: build-compare/before and build-compare/after.
+# once per round, pinned to CPU 0 (PIXOMAT_BENCH_CPU names another, for a machine where CPU 0 is
+# busy); the table gives the median CPU time of each case for both and their ratio. Build
+# folders: build-compare/before and build-compare/after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,7 @@ for side in before after; do
 done
 
 pin=()
-command -v taskset >/dev/null && pin=(taskset -c 0)
+command -v taskset >/dev/null && pin=(taskset -c "${PIXOMAT_BENCH_CPU:-0}")
 csv=$out/results.csv
 : >"$csv"
 for ((r = 1; r <= rounds; ++r)); do

@@ -629,11 +629,10 @@ std::vector<uint8_t> imagenow() {
 }
 
 // Changes by every tool, by clear and reload, and by writes straight into the buffer's rows
-// (the first with the header beside it, the last with the trailer, one row twice, rows far
-// apart), several at times before one commit, on icons of several sizes: every commit records
-// exactly what a diff of the whole buffer finds, at the size that diff gives, and its undo
-// and redo give back the buffer before and after it byte for byte; an undo left undone is
-// dropped by the next change.
+// (the first, the last with the trailer after it, one row twice, rows far apart), several at
+// times before one commit, on icons of several sizes: every commit records exactly what a diff
+// of the whole buffer finds, at the size that diff gives, and its undo and redo give back the
+// buffer before and after it byte for byte; an undo left undone is dropped by the next change.
 TEST(history, commitsWhatADiffOfTheWholeBufferFinds) {
     struct sizecase {
         int w, h;

@@ -24,6 +24,7 @@
 #include <new>
 #include <string>
 
+#include "editor/editcommands.h"
 #include "editor/editor.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
@@ -57,6 +58,10 @@ const char USAGE[] =
     "       Ctrl+O open, Ctrl+N new, Ctrl+S save as, Ctrl+Z undo, Ctrl+Y redo,\n"
     "       Alt+Enter full screen. A file dropped on the window opens.\n"
     "Mouse: left button plots, right button next colour, a click on the palette picks a colour.\n"
+    "\n";
+
+// After the editing keys, which come from their table.
+const char USAGEEND[] =
     "\n"
     "Environment: PIXOMAT_SCALE=N, PIXOMAT_ASPECT=square, PIXOMAT_SCRIPT=FILE (headless run).\n"
     "\n"
@@ -199,6 +204,8 @@ int pixomatmain(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
         std::fputs(USAGE, stdout);
+        std::fputs(("Editing keys:\n" + editkeyshelp()).c_str(), stdout);
+        std::fputs(USAGEEND, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (infooption(argc, argv, "--version")) {

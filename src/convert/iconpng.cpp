@@ -117,9 +117,10 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
     if (!newicontail(icon.tail) || pw != w || ph != h) {
         pngchunk c;
         std::memcpy(c.name, ICON_CHUNK, 5);
+        c.data.reserve(4 + icon.tail.size());
         putword(c.data, w);
         putword(c.data, h);
-        c.data.insert(c.data.end(), icon.tail.begin(), icon.tail.end());
+        for (uint8_t b : icon.tail) c.data.push_back(b);
         chunks.push_back(std::move(c));
     }
     uint32_t palette[EGA_COLOURS + 1];

@@ -9,8 +9,10 @@
 
 #include "dialogs/dialogs.h"
 #include "editor/diskcheck.h"
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
@@ -32,11 +34,6 @@ constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = 
               KEY_CTRL_S = ctrlkey('s');
 
 char notice[25];
-
-void showcolor() {
-    setcolor(drawcolor);
-    outtextxy(504, 96, "\xDB");
-}
 
 void nextmode() {
     setcolor(0);
@@ -127,6 +124,11 @@ void quitcommand() {
 
 }  // namespace
 
+void showcolor() {
+    setcolor(drawcolor);
+    outtextxy(504, 96, "\xDB");
+}
+
 bool savecommand() {
     if (refusedreadonly(iconname)) return false;
     switch (mayreplace(iconname)) {
@@ -195,6 +197,10 @@ void warppointer() {
 }
 
 void keycommand(int16_t code) {
+    if (runeditcommand(code)) {
+        warppointer();
+        return;
+    }
     switch (code) {
         case 'C':
         case 'c':
@@ -240,10 +246,16 @@ void keycommand(int16_t code) {
             nextmode();
             break;
         case KEY_CTRL_Z:
-            if (undochange()) showrestored();
+            if (undochange())
+                showrestored();
+            else
+                undoresize();
             break;
         case KEY_CTRL_Y:
-            if (redochange()) showrestored();
+            if (redochange())
+                showrestored();
+            else
+                redoresize();
             break;
         case KEY_UP:
             if (cury > 0) --cury;

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "editor/diskcheck.h"
+#include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconsize.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -46,6 +48,8 @@ void reseteditstate() {
     mousex = mousey = buttons = 0;
     quitflag = 0;
     forgetnotice();
+    reseteditcommands();
+    resetresizes();
 }
 
 namespace {
@@ -75,9 +79,11 @@ void drawmarks(int16_t c) {
             gridline(anchorx, cury, anchorx, anchory, c);
             break;
     }
+    drawselectionmarks(c);
 }
 
 void erasemarks() {
+    eraseselectionmarks();
     switch (whatisshown()) {
         case SHOW_CURSOR:
             paintcell(curx, cury,
@@ -152,7 +158,9 @@ void editloop() {
         if (takeclose()) closecommand();
         if (std::string dropped; takedrop(dropped)) dropcommand(dropped);
         if (quitflag) break;
-        if (keycode == 32) {
+        if (editstatetakes()) {
+            clearnotice();
+        } else if (keycode == 32) {
             keycode = 0;
             clearnotice();
             applytool();

@@ -46,6 +46,8 @@ void dropcommand(const std::string &path);
 void rightclick();
 void paletteclick();
 void nextcolor();
+// Draws the status swatch in drawcolor.
+void showcolor();
 void pickcolor(int16_t x, int16_t y);
 void warppointer();
 // Polls the mouse until the button bit (1 left, 2 right) reads 0; positions are discarded.

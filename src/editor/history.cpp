@@ -86,6 +86,18 @@ size_t firstbyte(uint64_t x) {
 // The first index in from..to where the image buffer and the copy differ, or to.
 size_t firstdifference(size_t from, size_t to) {
     const uint8_t *a = imagebuf, *b = last.data();
+    // Equal stretches four words at a time.
+    for (; from + 32 <= to; from += 32) {
+        uint64_t x0 = loadword(a + from) ^ loadword(b + from),
+                 x1 = loadword(a + from + 8) ^ loadword(b + from + 8),
+                 x2 = loadword(a + from + 16) ^ loadword(b + from + 16),
+                 x3 = loadword(a + from + 24) ^ loadword(b + from + 24);
+        if ((x0 | x1 | x2 | x3) == 0) continue;
+        if (x0) return from + firstbyte(x0);
+        if (x1) return from + 8 + firstbyte(x1);
+        if (x2) return from + 16 + firstbyte(x2);
+        return from + 24 + firstbyte(x3);
+    }
     for (; from + 8 <= to; from += 8)
         if (uint64_t x = loadword(a + from) ^ loadword(b + from)) return from + firstbyte(x);
     for (; from < to; ++from)

@@ -212,8 +212,10 @@ void droprecovery() {
 }
 
 void noteimage() {
-    if (!desktopsession() || std::memcmp(noted.data(), imagebuf, imagelen) == 0) return;
-    std::memcpy(noted.data(), imagebuf, imagelen);
+    if (!desktopsession() ||
+        (noted.size() == imagelen && std::memcmp(noted.data(), imagebuf, imagelen) == 0))
+        return;
+    noted.assign(imagebuf, imagebuf + imagelen);
     due = true;
     changedat = tickclock();
 }

@@ -22,7 +22,7 @@ static_assert(sizeof imagerowmarks * 8 >= ICON_MAX_HEIGHT);
 
 namespace {
 
-// Rows were written by something else than the capture since the last capture.
+// Rows were written by something other than the capture since the last capture.
 bool writtenoutside = true;
 
 void markrows(int first, int last) {
@@ -159,6 +159,16 @@ void clearimage() {
     setfillstyle(SOLID_FILL, 0);
     bar(PANEL_LEFT, PREVIEW_TOP, PANEL_LEFT + PANEL_WIDTH - 1, PREVIEW_BOTTOM);
     captureimage();
+}
+
+void replaceimage(const uint8_t *data, size_t length) {
+    delete[] imagebuf;
+    imagelen = static_cast<uint16_t>(length);
+    imagebuf = new uint8_t[imagelen];
+    std::memcpy(imagebuf, data, length);
+    iconw = iconwidth(imagebuf);
+    iconh = iconheight(imagebuf);
+    markimagerows(0, iconh - 1);
 }
 
 void freeimage() {

@@ -3,6 +3,7 @@
 // buffer byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern uint8_t *imagebuf;
@@ -49,4 +50,7 @@ bool saveimage(const char *name);
 // holds an icon of another size.
 reloadresult reloadimage(const char *name);
 void clearimage();
+// Takes the bytes of an icon file (checked by iconfault) as the image, of whatever size they
+// hold, every row marked as written; the preview is not touched.
+void replaceimage(const uint8_t *data, size_t length);
 void freeimage();

@@ -206,6 +206,15 @@ void line(int x1, int y1, int x2, int y2) {
         hrun(x1, x2, y1, currentcolour);
         return;
     }
+    // A vertical line, such as each of the grid's, is its column's pixels from end to end.
+    if (x1 == x2) {
+        if (x1 < 0 || x1 >= SCREEN_WIDTH) return;
+        int top = std::max(std::min(y1, y2), 0),
+            bottom = std::min(std::max(y1, y2), SCREEN_HEIGHT - 1);
+        for (int y = top; y <= bottom; ++y)
+            screenbuf[y][x1] = static_cast<uint8_t>(currentcolour & 15);
+        return;
+    }
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;

@@ -30,6 +30,10 @@ struct hostprocs {
     // A session on the user's desktop: it keeps a recovery copy of unsaved changes while it
     // runs and leaves one whenever it ends with them.
     bool desktop;
+    // The system clipboard's text, where the host has one (null: none): put replaces it, take
+    // gives it, false when it holds no text.
+    void (*setclipboard)(const std::string &text) = nullptr;
+    bool (*getclipboard)(std::string &text) = nullptr;
 };
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.

@@ -89,12 +89,46 @@ void drawgridlines() {
     for (int j = 0; j <= iconh; ++j) line(gridx, liney[j], linex[iconw], liney[j]);
 }
 
+namespace {
+
+// The column under screen x, or -1 when x is not strictly inside the grid; likewise rows.
+int16_t columnat(int16_t x) {
+    if (!(x > gridx && extreal(x) < extreal(gridx) + extreal(iconw) * extreal(cellw))) return -1;
+    return trunc16(extreal(x - gridx) / extreal(cellw));
+}
+
+int16_t rowat(int16_t y) {
+    if (!(y > gridy && extreal(y) < extreal(gridy) + extreal(iconh) * extreal(cellh))) return -1;
+    return trunc16(extreal(y - gridy) / extreal(cellh));
+}
+
+// The pointer is mapped on every poll, so the two axes' answers for every screen position are
+// made once per geometry, by the same arithmetic.
+int16_t columns[SCREEN_WIDTH], rows[SCREEN_HEIGHT];
+struct geometry {
+    double w, h;
+    int16_t x, y, iw, ih;
+    bool operator==(const geometry &) const = default;
+};
+geometry tabled{0, 0, 0, 0, 0, 0};
+
+}  // namespace
+
 bool screentocell(int16_t x, int16_t y, cellpos &cell) {
-    if (!(x > gridx && extreal(x) < extreal(gridx) + extreal(iconw) * extreal(cellw) && y > gridy &&
-          extreal(y) < extreal(gridy) + extreal(iconh) * extreal(cellh)))
-        return false;
-    cell.col = trunc16(extreal(x - gridx) / extreal(cellw));
-    cell.row = trunc16(extreal(y - gridy) / extreal(cellh));
+    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) {
+        int16_t col = columnat(x), row = rowat(y);
+        if (col < 0 || row < 0) return false;
+        cell = {col, row};
+        return true;
+    }
+    geometry now{cellw, cellh, gridx, gridy, iconw, iconh};
+    if (!(now == tabled)) {
+        for (int16_t i = 0; i < SCREEN_WIDTH; ++i) columns[i] = columnat(i);
+        for (int16_t i = 0; i < SCREEN_HEIGHT; ++i) rows[i] = rowat(i);
+        tabled = now;
+    }
+    if (columns[x] < 0 || rows[y] < 0) return false;
+    cell = {columns[x], rows[y]};
     return true;
 }
 
@@ -102,6 +136,15 @@ screenpos cellcentre(int16_t col, int16_t row) {
     extreal w = cellw, h = cellh;
     return {trunc16((extreal(gridx) + extreal(col) * w) + w / extreal(2)),
             trunc16((extreal(gridy) + extreal(row) * h) + h / extreal(2))};
+}
+
+void drawsizelabels(int16_t colour) {
+    setcolor(colour);
+    char label[24];
+    std::snprintf(label, sizeof label, "Width:  %3d", iconw);
+    outtextxy(500, 120, label);
+    std::snprintf(label, sizeof label, "Height: %3d", iconh);
+    outtextxy(500, 128, label);
 }
 
 void drawscreen(const char *name) {
@@ -117,12 +160,7 @@ void drawscreen(const char *name) {
     computegeometry();
     setcolor(14);
     drawfilename(name);
-    setcolor(6);
-    char label[24];
-    std::snprintf(label, sizeof label, "Width:  %3d", iconw);
-    outtextxy(500, 120, label);
-    std::snprintf(label, sizeof label, "Height: %3d", iconh);
-    outtextxy(500, 128, label);
+    drawsizelabels(6);
     showimage();
     drawgridlines();
     refreshgrid();

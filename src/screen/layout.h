@@ -35,6 +35,8 @@ struct screenpos {
 void drawscreen(const char *name);
 // The file name in the panel replaced, after the icon was saved under another name.
 void showfilename(const char *name);
+// The icon's width and height under the file name; drawn in black, they are erased.
+void drawsizelabels(int16_t colour);
 void computegeometry();
 void drawgridlines();
 // The cell under a screen point; false when the point is not strictly inside the grid.

@@ -32,14 +32,24 @@
 
 namespace {
 
-enum commandkind { CMD_MOVE, CMD_BUTTONS, CMD_KEYS, CMD_WAIT, CMD_SHOT, CMD_CLOSE, CMD_DROP };
+enum commandkind {
+    CMD_MOVE,
+    CMD_BUTTONS,
+    CMD_KEYS,
+    CMD_WAIT,
+    CMD_SHOT,
+    CMD_CLOSE,
+    CMD_CLIPPUT,
+    CMD_CLIPSAVE,
+    CMD_DROP
+};
 
 struct scriptcommand {
     commandkind kind;
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
                              // CMD_CLOSE: x = the key that answers the question, or 0
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
-    std::string file;        // CMD_SHOT, CMD_DROP
+    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE, CMD_DROP
     int line = 0;
 };
 
@@ -62,6 +72,8 @@ int waitleft;
 int buttons;
 // The key that answers the question of a close request, once the editor has taken it.
 int closeanswer;
+// The system clipboard of a headless run.
+std::string clipboardtext;
 
 // The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
 // are, every other byte as \xHH, and no more than ECHO_LIMIT bytes of it.
@@ -207,6 +219,12 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
+    if ((verb == "clipboard" || verb == "clipsave") && args == 1) {
+        c.kind = verb == "clipboard" ? CMD_CLIPPUT : CMD_CLIPSAVE;
+        c.file = words[1];
+        commands.push_back(c);
+        return "";
+    }
     if (verb == "shot" && args == 1) {
         c.kind = CMD_SHOT;
         c.file = words[1];
@@ -311,6 +329,25 @@ void apply(const scriptcommand &c) {
         case CMD_DROP:
             dropevent(c.file.c_str());
             break;
+        case CMD_CLIPPUT: {
+            std::vector<uint8_t> data;
+            std::string reason;
+            if (readwholefile(c.file.c_str(), 1 << 20, data, reason))
+                clipboardtext.assign(data.begin(), data.end());
+            else
+                std::fprintf(stderr, "event script line %d: cannot read %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
+        case CMD_CLIPSAVE: {
+            std::string reason;
+            if (!replacefile(c.file.c_str(),
+                             reinterpret_cast<const uint8_t *>(clipboardtext.data()),
+                             clipboardtext.size(), reason, nullptr))
+                std::fprintf(stderr, "event script line %d: cannot write %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
         case CMD_SHOT: {
             std::string reason;
             if (!writeshot(c.file.c_str(), reason))
@@ -330,6 +367,7 @@ bool scriptstart(std::string &reason) {
     waitleft = 0;
     buttons = 0;
     closeanswer = 0;
+    clipboardtext.clear();
     closescript();
     // A FIFO or a device would block the start or never end.
     std::string fault;
@@ -403,6 +441,15 @@ void scriptwarp(int, int) {}
 
 void scripttitle(const char *, bool) {}
 
+void scriptsetclipboard(const std::string &text) {
+    clipboardtext = text;
+}
+
+bool scriptgetclipboard(std::string &text) {
+    text = clipboardtext;
+    return !text.empty();
+}
+
 bool scriptwanted() {
     const char *path = std::getenv("PIXOMAT_SCRIPT");
     return path && *path;
@@ -410,5 +457,6 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",    scriptwanted, scriptstart, scriptstop, scriptread,
-                              scriptticks, scriptwarp,   scripttitle, false};
+const hostprocs scripthost = {"script",   scriptwanted,       scriptstart,       scriptstop,
+                              scriptread, scriptticks,        scriptwarp,        scripttitle,
+                              false,      scriptsetclipboard, scriptgetclipboard};

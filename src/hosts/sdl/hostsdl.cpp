@@ -509,5 +509,25 @@ void sdltitle(const char *name, bool unsaved) {
 
 }  // namespace
 
-const hostprocs sdlhost = {"sdl",    nullptr, sdlstart, sdlstop, sdlread,
-                           sdlticks, sdlwarp, sdltitle, true};
+namespace {
+
+// The system clipboard through SDL (on X the CLIPBOARD selection, which SDL keeps serving to
+// other programs while the window is open).
+void sdlsetclipboard(const std::string &text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0)
+        std::fprintf(stderr, "Unable to set the clipboard: %s\n", SDL_GetError());
+}
+
+bool sdlgetclipboard(std::string &text) {
+    if (!SDL_HasClipboardText()) return false;
+    char *got = SDL_GetClipboardText();
+    if (!got) return false;
+    text = got;
+    SDL_free(got);
+    return !text.empty();
+}
+
+}  // namespace
+
+const hostprocs sdlhost = {"sdl",   nullptr,  sdlstart, sdlstop,         sdlread,        sdlticks,
+                           sdlwarp, sdltitle, true,     sdlsetclipboard, sdlgetclipboard};

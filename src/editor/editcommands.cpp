@@ -1,0 +1,557 @@
+// The editing commands. A command reads the rectangle it acts on (the selection, else the whole
+// icon) out of the preview into a pixel array, transforms it with the image operations and
+// writes it back into the preview and its cells, then captures the image; the main loop commits
+// the change at the start of the next pass, so each command is one undo step.
+//
+// States these commands open take the input of the main loop first (editstatetakes): choosing
+// a selection (Ctrl+B, then arrows or a drag), a fixed selection (Esc drops it) and a floating
+// clip (arrows or the pointer move it, Space or a click places it, Esc cancels it). Outside
+// them every key and press keeps its classic meaning.
+#include "editor/editcommands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dialogs/keysoverlay.h"
+#include "editor/editstate.h"
+#include "editor/iconsize.h"
+#include "image/iconfile.h"
+#include "image/imagestore.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/planes.h"
+#include "screen/layout.h"
+#include "tools/tools.h"
+
+int16_t mirrormode;
+
+namespace {
+
+// Where the mirror's state is shown: the free row between the status line and the file name.
+constexpr int16_t MIRROR_TEXT_Y = 104;
+
+enum selstate { SEL_NONE, SEL_CHOOSING, SEL_FIXED };
+selstate selection = SEL_NONE;
+// The corner where the selection started; while choosing, the cursor is the other corner.
+int16_t selx0, sely0, selx1, sely1;
+
+// The clip, kept for the whole run.
+pixelarea clip;
+// A floating clip, its top-left pixel at the cursor. A rotated selection that is not square
+// floats as well, and its place in the icon (liftw > 0) is cleared when it is placed.
+bool floating;
+pixelarea floated;
+int16_t liftx, lifty, liftw, lifth;
+
+struct rect {
+    int16_t x, y, w, h;
+};
+
+rect selectedrect() {
+    int16_t x1 = selection == SEL_CHOOSING ? curx : selx1,
+            y1 = selection == SEL_CHOOSING ? cury : sely1;
+    int16_t left = selx0 < x1 ? selx0 : x1, top = sely0 < y1 ? sely0 : y1;
+    int16_t right = selx0 < x1 ? x1 : selx0, bottom = sely0 < y1 ? y1 : sely0;
+    return {left, top, static_cast<int16_t>(right - left + 1),
+            static_cast<int16_t>(bottom - top + 1)};
+}
+
+// The rectangle a command acts on: the selection, else the whole icon.
+rect actedrect() {
+    if (selection != SEL_NONE) return selectedrect();
+    return {0, 0, iconw, iconh};
+}
+
+pixelarea readpreview(rect r) {
+    pixelarea a = makearea(r.w, r.h);
+    const int px = previewx();
+    for (int row = 0; row < r.h; ++row)
+        std::memcpy(&a.at(0, row), &screenbuf[PREVIEW_TOP + r.y + row][px + r.x],
+                    static_cast<size_t>(r.w));
+    return a;
+}
+
+// Puts the pixels of a (clipped to the icon) into the preview with its top-left at (x, y),
+// repaints the cells that changed (in each row, from the first to the last) and captures the
+// image.
+void writepreview(const pixelarea &a, int x, int y) {
+    int px = previewx();
+    int left = x < 0 ? -x : 0, top = y < 0 ? -y : 0;
+    int right = a.w < iconw - x ? a.w : iconw - x, bottom = a.h < iconh - y ? a.h : iconh - y;
+    if (left >= right || top >= bottom) return;
+    // The rows go into the preview as one image in the planar layout, the way showimage puts
+    // the whole icon there.
+    const int w = right - left, h = bottom - top;
+    std::vector<int16_t> firstchanged(static_cast<size_t>(h), -1),
+        lastchanged(static_cast<size_t>(h));
+    for (int row = 0; row < h; ++row) {
+        const uint8_t *now = &screenbuf[PREVIEW_TOP + y + top + row][px + x + left];
+        const uint8_t *next = a.pixels.data() + static_cast<size_t>(top + row) * a.w + left;
+        int first = 0, last = w - 1;
+        while (first < w && now[first] == next[first]) ++first;
+        if (first == w) continue;
+        while (now[last] == next[last]) --last;
+        firstchanged[row] = static_cast<int16_t>(x + left + first);
+        lastchanged[row] = static_cast<int16_t>(x + left + last);
+    }
+    const size_t rowbytes = 4 * planebytes(w);
+    std::vector<uint8_t> image(ICON_HEADER + rowbytes * static_cast<size_t>(h) + ICON_TRAILER);
+    writeiconheader(image.data(), w, h);
+    for (int row = 0; row < h; ++row)
+        packplanerows(a.pixels.data() + static_cast<size_t>(top + row) * a.w + left, w,
+                      image.data() + ICON_HEADER + rowbytes * static_cast<size_t>(row));
+    putimage(px + x + left, PREVIEW_TOP + y + top, image.data(), COPY_PUT);
+    for (int row = 0; row < h; ++row)
+        if (firstchanged[row] >= 0)
+            restorecellrun(firstchanged[row], lastchanged[row],
+                           static_cast<int16_t>(y + top + row));
+    captureimage();
+}
+
+// A floating clip is transformed where it floats; otherwise the selection or the icon.
+template <typename F>
+void transformselected(F transform) {
+    if (floating) {
+        transform(floated);
+        return;
+    }
+    rect r = actedrect();
+    pixelarea a = readpreview(r);
+    transform(a);
+    writepreview(a, r.x, r.y);
+}
+
+void outlinecells(rect r, int16_t c) {
+    int16_t right = static_cast<int16_t>(r.x + r.w - 1),
+            bottom = static_cast<int16_t>(r.y + r.h - 1);
+    gridline(r.x, r.y, right, r.y, c);
+    gridline(right, r.y, right, bottom, c);
+    gridline(right, bottom, r.x, bottom, c);
+    gridline(r.x, bottom, r.x, r.y, c);
+}
+
+void restoreoutline(rect r) {
+    int16_t right = static_cast<int16_t>(r.x + r.w - 1),
+            bottom = static_cast<int16_t>(r.y + r.h - 1);
+    restoreline(r.x, r.y, right, r.y);
+    restoreline(right, r.y, right, bottom);
+    restoreline(right, bottom, r.x, bottom);
+    restoreline(r.x, bottom, r.x, r.y);
+}
+
+// The part of the icon a floating clip covers at the cursor; w or h 0 when none.
+rect floatrect() {
+    int16_t w = static_cast<int16_t>(floated.w < iconw - curx ? floated.w : iconw - curx);
+    int16_t h = static_cast<int16_t>(floated.h < iconh - cury ? floated.h : iconh - cury);
+    return {curx, cury, w, h};
+}
+
+void showmirror(int16_t colour) {
+    static const char *const texts[] = {"", "Mirror: left-right", "Mirror: top-bottom",
+                                        "Mirror: both"};
+    setcolor(colour);
+    outtextxy(PANEL_LEFT, MIRROR_TEXT_Y, texts[mirrormode]);
+}
+
+// The file bytes of an icon of a's pixels, with the trailer and extra bytes of the image.
+std::vector<uint8_t> iconbytes(const pixelarea &a) {
+    iconpicture p;
+    p.width = a.w;
+    p.height = a.h;
+    p.pixels = a.pixels;
+    size_t end = iconpixelend(iconw, iconh);
+    p.tail.assign(imagebuf + (end < imagelen ? end : imagelen), imagebuf + imagelen);
+    return encodeicon(p);
+}
+
+void dropselection() {
+    selection = SEL_NONE;
+}
+
+void startfloat(pixelarea a) {
+    floated = std::move(a);
+    floating = true;
+    dropselection();
+}
+
+// The clip into the system clipboard as text, where the host has one.
+void putclipboard() {
+    if (activehost && activehost->setclipboard) activehost->setclipboard(areatotext(clip));
+}
+
+// A clip offered by the system clipboard, when it holds the text form of one.
+bool takeclipboard(pixelarea &a) {
+    std::string text, reason;
+    if (!activehost || !activehost->getclipboard || !activehost->getclipboard(text)) return false;
+    if (text.empty()) return false;
+    if (!textoarea(text, ICON_MAX_WIDTH, ICON_MAX_HEIGHT, a, reason)) {
+        std::fprintf(stderr, "The clipboard holds no icon picture: %s.\n", reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+void selectcommand() {
+    if (selection == SEL_CHOOSING) {
+        selx1 = curx;
+        sely1 = cury;
+        selection = SEL_FIXED;
+        return;
+    }
+    floating = false;
+    selx0 = curx;
+    sely0 = cury;
+    selection = SEL_CHOOSING;
+}
+
+void selectallcommand() {
+    floating = false;
+    selx0 = sely0 = 0;
+    selx1 = static_cast<int16_t>(iconw - 1);
+    sely1 = static_cast<int16_t>(iconh - 1);
+    selection = SEL_FIXED;
+}
+
+void copycommand() {
+    clip = readpreview(actedrect());
+    putclipboard();
+}
+
+void cutcommand() {
+    copycommand();
+    rect r = actedrect();
+    writepreview(makearea(r.w, r.h), r.x, r.y);
+}
+
+void pastecommand() {
+    pixelarea offered;
+    if (takeclipboard(offered)) clip = offered;
+    if (clip.w == 0) {
+        shownotice("Nothing to paste");
+        return;
+    }
+    liftw = 0;
+    startfloat(clip);
+}
+
+void fliplrcommand() {
+    transformselected(flipleftright);
+}
+
+void fliptbcommand() {
+    transformselected(fliptopbottom);
+}
+
+void rotatecommand() {
+    if (floating) {
+        floated = rotate90(floated);
+        return;
+    }
+    rect r = actedrect();
+    pixelarea turned = rotate90(readpreview(r));
+    if (r.w == r.h) {
+        writepreview(turned, r.x, r.y);
+        return;
+    }
+    if (selection == SEL_NONE) {
+        if (r.w > ICON_MAX_HEIGHT) {
+            shownotice("Too wide to turn");
+            std::fprintf(stderr, "An icon %d wide cannot turn: it would be more than %d high.\n",
+                         r.w, ICON_MAX_HEIGHT);
+            return;
+        }
+        resizechange(iconbytes(turned));
+        return;
+    }
+    liftx = r.x;
+    lifty = r.y;
+    liftw = r.w;
+    lifth = r.h;
+    startfloat(std::move(turned));
+    curx = r.x;
+    cury = r.y;
+}
+
+template <int DX, int DY>
+void shiftcommand() {
+    transformselected([](pixelarea &a) { shiftwrap(a, DX, DY); });
+}
+
+void cropcommand() {
+    if (selection == SEL_NONE) {
+        shownotice("Select what to keep");
+        return;
+    }
+    rect r = selectedrect();
+    if (r.w == iconw && r.h == iconh) {
+        dropselection();
+        return;
+    }
+    resizechange(iconbytes(readpreview(r)));
+}
+
+void pickcommand() {
+    drawcolor = previewpixel(curx, cury);
+    showcolor();
+}
+
+void replacecommand() {
+    auto from = static_cast<uint8_t>(previewpixel(curx, cury));
+    transformselected(
+        [from](pixelarea &a) { replacecolour(a, from, static_cast<uint8_t>(drawcolor)); });
+}
+
+void mirrorcommand() {
+    showmirror(0);
+    mirrormode = static_cast<int16_t>((mirrormode + 1) % 4);
+    showmirror(15);
+}
+
+void overlaycommand();
+
+void placefloat() {
+    if (liftw > 0) writepreview(makearea(liftw, lifth), liftx, lifty);
+    writepreview(floated, curx, cury);
+    floating = false;
+    liftw = 0;
+}
+
+}  // namespace
+
+const editcommand editcommands[] = {
+    {ctrlkey('b'), "Ctrl+B", "start, then fix a selection (or drag after it)", false,
+     selectcommand},
+    {ctrlkey('a'), "Ctrl+A", "select the whole icon", false, selectallcommand},
+    {ctrlkey('c'), "Ctrl+C", "copy", true, copycommand},
+    {ctrlkey('x'), "Ctrl+X", "cut (clears to colour 0)", true, cutcommand},
+    {ctrlkey('v'), "Ctrl+V", "paste, floating: Space or a click places it, Esc cancels", false,
+     pastecommand},
+    {ctrlkey('f'), "Ctrl+F", "flip left-right", true, fliplrcommand},
+    {ctrlkey('g'), "Ctrl+G", "flip top-bottom", true, fliptbcommand},
+    {ctrlkey('r'), "Ctrl+R", "rotate a quarter turn clockwise", true, rotatecommand},
+    {KEY_CTRL_LEFT, "Ctrl+Left", "shift left one pixel, wrapping around", true,
+     shiftcommand<-1, 0>},
+    {KEY_CTRL_RIGHT, "Ctrl+Right", "shift right one pixel, wrapping around", true,
+     shiftcommand<1, 0>},
+    {KEY_CTRL_UP, "Ctrl+Up", "shift up one pixel, wrapping around", true, shiftcommand<0, -1>},
+    {KEY_CTRL_DOWN, "Ctrl+Down", "shift down one pixel, wrapping around", true, shiftcommand<0, 1>},
+    {ctrlkey('t'), "Ctrl+T", "crop the icon to the selection", false, cropcommand},
+    {ctrlkey('p'), "Ctrl+P", "pick the colour under the cursor", false, pickcommand},
+    {ctrlkey('e'), "Ctrl+E", "replace the colour under the cursor by the current", true,
+     replacecommand},
+    {ctrlkey('w'), "Ctrl+W", "mirror drawing: off, left-right, top-bottom, both", false,
+     mirrorcommand},
+    {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
+};
+const size_t editcommandcount = std::size(editcommands);
+
+const char SELECTIONNOTE[] = "* acts on the selection, else on the whole icon";
+
+const keyhelp historykeys[2] = {{"Ctrl+Z", "undo the last change"},
+                                {"Ctrl+Y", "redo the last undone change"}};
+
+namespace {
+
+void overlaycommand() {
+    std::vector<std::string> lines = {"Editing keys", ""};
+    char line[96];
+    for (const editcommand &c : editcommands) {
+        std::snprintf(line, sizeof line, "%-10s %c %s", c.key, c.selection ? '*' : ' ', c.name);
+        lines.push_back(line);
+    }
+    for (const keyhelp &k : historykeys) {
+        std::snprintf(line, sizeof line, "%-10s   %s", k.key, k.name);
+        lines.push_back(line);
+    }
+    lines.push_back("");
+    lines.push_back(SELECTIONNOTE);
+    lines.push_back("Any key closes this.");
+    std::vector<const char *> texts;
+    for (const std::string &l : lines) texts.push_back(l.c_str());
+    showkeysoverlay(texts.data(), texts.size());
+}
+
+}  // namespace
+
+std::string editkeyshelp() {
+    std::string text;
+    char line[112];
+    for (const editcommand &c : editcommands) {
+        std::snprintf(line, sizeof line, "       %-10s %c %s\n", c.key, c.selection ? '*' : ' ',
+                      c.name);
+        text += line;
+    }
+    return text + "       " + SELECTIONNOTE + "\n";
+}
+
+bool runeditcommand(int16_t code) {
+    for (const editcommand &c : editcommands) {
+        if (c.code != code) continue;
+        c.run();
+        return true;
+    }
+    return false;
+}
+
+int16_t mirrorx(int k, int16_t x) {
+    return static_cast<int16_t>(k & MIRROR_LEFTRIGHT ? iconw - 1 - x : x);
+}
+
+int16_t mirrory(int k, int16_t y) {
+    return static_cast<int16_t>(k & MIRROR_TOPBOTTOM ? iconh - 1 - y : y);
+}
+
+// The cells a tool draws do not depend on what the icon holds (but for Flood, which fills from
+// each reflected point instead), so two probe drawings in different colours find them exactly:
+// a cell in both colours afterwards was drawn both times, whatever it held before.
+void drawmirrored(void (*draw)(int16_t colour)) {
+    if (mirrormode == MIRROR_OFF) {
+        draw(drawcolor);
+        return;
+    }
+    const rect whole{0, 0, iconw, iconh};
+    const pixelarea before = readpreview(whole);
+    std::vector<uint8_t> hits(before.pixels.size(), 0);
+    int px = previewx();
+    for (int16_t probe : {1, 2}) {
+        draw(probe);
+        pixelarea now = readpreview(whole);
+        for (int y = 0; y < iconh; ++y)
+            for (int x = 0; x < iconw; ++x) {
+                if (now.at(x, y) == probe) ++hits[static_cast<size_t>(y) * iconw + x];
+                if (now.at(x, y) != before.at(x, y))
+                    putpixel(px + x, PREVIEW_TOP + y, before.at(x, y));
+            }
+    }
+    for (int16_t y = 0; y < iconh; ++y)
+        for (int16_t x = 0; x < iconw; ++x) {
+            if (hits[static_cast<size_t>(y) * iconw + x] != 2) continue;
+            for (int k = 0; k < 4; ++k)
+                if (mirrordrawn(k))
+                    putpixel(px + mirrorx(k, x), PREVIEW_TOP + mirrory(k, y), drawcolor);
+        }
+    refreshgrid();
+}
+
+bool editmarksshown() {
+    return floating || selection != SEL_NONE;
+}
+
+const pixelarea &currentclip() {
+    return clip;
+}
+
+void dropeditstates() {
+    selection = SEL_NONE;
+    floating = false;
+    liftw = 0;
+}
+
+void reseteditcommands() {
+    selection = SEL_NONE;
+    floating = false;
+    liftw = 0;
+    mirrormode = MIRROR_OFF;
+}
+
+namespace {
+
+// A drag after Ctrl+B chooses the selection from the press to the release; the outline follows
+// the pointer at once, without blinking, as the drag is short.
+void dragselection() {
+    selx0 = curx;
+    sely0 = cury;
+    outlinecells(selectedrect(), 7);
+    int16_t x, y, b;
+    do {
+        mouseread(&x, &y, &b);
+        cellpos cell;
+        if (screentocell(x, y, cell) && (cell.col != curx || cell.row != cury)) {
+            restoreoutline(selectedrect());
+            curx = cell.col;
+            cury = cell.row;
+            outlinecells(selectedrect(), 7);
+        }
+    } while (b & 1);
+    restoreoutline(selectedrect());
+    mousecellx = curx;
+    mousecelly = cury;
+    selx1 = curx;
+    sely1 = cury;
+    selection = SEL_FIXED;
+}
+
+}  // namespace
+
+bool editstatetakes() {
+    bool leftpress = (buttons & 1) && !(buttons & 2) && keycode != KEY_SPACE;
+    if (floating) {
+        if (keycode == KEY_SPACE || keycode == KEY_ENTER) {
+            placefloat();
+            keycode = 0;
+            return true;
+        }
+        if (keycode == KEY_ESC) {
+            floating = false;
+            liftw = 0;
+            warppointer();
+            return true;
+        }
+        if (leftpress) {
+            mouseread(&mousex, &mousey, &buttons);
+            if (onpalette(mousex, mousey)) return false;
+            waitrelease(1);
+            placefloat();
+            return true;
+        }
+        return false;
+    }
+    if (selection == SEL_CHOOSING) {
+        if (keycode == KEY_SPACE || keycode == KEY_ENTER) {
+            selectcommand();
+            keycode = 0;
+            return true;
+        }
+        if (leftpress) {
+            mouseread(&mousex, &mousey, &buttons);
+            if (onpalette(mousex, mousey)) return false;
+            dragselection();
+            return true;
+        }
+    }
+    if (selection != SEL_NONE && keycode == KEY_ESC) {
+        dropselection();
+        warppointer();
+        return true;
+    }
+    return false;
+}
+
+void drawselectionmarks(int16_t c) {
+    if (floating) {
+        rect r = floatrect();
+        for (int16_t row = 0; row < r.h; ++row)
+            for (int16_t col = 0; col < r.w; ++col)
+                paintcell(static_cast<int16_t>(r.x + col), static_cast<int16_t>(r.y + row),
+                          floated.at(col, row));
+        outlinecells(r, c);
+        return;
+    }
+    if (selection != SEL_NONE) outlinecells(selectedrect(), c);
+}
+
+void eraseselectionmarks() {
+    if (floating) {
+        rect r = floatrect();
+        for (int16_t row = 0; row < r.h; ++row)
+            restorecellrun(r.x, static_cast<int16_t>(r.x + r.w - 1),
+                           static_cast<int16_t>(r.y + row));
+        return;
+    }
+    if (selection != SEL_NONE) restoreoutline(selectedrect());
+}

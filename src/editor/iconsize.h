@@ -1,0 +1,21 @@
+// A change of the icon's size during a run (crop, turning a whole icon that is not square):
+// the one procedure that sets a new size, and its undo and redo.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Makes the icon the one of the file bytes (any size the editor edits) and shows it: the grid,
+// the preview and the size labels follow, the cursor, the anchor and the selection are kept
+// inside it. Does not touch the history.
+void seticonsize(const std::vector<uint8_t> &bytes);
+
+// Changes the icon to the file bytes as one undoable change of size.
+void resizechange(const std::vector<uint8_t> &bytes);
+// Ctrl+Z with no change left in the history to undo, and Ctrl+Y with none to redo: the step
+// before, or after, kept from the time before a size change (the size change among them).
+// False when there is none.
+bool undoresize();
+bool redoresize();
+// A new run starts without size changes.
+void resetresizes();

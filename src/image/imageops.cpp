@@ -1,0 +1,131 @@
+// Whole-image operations. Each works on a pixel array in place, or returns a new one
+// where the shape changes (rotate, crop); none fails, since the editor only asks for
+// rectangles that lie inside what it has.
+#include "image/imageops.h"
+
+#include <algorithm>
+#include <cstddef>
+
+pixelarea makearea(int w, int h, uint8_t colour) {
+    pixelarea a;
+    a.w = w;
+    a.h = h;
+    a.pixels.assign(static_cast<size_t>(w) * h, colour);
+    return a;
+}
+
+void flipleftright(pixelarea &a) {
+    for (int y = 0; y < a.h; ++y) {
+        auto row = a.pixels.begin() + static_cast<std::ptrdiff_t>(y) * a.w;
+        std::reverse(row, row + a.w);
+    }
+}
+
+void fliptopbottom(pixelarea &a) {
+    for (int top = 0, bottom = a.h - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(a.pixels.begin() + static_cast<std::ptrdiff_t>(top) * a.w,
+                         a.pixels.begin() + static_cast<std::ptrdiff_t>(top + 1) * a.w,
+                         a.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * a.w);
+}
+
+pixelarea rotate90(const pixelarea &a) {
+    pixelarea r = makearea(a.h, a.w);
+    // Row y of the result is column y of a, read from the bottom up.
+    uint8_t *out = r.pixels.data();
+    for (int y = 0; y < r.h; ++y) {
+        const uint8_t *in = a.pixels.data() + static_cast<size_t>(a.h - 1) * a.w + y;
+        for (int x = 0; x < r.w; ++x, in -= a.w) *out++ = *in;
+    }
+    return r;
+}
+
+void shiftwrap(pixelarea &a, int dx, int dy) {
+    if (a.w == 0 || a.h == 0) return;
+    int sx = ((dx % a.w) + a.w) % a.w, sy = ((dy % a.h) + a.h) % a.h;
+    // Moving right by sx is a rotation of each row that brings its last sx pixels to the front.
+    for (int y = 0; y < a.h && sx; ++y) {
+        auto row = a.pixels.begin() + static_cast<std::ptrdiff_t>(y) * a.w;
+        std::rotate(row, row + (a.w - sx), row + a.w);
+    }
+    if (sy)
+        std::rotate(a.pixels.begin(),
+                    a.pixels.begin() + static_cast<std::ptrdiff_t>(a.h - sy) * a.w, a.pixels.end());
+}
+
+int replacecolour(pixelarea &a, uint8_t from, uint8_t to) {
+    int changed = 0;
+    if (from == to) return 0;
+    for (uint8_t &p : a.pixels) {
+        if (p != from) continue;
+        p = to;
+        ++changed;
+    }
+    return changed;
+}
+
+pixelarea croparea(const pixelarea &a, int x, int y, int w, int h) {
+    pixelarea c = makearea(w, h);
+    for (int row = 0; row < h; ++row)
+        std::copy_n(a.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * a.w + x, w,
+                    c.pixels.begin() + static_cast<std::ptrdiff_t>(row) * w);
+    return c;
+}
+
+void pastearea(pixelarea &dest, const pixelarea &clip, int x, int y) {
+    int left = std::max(0, -x), top = std::max(0, -y);
+    int right = std::min(clip.w, dest.w - x), bottom = std::min(clip.h, dest.h - y);
+    for (int row = top; row < bottom; ++row)
+        for (int col = left; col < right; ++col) dest.at(x + col, y + row) = clip.at(col, row);
+}
+
+std::string areatotext(const pixelarea &a) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string text(static_cast<size_t>(a.w + 1) * a.h, '\n');
+    char *out = text.data();
+    for (int y = 0; y < a.h; ++y, ++out)
+        for (int x = 0; x < a.w; ++x) *out++ = HEX[a.at(x, y) & 15];
+    return text;
+}
+
+bool textoarea(const std::string &text, int maxw, int maxh, pixelarea &a, std::string &reason) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(start, end - start);
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        rows.push_back(row);
+        start = end + 1;
+    }
+    if (rows.empty() || rows[0].empty()) {
+        reason = "it holds no pixels";
+        return false;
+    }
+    int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    if (w > maxw || h > maxh) {
+        reason = "it is larger than " + std::to_string(maxw) + " x " + std::to_string(maxh);
+        return false;
+    }
+    pixelarea out = makearea(w, h);
+    for (int y = 0; y < h; ++y) {
+        if (static_cast<int>(rows[y].size()) != w) {
+            reason = "row " + std::to_string(y + 1) + " is not " + std::to_string(w) + " long";
+            return false;
+        }
+        for (int x = 0; x < w; ++x) {
+            char c = rows[y][x];
+            int v = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (v < 0) {
+                reason = "row " + std::to_string(y + 1) + " holds a character that is no hex digit";
+                return false;
+            }
+            out.at(x, y) = static_cast<uint8_t>(v);
+        }
+    }
+    a = std::move(out);
+    return true;
+}

@@ -1,0 +1,39 @@
+// Whole-image operations on pixel arrays: flip, rotate, shift with wrap-around, colour
+// replace, crop and paste. They know nothing of the screen: the editor reads a rectangle of the
+// preview into a pixel array, transforms it here and writes it back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A rectangle of colour numbers, row by row.
+struct pixelarea {
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
+    uint8_t &at(int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; }
+};
+
+pixelarea makearea(int w, int h, uint8_t colour = 0);
+
+void flipleftright(pixelarea &a);
+void fliptopbottom(pixelarea &a);
+// A quarter turn clockwise: the result is h x w, and the old left column becomes the top row.
+pixelarea rotate90(const pixelarea &a);
+// Moves every pixel by (dx, dy); what leaves one edge comes back at the opposite one.
+void shiftwrap(pixelarea &a, int dx, int dy);
+// Every pixel of colour from becomes colour to; returns how many changed.
+int replacecolour(pixelarea &a, uint8_t from, uint8_t to);
+// The part of a from (x, y), w x h; the rectangle must lie inside a.
+pixelarea croparea(const pixelarea &a, int x, int y, int w, int h);
+// Puts clip into dest with its top-left pixel at (x, y); whatever falls outside dest is
+// left out, so a clip larger than dest, or partly off it, is clipped, never refused.
+void pastearea(pixelarea &dest, const pixelarea &clip, int x, int y);
+
+// The text form of a clip: one line a row, one hex digit a pixel, each line ending in a line
+// feed. Reading accepts CR LF line ends, upper and lower case, and a missing last line end;
+// it refuses, with the reason, anything else, rows of different lengths, or a size beyond
+// maxw x maxh.
+std::string areatotext(const pixelarea &a);
+bool textoarea(const std::string &text, int maxw, int maxh, pixelarea &a, std::string &reason);
