@@ -446,11 +446,13 @@ struct statehome {
     statehome() { setenv("XDG_STATE_HOME", dir.path.c_str(), 1); }
     ~statehome() { unsetenv("XDG_STATE_HOME"); }
     std::string copies() const { return dir.file("pixomat"); }
+    // The files in the copies' folder but the icons' lock files, which an editor that dies
+    // leaves behind (free again, as the lock went with the process).
     std::vector<std::string> names() const {
         std::vector<std::string> n;
         std::error_code ec;
         for (const auto &e : std::filesystem::directory_iterator(copies(), ec))
-            n.push_back(e.path().filename());
+            if (e.path().extension() != ".lock") n.push_back(e.path().filename());
         std::sort(n.begin(), n.end());
         return n;
     }

@@ -27,6 +27,7 @@
 
 #include "editor/editcommands.h"
 #include "editor/editor.h"
+#include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/foreignicon.h"
 #include "image/imagestore.h"
@@ -94,6 +95,7 @@ int endprogram(const endrequest &request) {
     const bool session = editing && request.cause != END_SCRIPT;
     editing = false;
     onend = nullptr;
+    unlockicon();
     const bool keep =
         session && unsaved() && (request.cause != END_QUIT || (activehost && activehost->desktop));
     std::string path, reason;
@@ -260,6 +262,10 @@ int pixomatmain(int argc, char **argv) {
     editing = true;
     onend = endonrequest;
     beginicon();
+    // Another editor on the icon is told on the editor's screen, which the question covers.
+    bool readonly;
+    if (!mayopen(argv[1], readonly)) return endprogram({END_QUIT, 0, "", ""});
+    lockicon(argv[1], readonly);
     editloop();
     return endprogram({END_QUIT, 0, "", ""});
 }

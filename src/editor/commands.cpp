@@ -9,10 +9,12 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "editor/diskcheck.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
 #include "editor/iconsize.h"
+#include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
@@ -62,17 +64,66 @@ bool mayleave(const char *leaving) {
 
 namespace {
 
-void saveascommand() {
+// Whether name is the icon file itself under any spelling.
+bool sameasicon(const std::string &name) {
+    std::error_code ec;
+    return std::filesystem::equivalent(name, iconname, ec);
+}
+
+// Saving to the icon file opened read-only is refused; under another name it goes on.
+bool refusedreadonly(const char *name) {
+    if (!readonlyfile(name)) return false;
+    shownotice("Read-only: not saved");
+    std::fprintf(stderr, "%s is open read-only: not saved. Ctrl+S saves under another name.\n",
+                 name);
+    return true;
+}
+
+bool saveascommand() {
     std::filesystem::path here(iconname);
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
-    if (!browsefolder(folder, true, here.filename().string(), chosen)) return;
+    for (;;) {
+        if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        if (!sameasicon(chosen)) break;
+        if (refusedreadonly(chosen.c_str())) return false;
+        int answer = mayreplace(chosen.c_str());
+        if (answer == REPLACE_CANCEL) return false;
+        if (answer == REPLACE_OVERWRITE) break;
+    }
     std::string reason;
     if (!saveimage(chosen.c_str(), reason)) {
         std::fprintf(stderr, "%s\n", reason.c_str());
         shownotice("Save failed");
-        return;
+        return false;
     }
     renameicon(chosen);
+    notedisk(iconname);
+    return true;
+}
+
+// Alt+X quits at once wherever nothing is lost by it: without unsaved changes, in a session
+// that keeps no copy, or when the copy is written. When a desktop session cannot write its
+// copy, quitting would lose the drawing, so it asks first.
+void quitcommand() {
+    quitflag = 1;
+    if (!unsaved() || !activehost || !activehost->desktop) return;
+    std::string path, reason;
+    if (writerecovery(path, reason)) return;
+    quitflag = 0;
+    switch (askquestion("Unsaved changes",
+                        "The recovery copy cannot be written (" + path + ": " + reason +
+                            "), so quitting loses the changes. Save them to " + iconname +
+                            " before quitting?",
+                        {"Save", "Don't save", "Cancel"}, 0, 2)) {
+        case 0:
+            if (savecommand()) quitflag = 1;
+            break;
+        case 1:
+            quitflag = 1;
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -83,12 +134,22 @@ void showcolor() {
 }
 
 bool savecommand() {
+    if (refusedreadonly(iconname)) return false;
+    switch (mayreplace(iconname)) {
+        case REPLACE_SAVEAS:
+            return saveascommand();
+        case REPLACE_CANCEL:
+            return false;
+        default:
+            break;
+    }
     std::string reason;
     if (!saveimage(iconname, reason)) {
         std::fprintf(stderr, "%s\n", reason.c_str());
         shownotice("Save failed");
         return false;
     }
+    notedisk(iconname);
     marksaved();
     droprecovery();
     noterecent(iconname);
@@ -108,6 +169,7 @@ void reloadcommand() {
     }
     refreshgrid();
     marksaved();
+    notedisk(iconname);
 }
 
 }  // namespace
@@ -180,7 +242,7 @@ void keycommand(int16_t code) {
             reloadcommand();
             break;
         case KEY_ALT_X:
-            quitflag = 1;
+            quitcommand();
             break;
         case KEY_CTRL_O:
         case KEY_CTRL_N:

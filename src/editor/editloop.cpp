@@ -9,6 +9,7 @@
 // spoilt.
 #include <string>
 
+#include "editor/diskcheck.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
@@ -133,6 +134,7 @@ void beginicon() {
     resethistory();
     marksaved();
     resetrecovery();
+    notedisk(iconname);
     dragging = false;
 }
 

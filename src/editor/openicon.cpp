@@ -13,6 +13,7 @@
 
 #include "dialogs/dialogs.h"
 #include "editor/editstate.h"
+#include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/iconfile.h"
 #include "image/imagestore.h"
@@ -101,6 +102,7 @@ void renameicon(const std::string &name) {
     droprecovery();
     openname = name;
     iconname = openname.c_str();
+    lockicon(iconname, false);
     marksaved();
     resetrecovery();
     graphtitle(iconname);
@@ -109,9 +111,15 @@ void renameicon(const std::string &name) {
 }
 
 bool openicon(const std::string &name, std::string &reason) {
+    bool readonly;
+    if (!mayopen(name.c_str(), readonly)) {
+        reason = name + " is open in another editor.";
+        return false;
+    }
     if (!readicon(name.c_str(), reason)) return false;
     mousehide();
     setupicon(name);
+    lockicon(iconname, readonly);
     noterecent(iconname);
     announcerecovery(iconname);
     std::string copy, when;
@@ -132,6 +140,7 @@ void newicon(const std::string &name, int16_t width, int16_t height) {
     createimage(width, height);
     mousehide();
     setupicon(name);
+    lockicon(iconname, false);
 }
 
 bool restoreicon(const std::string &name, const std::string &copy, std::string &reason) {
@@ -169,6 +178,7 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
     markimagerows(0, iconh - 1);
     mousehide();
     setupicon(name);
+    lockicon(iconname, false);
     marksavedas(filebytes.data(), filebytes.size());
     adoptrecovery(copy);
     showunsaved();

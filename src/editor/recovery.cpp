@@ -503,3 +503,16 @@ void announcerecovery(const char *name) {
                  "%s)\n",
                  name, copy.c_str(), copy.c_str());
 }
+
+std::string recoveryhash(const char *name) {
+    return pathhash(name);
+}
+
+bool makerecoverydir(std::string &dir, std::string &reason) {
+    // The same checks as for a copy: made 0700, refused when it is not the user's alone.
+    dir = recoverydir();
+    int dirfd = opencopydir(reason);
+    if (dirfd < 0) return false;
+    close(dirfd);
+    return true;
+}

@@ -71,3 +71,7 @@ void armemergency(const std::string &path);
 // The image buffer as the icon file holds it: an emergency copy is written only when the
 // buffer differs from it.
 void emergencybaseline(const uint8_t *data, size_t length);
+// For other files kept beside the copies: the hash that names the icon file's copies, and the
+// directory made ready as for a copy (false with the reason when it cannot be).
+std::string recoveryhash(const char *name);
+bool makerecoverydir(std::string &dir, std::string &reason);
