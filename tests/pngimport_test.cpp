@@ -110,15 +110,17 @@ TEST(pngimport, aTooLargePictureIsRefusedWithItsOwnSize) {
 
 // The chunk's bytes as a PNG holds them: length, type and data, CRC.
 bytes pngchunkbytes(const std::string &type, const bytes &data) {
-    bytes chunk(type.begin(), type.end());
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    bytes out;
-    for (uint32_t v : {static_cast<uint32_t>(data.size())})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(v >> shift));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    uint32_t crc = crc32of(chunk.data(), chunk.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(crc >> shift));
+    // Sized once and filled in place (gcc 12 at -O3 misreads growing inserts as overreads).
+    uint32_t length = static_cast<uint32_t>(data.size());
+    bytes out(12 + data.size());
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        out[4 + i] = static_cast<uint8_t>(type[i]);
+    }
+    std::copy(data.begin(), data.end(), out.begin() + 8);
+    uint32_t crc = crc32of(out.data() + 4, 4 + data.size());
+    for (int i = 0; i < 4; ++i)
+        out[8 + data.size() + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     return out;
 }
 
