@@ -260,6 +260,10 @@ TEST(startup, malformedIconFilesAreRefused) {
     writebytes(dir.file("B.ICO"), icon(192, 0, 4 + 4 * 25 + 2));
     EXPECT_EQ(afterbanner(runpixomat(dir.path, {"B.ICO"}, "key alt+x\n")),
               "Size too large. Width <= 192, Height <= 174.\n" + SYNTAX);
+    // Taller than any icon: read whole before its size is refused.
+    writebytes(dir.file("C.ICO"), icon(0, 299, 4 + 4 * 300 + 2));
+    EXPECT_EQ(afterbanner(runpixomat(dir.path, {"C.ICO"}, "key alt+x\n")),
+              "Size too large. Width <= 192, Height <= 174.\n" + SYNTAX);
 }
 
 TEST(startup, normalEndPrintsOnlyTheBannerAndKeepsUnsavedWork) {

@@ -4,6 +4,7 @@
 // checked before it enters the buffer, so no read or write ever leaves the buffer or the screen.
 #include "image/imagestore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ namespace {
 // Rows were written by something other than the capture since the last capture.
 bool writtenoutside = true;
 
+// A file read before its size is checked may hold more rows than the marks have; such an
+// icon is refused, so its rows past the marks' end need no marks of their own.
 void markrows(int first, int last) {
+    constexpr int MARKED_ROWS = static_cast<int>(sizeof imagerowmarks * 8);
+    last = std::min(last, MARKED_ROWS - 1);
     for (int row = first; row <= last; ++row) imagerowmarks[row >> 6] |= uint64_t{1} << (row & 63);
 }
 
