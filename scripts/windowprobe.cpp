@@ -6,11 +6,15 @@
 //   windowprobe first RUNS PIXOMAT ARGS...   start RUNS times; ms until the first picture
 //   windowprobe input PRESSES PIXOMAT ICON   on a new 8 x 8 icon named ICON at scale 2: ms
 //                                            per C press and per click on a grid cell
+//   windowprobe blink                        until killed: a bare window whose 16 x 18
+//                                            pixels change as often as the editor's cursor
+//                                            blinks, the least any X program blinking costs
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,13 +200,42 @@ int input(int presses, char *pixomat, char *name) {
     return 0;
 }
 
+// Two clock ticks (the clock ticks 1193182 / 65536 times a second), the editor's blink.
+constexpr auto BLINK = std::chrono::nanoseconds(2LL * 65536 * 1000000000 / 1193182);
+
+int blink() {
+    Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    XMapWindow(display, w);
+    GC gc = XCreateGC(display, w, 0, nullptr);
+    std::vector<uint32_t> pixels(16 * 18);
+    XImage *image =
+        XCreateImage(display, DefaultVisual(display, DefaultScreen(display)), 24, ZPixmap, 0,
+                     reinterpret_cast<char *>(pixels.data()), 16, 18, 32, 0);
+    pollfd p = {ConnectionNumber(display), POLLIN, 0};
+    auto next = probeclock::now();
+    for (uint32_t colour = 0;; colour ^= 0xAAAAAA) {
+        std::fill(pixels.begin(), pixels.end(), colour);
+        XPutImage(display, w, gc, image, 0, 0, 8, 8, 16, 18);
+        XFlush(display);
+        next += BLINK;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - probeclock::now()).count();
+        if (ms > 0 && poll(&p, 1, static_cast<int>(ms)) == 0) continue;
+        while (XPending(display)) {
+            XEvent e;
+            XNextEvent(display, &e);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     display = XOpenDisplay(nullptr);
+    if (display && argc == 2 && !std::strcmp(argv[1], "blink")) return blink();
     if (!display || argc < 4 || (!std::strcmp(argv[1], "input") && argc != 5)) {
-        std::fprintf(
-            stderr, "usage: windowprobe first RUNS PIXOMAT ARGS... | input PRESSES PIXOMAT ICON\n");
+        std::fprintf(stderr,
+                     "usage: windowprobe first RUNS PIXOMAT ARGS... | input PRESSES PIXOMAT ICON | "
+                     "blink\n");
         return 2;
     }
     int n = std::atoi(argv[2]);

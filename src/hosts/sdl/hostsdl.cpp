@@ -60,6 +60,8 @@ std::string iconfile;
 bool iconunsaved;
 
 hostclock::time_point started, lastpresent;
+// Window pixels up to which a picture is sent in the X request itself.
+constexpr long SMALL_PICTURE = 128 * 128;
 hostclock::duration frame;
 int32_t seentick;
 bool reading;  // inside sdlread, which its own kbhit calls must not enter again
@@ -147,6 +149,13 @@ void sdlpresent() {
         if (shadow) SDL_BlitSurface(shadow, &w, surface, &w);
         out.push_back(w);
     }
+    // A blink or a cell goes straight to the window; larger pictures through SDL's shared
+    // memory, which then waits for the server to have taken them.
+    long area = 0;
+    for (const SDL_Rect &r : out) area += long(r.w) * r.h;
+    if (area <= SMALL_PICTURE && xputrects(surface->pixels, surface->pitch, surface->w, surface->h,
+                                           out.data(), static_cast<int>(out.size())))
+        return;
     // A window resized meanwhile has a new surface; everything goes again into that.
     if (SDL_UpdateWindowSurfaceRects(window, out.data(), static_cast<int>(out.size())) != 0)
         presentall();
@@ -462,6 +471,7 @@ bool sdlstart(std::string &reason) {
 
 void sdlstop() {
     SDL_FreeSurface(shadow);
+    xputstop();
     // With the connection gone SDL's teardown would wait for answers that cannot come, and
     // Xlib would end the program over SDL's second connection; SDL is left as it is.
     if (window && !xdisplaylost()) {

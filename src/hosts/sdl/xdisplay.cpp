@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <cstdio>
@@ -10,7 +12,16 @@
 namespace {
 
 Display *display;
+Window xwindow;
 bool lost;
+unsigned long lastanswer;  // the last request answered when xwait last read
+
+// Small pictures go straight to the window (xputrects): the window's surface as an XImage.
+GC putgc;
+XImage *putimage;
+enum { PUT_UNKNOWN, PUT_YES, PUT_NO } putsuits;  // the window's visual is 24-bit XRGB
+const void *imagepixels;
+int imagew, imageh, imagepitch;
 
 int onerror(Display *d, XErrorEvent *e) {
     char text[128];
@@ -29,6 +40,37 @@ void onlost(Display *, void *) {
     lost = true;
 }
 
+void forgetimage() {
+    if (putimage) {
+        putimage->data = nullptr;  // the pixels are the surface's, freed by SDL
+        XDestroyImage(putimage);
+    }
+    putimage = nullptr;
+    imagepixels = nullptr;
+}
+
+// Hands what Xlib holds to the server. XFlush would then also read what the server has sent:
+// two more system calls at each present.
+void sendrequests() {
+    LockDisplay(display);
+    _XSend(display, nullptr, 0);
+    UnlockDisplay(display);
+}
+
+bool suitsput() {
+    if (putsuits == PUT_UNKNOWN) {
+        XWindowAttributes a;
+        putsuits = XGetWindowAttributes(display, xwindow, &a) && a.depth == 24 &&
+                           a.visual->red_mask == 0xff0000 && a.visual->green_mask == 0xff00 &&
+                           a.visual->blue_mask == 0xff
+                       ? PUT_YES
+                       : PUT_NO;
+        if (putsuits == PUT_YES) putgc = XCreateGC(display, xwindow, 0, nullptr);
+        if (!putgc) putsuits = PUT_NO;
+    }
+    return putsuits == PUT_YES;
+}
+
 }  // namespace
 
 void xwatchstart(SDL_Window *window) {
@@ -38,9 +80,20 @@ void xwatchstart(SDL_Window *window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    putsuits = PUT_UNKNOWN;
+    lastanswer = LastKnownRequestProcessed(display) - 1;
     XSetErrorHandler(onerror);
     XSetIOErrorHandler(onioerror);
     XSetIOErrorExitHandler(display, onlost, nullptr);
+}
+
+void xputstop() {
+    if (!display) return;
+    forgetimage();
+    if (putgc && !lost) XFreeGC(display, putgc);
+    putgc = nullptr;
+    putsuits = PUT_NO;
 }
 
 void xwatchstop() {
@@ -56,12 +109,41 @@ bool xdisplaylost() {
 
 int xwait(int ms) {
     if (!display) return -1;
-    // Events Xlib has read already (SDL reads them all, but the answer to a request may bring
-    // more along) would not wake the poll.
-    XFlush(display);
+    // Events Xlib has read already would not wake the poll. SDL takes all it reads, but events
+    // that came while Xlib waited for an answer wait in its queues: after any answer, XFlush
+    // reads them into the queue looked at below. Otherwise the requests only are sent, which
+    // saves two reads at every sleep.
+    if (LastKnownRequestProcessed(display) != lastanswer) {
+        XFlush(display);
+        lastanswer = LastKnownRequestProcessed(display);
+    } else {
+        sendrequests();
+    }
     if (lost || XEventsQueued(display, QueuedAlready)) return 1;
     pollfd p = {ConnectionNumber(display), POLLIN, 0};
     return poll(&p, 1, ms) != 0;
+}
+
+bool xputrects(const void *pixels, int pitch, int w, int h, const SDL_Rect *rects, int n) {
+    if (!display || lost || !suitsput()) return false;
+    if (pixels != imagepixels || w != imagew || h != imageh || pitch != imagepitch) {
+        forgetimage();
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, xwindow, &a)) return false;
+        putimage = XCreateImage(display, a.visual, 24, ZPixmap, 0,
+                                static_cast<char *>(const_cast<void *>(pixels)), w, h, 32, pitch);
+        if (!putimage) return false;
+        putimage->byte_order = LSBFirst;
+        imagepixels = pixels;
+        imagew = w;
+        imageh = h;
+        imagepitch = pitch;
+    }
+    for (int i = 0; i < n; ++i)
+        XPutImage(display, xwindow, putgc, putimage, rects[i].x, rects[i].y, rects[i].x, rects[i].y,
+                  rects[i].w, rects[i].h);
+    sendrequests();
+    return true;
 }
 
 bool xwindowmanager() {

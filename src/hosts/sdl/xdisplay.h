@@ -16,5 +16,11 @@ bool xdisplaylost();
 // the time ran out with none, -1 where the window is not on X11 (the caller waits through SDL
 // then).
 int xwait(int ms);
+// Sends rectangles of the window's surface (w x h 32-bit XRGB pixels, pitch bytes a row) to
+// the window, without waiting for the server as SDL does after each picture: false where this
+// cannot be done (not X11, another visual), and the caller sends them through SDL.
+bool xputrects(const void *pixels, int pitch, int w, int h, const SDL_Rect *rects, int n);
+// Before SDL closes the window: what xputrects made is freed.
+void xputstop();
 // Whether a window manager that follows the desktop conventions runs on the display.
 bool xwindowmanager();
