@@ -16,10 +16,10 @@ asroot() {
 }
 
 build() {
-  if ! command -v emcmake >/dev/null; then
-    echo "web.sh: installing emscripten" >&2
+  if ! command -v emcmake >/dev/null || ! command -v terser >/dev/null; then
+    echo "web.sh: installing emscripten and terser" >&2
     $(asroot) apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends emscripten cmake ninja-build >&2
+    DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends emscripten terser cmake ninja-build >&2
   fi
   # Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -30,8 +30,9 @@ build() {
   cmake --build "$builddir" >&2
   mkdir -p "$site"
   # Only what changed, so that a page being served or tested is not rewritten under it.
-  cp -u web/index.html web/page.js web/style.css web/manifest.webmanifest \
-    "$builddir/pixomat-web.js" "$builddir/pixomat-web.wasm" "$site/"
+  cp -u web/index.html web/style.css web/manifest.webmanifest "$builddir/pixomat-web.wasm" "$site/"
+  minify web/page.js
+  minify "$builddir/pixomat-web.js"
   appicons
   # The service worker keeps the page's files under a name made from their contents, so that a
   # new build replaces the kept ones.
@@ -39,6 +40,20 @@ build() {
   version=$(cd "$site" && cat "${SITE_FILES[@]}" | sha256sum | cut -c1-16)
   sed "s/@VERSION@/$version/" web/sw.js >"$site/sw.js.new"
   replaceifchanged "$site/sw.js.new" "$site/sw.js"
+}
+
+# A script of the page, made smaller for the site when it changed: terser drops what cannot
+# run and shortens the names inside functions; the names the page, the program and the tests
+# use (the top level and every property) stay.
+minify() {
+  local small
+  small="$builddir/minified/$(basename "$1")"
+  mkdir -p "$builddir/minified"
+  if [[ ! -f $small || $1 -nt $small ]]; then
+    terser "$1" --compress --mangle --output "$small.new"
+    mv -f "$small.new" "$small"
+  fi
+  cp -u "$small" "$site/"
 }
 
 SITE_FILES=(index.html page.js style.css manifest.webmanifest pixomat-web.js pixomat-web.wasm

@@ -325,7 +325,10 @@ try {
   console.log(`figure: idle with the cursor blinking: ${(idleshare * 100).toFixed(2)}% of a core ` +
     `(renderer task time ${(t1 - t0).toFixed(3)} s over ${((w1 - w0) / 1000).toFixed(1)} s)`);
   console.log(`figure: wasm ${bytes[0]} + JS ${bytes[1]} + page JS ${bytes[2]} = ${bytes[0] + bytes[1] + bytes[2]} bytes`);
-  console.log(`figure: the page's ${sitefiles.length} files ${sitefiles.reduce((a, b) => a + b, 0)} bytes in all`);
+  const sitebytes = sitefiles.reduce((a, b) => a + b, 0);
+  console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all`);
+  // A visit downloads all of them; the page stays a small download.
+  check(sitebytes < 350 * 1000, `the page's files are under 350 kB in all (${sitebytes} bytes)`);
 } finally {
   await browser.close();
   server.close();

@@ -58,9 +58,17 @@ pixomat_layer(pixomathostweb hosts/web SOURCES hostweb.cpp webmap.cpp webconvert
 add_executable(pixomat-web src/app/main.cpp)
 target_compile_definitions(pixomat-web PRIVATE PIXOMAT_WEB=1)
 target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatform)
-# The converter's procedures never wait, so Asyncify leaves them as they are.
+# Asyncify rewrites every procedure that may be on the stack while the program waits, and it
+# counts every call through a pointer as one that may wait. These never wait and are left as
+# they are, which keeps the page's program about a third smaller: the converter's procedures;
+# the allocation (its only call through a pointer is the handler for memory running out,
+# which ends the program and reads no input); formatted output and the streams' writes; the
+# C++ runtime's casts, error categories, shared pointers and file-system calls.
 set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip pngtoicon* encodeindexedpng* *inflatecodes*
-  *buildcode* *putchunk*)
+  *buildcode* *putchunk*
+  "operator new*" std::__2::__libcpp_allocate*
+  printf_core __vfprintf_internal pop_arg __fwritex fflush
+  __cxxabiv1::* std::__2::__fs::* std::__2::error_* std::__2::shared_ptr*)
 list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
 target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
 target_link_options(pixomat-web PRIVATE -Os -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
