@@ -12,11 +12,12 @@
 //
 // Presenting (present.cpp) compares screenbuf with a copy of what the window shows, scales only
 // rectangles around the changes, with the pointer drawn over them, into the window's surface
-// (on X11 SDL's shared-memory image) and sends just those rectangles. An idle editor changes
-// one cell eighteen times a second; SDL's renderers would rescale and send the whole window
-// each time, and their GL back ends load a GL driver of some 100 MB, so the host does its own
-// scaling. The pointer is an overlay of the window's picture, never part of the framebuffer,
-// so it stays in sight even while the program has it hidden to draw.
+// (on X11 SDL's shared-memory image) and sends just those rectangles: small ones on X11 in the
+// request itself (xdisplay.cpp), for SDL waits for the server after each picture it sends. An
+// idle editor changes one cell nine times a second; SDL's renderers would rescale and send the
+// whole window each time, and their GL back ends load a GL driver of some 100 MB, so the host does
+// its own scaling. The pointer is an overlay of the window's picture, never part of the
+// framebuffer, so it stays in sight even while the program has it hidden to draw.
 #include "hosts/sdl/hostsdl.h"
 
 #include <SDL.h>
