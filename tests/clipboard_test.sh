@@ -9,31 +9,16 @@ set -uo pipefail
 
 pixomat=$(realpath "$1")
 convert=$(realpath "$2")
-for tool in Xvfb xdotool xclip; do
-    command -v "$tool" >/dev/null || { echo "clipboard test: skipped, needs $tool" >&2; exit 77; }
-done
+testname="clipboard test"
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+needtools Xvfb xdotool xclip
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+trap 'stopall; rm -rf "$work"' EXIT
 
 unset PIXOMAT_SCRIPT PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
 export XDG_STATE_HOME=$work/state
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "clipboard test: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+startxvfb 1280x1024
 
 # An 8 x 8 icon whose rows and columns all differ.
 for r in 0 1 2 3 4 5 6 7; do

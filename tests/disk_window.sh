@@ -11,39 +11,20 @@
 set -uo pipefail
 
 pixomat=$(realpath "$1")
-for tool in Xvfb openbox xdotool xwd xprop convert; do
-    command -v "$tool" >/dev/null || { echo "disk window test: skipped, needs $tool" >&2; exit 77; }
-done
+testname="disk window test"
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+needtools Xvfb openbox xdotool xwd xprop convert
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    chmod -R u+w "$work" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+trap 'stopall; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
 unset PIXOMAT_SCRIPT PIXOMAT_ASPECT SDL_VIDEODRIVER WAYLAND_DISPLAY
 export PIXOMAT_SCALE=1
 export XDG_STATE_HOME=$work/state
 copies=$XDG_STATE_HOME/pixomat
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+startxvfb 1024x768
+startopenbox
 
 # Light blue pixels in window $1: the title bar of the editor's own screens adds thousands to
 # the few of the panel's title.

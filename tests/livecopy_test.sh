@@ -7,32 +7,16 @@
 set -uo pipefail
 
 pixomat=$(realpath "$1")
-for tool in Xvfb xdotool xwd convert od; do
-    command -v "$tool" >/dev/null || { echo "live copy test: skipped, needs $tool" >&2; exit 77; }
-done
+testname="live copy test"
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+needtools Xvfb xdotool xwd convert od
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+trap 'stopall KILL; rm -rf "$work"' EXIT
 
 unset PIXOMAT_SCRIPT PIXOMAT_ASPECT PIXOMAT_SCALE SDL_VIDEODRIVER WAYLAND_DISPLAY
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "live copy test: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+startxvfb 1280x1024
 
 # The centre of cell (col, row) of an 8 x 8 icon in window pixels, at scale 2 with the 4:3
 # stretch (as in window_test.sh).

@@ -20,38 +20,14 @@ set -uo pipefail
 pixomat=$(realpath "$1")
 wmclose=${2:-}
 section=${3:-all}
+testname="window test"
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 [[ -n $wmclose ]] || { echo "window test: skipped, needs wmclose (built with libX11)" >&2; exit 77; }
-for tool in Xvfb xdotool xwd xev xwininfo convert; do
-    command -v "$tool" >/dev/null || { echo "window test: skipped, needs $tool" >&2; exit 77; }
-done
+needtools Xvfb xdotool xwd xev xwininfo convert
 
 work=$(mktemp -d)
-pids=()
-# Ends what a section started (X servers, the window manager, editors still running).
-stopall() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    pids=()
-}
+# Each section ends what it started (X servers, the window manager, editors still running).
 trap 'stopall; rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Runs the command every 50 ms until it succeeds, for at most $1 seconds; false when the time
-# ran out first.
-waitfor() {
-    local limit=$1 deadline
-    shift
-    deadline=$(($(date +%s%N) + limit * 1000000000))
-    until "$@"; do
-        (($(date +%s%N) < deadline)) || return 1
-        sleep 0.05
-    done
-}
 
 # The program runs in the window host as a user starts it: no event script, no forced video
 # driver, the default picture shape.
@@ -59,19 +35,6 @@ unset PIXOMAT_SCRIPT PIXOMAT_ASPECT PIXOMAT_SCALE SDL_VIDEODRIVER WAYLAND_DISPLA
 # Recovery copies go to the test's own state directory.
 export XDG_STATE_HOME=$work/state
 copies=$XDG_STATE_HOME/pixomat
-
-# An X server of the given size on a free display; it writes the display's number when it is
-# ready. Sets DISPLAY to the display's name and xserver to the server's process.
-servers=0
-startx() {
-    local file=$work/display.$((++servers))
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$work/xvfb.log" &
-    xserver=$!
-    pids+=($xserver)
-    waitfor 20 test -s "$file" ||
-        { echo "window test: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-    export DISPLAY=:$(cat "$file")
-}
 
 # Every top-level window created, mapped and destroyed on the display, as xev reports them.
 # xev says nothing when it is ready: refused starts (which create a window and never map it)
@@ -174,7 +137,7 @@ quitsession() {
 
 # A refused start (no arguments) creates its hidden window but never maps it.
 section_refused() {
-    startx 1280x1024
+    startxvfb 1280x1024
     startxev
     local created mapped destroyed status
     created=$(events CreateNotify) mapped=$(events MapNotify) destroyed=$(events DestroyNotify)
@@ -208,7 +171,7 @@ section_nodisplay() {
 
 # A session on a new 8 x 8 icon.
 section_session() {
-    startx 1280x1024
+    startxvfb 1280x1024
     startxev
     local mapped geometry position after status expected actual c
     mapped=$(events MapNotify)
@@ -309,7 +272,7 @@ section_session() {
 
 # The starting size: a scale that does not fit is clamped, and said so.
 section_clamp() {
-    startx 1280x1024
+    startxvfb 1280x1024
     if startsession CLAMP 8 8 PIXOMAT_SCALE=3; then
         [[ $(size) == 1280x960 ]] || fail "PIXOMAT_SCALE=3: the window is $(size), expected 1280x960"
         grep -q "PIXOMAT_SCALE=3 does not fit the desktop (1280 x 1024): the window opens at 1280 x 960" \
@@ -324,7 +287,7 @@ section_clamp() {
 # 275, and window column 824 shows screen column 412 (icon column 191). The save comes after
 # the stroke in the same queue of events.
 section_stroke() {
-    startx 1280x1024
+    startxvfb 1280x1024
     local expected actual
     if startsession STROKE 192 174 PIXOMAT_SCALE=2; then
         editorready STROKE
@@ -415,7 +378,7 @@ livecopy() {
 }
 
 section_close() {
-    startx 1280x1024
+    startxvfb 1280x1024
     origin="0 0"
     local live
     mkdir -p "$work/ref"
@@ -514,7 +477,7 @@ section_close() {
 # On a laptop's desktop the window opens between scale 1 and 2, 4:3, filling the height less
 # a title bar.
 section_laptop() {
-    startx 1366x768
+    startxvfb 1366x768
     if startsession LAPTOP 8 8; then
         [[ $(size) == 960x720 ]] || fail "1366 x 768 desktop: the window is $(size), expected 960x720"
         quitsession LAPTOP
@@ -523,7 +486,7 @@ section_laptop() {
 
 # A lost display ends the editor through its shutdown: a message, the banner, no Xlib text.
 section_lostdisplay() {
-    startx 1366x768
+    startxvfb 1366x768
     local status
     if startsession LOST 8 8; then
         kill "$xserver"
@@ -544,21 +507,14 @@ section_lostdisplay() {
 
 # Under a window manager: full screen and back, and 50 starts, each quit at once with Alt+X,
 # without an X error.
-wmready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
-# Openbox announces itself before it handles new windows; it has settled once it has set up
-# its desktops.
-wmsettled() { xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | grep -q '= '; }
 managed() { xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
 section_windowmanager() {
     if ! command -v openbox >/dev/null; then
         echo "window test: the parts under a window manager skipped, needs openbox" >&2
         exit 77
     fi
-    startx 1280x1024
-    openbox --sm-disable >/dev/null 2>&1 &
-    pids+=($!)
-    waitfor 20 wmready || fail "openbox did not announce itself"
-    waitfor 20 wmsettled || fail "openbox set up no desktop"
+    startxvfb 1280x1024
+    startopenbox
     local before after
     if startsession WM 8 8 PIXOMAT_SCALE=1; then
         waitfor 15 managed || fail "the window manager did not frame the window"
