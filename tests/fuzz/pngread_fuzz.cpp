@@ -1,7 +1,7 @@
 // Fuzzes the page's own PNG reader against libpng: whatever both decode, as RGBA or as stored,
 // they decode to the same size, pixels, palette and kept chunks; and the page's reader never
-// reads or writes outside its buffers (the sanitizers watch). The page's reader is compiled
-// here under other names, beside libpng's decoder.
+// reads or writes outside its buffers (the sanitizers watch). The page's decoder is compiled
+// here under another name, beside libpng's.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,23 +10,11 @@
 
 #include "png/pngfile.h"
 
-#define ispng pageispng
-#define pngheader pagepngheader
 #define decodepng pagedecodepng
-#define pngsizebound pagepngsizebound
-#define pngotherframes pagepngotherframes
-size_t pagepngsizebound(const uint8_t *data, size_t length, size_t extra);
-long pagepngotherframes(const uint8_t *data, size_t length);
-bool pageispng(const uint8_t *data, size_t length);
-bool pagepngheader(const uint8_t *data, size_t length, long &width, long &height);
 bool pagedecodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage &out,
                    std::string &reason, size_t maxpixels, const std::vector<std::string> &keep);
 #include "png/pngread.cpp"
-#undef ispng
-#undef pngheader
 #undef decodepng
-#undef pngsizebound
-#undef pngotherframes
 
 namespace {
 
