@@ -30,73 +30,83 @@ std::string message;
 // from asking for a huge picture.
 constexpr int CLIP_LIMIT = 1024;
 
+// Runs one conversion for the page, which then reads its outcome: the conversion writes its
+// bytes to out and the reason it failed, or a note for the page when it has one, to text.
+// Nothing of the conversion before stays. 1 when it succeeded, 0 when it did not.
+template <typename conversion>
+int handover(conversion convert) {
+    result.clear();
+    message.clear();
+    return convert(result, message) ? 1 : 0;
+}
+
 }  // namespace
 
 // The PNG of the icon the editor holds; false with the reason in webmessage.
 extern "C" EMSCRIPTEN_KEEPALIVE int webexportpng() {
-    result.clear();
-    message.clear();
-    if (!imagebuf) {
-        message = "no icon is open";
-        return 0;
-    }
-    iconpicture icon;
-    std::string note;
-    convertoptions options;
-    if (!readiconfile(imagebuf, imagelen, options, icon, note, message)) return 0;
-    return writepng(icon, options, "", result, message);
+    return handover([](std::vector<uint8_t> &out, std::string &text) {
+        if (!imagebuf) {
+            text = "no icon is open";
+            return false;
+        }
+        iconpicture icon;
+        std::string note;
+        convertoptions options;
+        if (!readiconfile(imagebuf, imagelen, options, icon, note, text)) return false;
+        return writepng(icon, options, "", out, text);
+    });
 }
 
 // The icon file of a PNG; nearest maps other colours to the nearest, and webmessage then says
 // how many pixels changed. False with the reason in webmessage.
 extern "C" EMSCRIPTEN_KEEPALIVE int webimportpng(const uint8_t *data, int length, int nearest) {
-    result.clear();
-    message.clear();
-    iconpicture icon;
-    convertoptions options;
-    options.nearest = nearest != 0;
-    std::string note;
-    if (!readpng(data, static_cast<size_t>(length), options, icon, note, message)) return 0;
-    // As every read of the converter: the trailer from the PNG's chunk must leave a file the
-    // editor opens.
-    size_t filelength = iconpixelend(icon.width, icon.height) + icon.tail.size();
-    if (filelength >= ICON_FILE_LIMIT) {
-        message = "its icon file would hold " + std::to_string(filelength) +
-                  " bytes, 65536 or more (the trailer and extra bytes are too long)";
-        return 0;
-    }
-    message = note;
-    return writeiconfile(icon, options, "", result, message);
+    return handover([&](std::vector<uint8_t> &out, std::string &text) {
+        iconpicture icon;
+        convertoptions options;
+        options.nearest = nearest != 0;
+        std::string note;
+        if (!readpng(data, static_cast<size_t>(length), options, icon, note, text)) return false;
+        // As every read of the converter: the trailer from the PNG's chunk must leave a file
+        // the editor opens.
+        size_t filelength = iconpixelend(icon.width, icon.height) + icon.tail.size();
+        if (filelength >= ICON_FILE_LIMIT) {
+            text = "its icon file would hold " + std::to_string(filelength) +
+                   " bytes, 65536 or more (the trailer and extra bytes are too long)";
+            return false;
+        }
+        text = note;
+        return writeiconfile(icon, options, "", out, text);
+    });
 }
 
 // The clipboard's picture of a clip in the text form: the PNG the converter writes of it.
 extern "C" EMSCRIPTEN_KEEPALIVE int webcliptopng(const char *text) {
-    result.clear();
-    message.clear();
-    pixelarea a;
-    if (!textoarea(text, CLIP_LIMIT, CLIP_LIMIT, a, message)) return 0;
-    iconpicture icon;
-    icon.width = a.w;
-    icon.height = a.h;
-    icon.pixels = std::move(a.pixels);
-    return writepng(icon, convertoptions{}, "", result, message);
+    return handover([&](std::vector<uint8_t> &out, std::string &reason) {
+        pixelarea a;
+        if (!textoarea(text, CLIP_LIMIT, CLIP_LIMIT, a, reason)) return false;
+        iconpicture icon;
+        icon.width = a.w;
+        icon.height = a.h;
+        icon.pixels = std::move(a.pixels);
+        return writepng(icon, convertoptions{}, "", out, reason);
+    });
 }
 
 // The text form of the clip a PNG holds, read as the converter reads it; nearest as for
 // webimportpng. False with the reason in webmessage.
 extern "C" EMSCRIPTEN_KEEPALIVE int webpngtoclip(const uint8_t *data, int length, int nearest) {
-    result.clear();
-    message.clear();
-    iconpicture icon;
-    convertoptions options;
-    options.nearest = nearest != 0;
-    std::string note;
-    if (!readpng(data, static_cast<size_t>(length), options, icon, note, message)) return 0;
-    message = note;
-    pixelarea a{icon.width, icon.height, std::move(icon.pixels)};
-    std::string text = areatotext(a);
-    result.assign(text.begin(), text.end());
-    return 1;
+    return handover([&](std::vector<uint8_t> &out, std::string &text) {
+        iconpicture icon;
+        convertoptions options;
+        options.nearest = nearest != 0;
+        std::string note;
+        if (!readpng(data, static_cast<size_t>(length), options, icon, note, text)) return false;
+        text = note;
+        pixelarea a{icon.width, icon.height, std::move(icon.pixels)};
+        std::string form = areatotext(a);
+        out.assign(form.begin(), form.end());
+        return true;
+    });
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t *webresult() {
