@@ -47,11 +47,11 @@ sleep 0.3
 # Out: the whole icon as text.
 xdotool key ctrl+a ctrl+c
 # The editor takes the keys in its own time: the clipboard is read until it holds the text.
-for _ in $(seq 50); do
-    sleep 0.1
+holdsicon() {
     xclip -o -selection clipboard >"$work/out.txt" 2>"$work/xclip.err" &&
-        cmp -s "$work/out.txt" "$work/icon.txt" && break
-done
+        cmp -s "$work/out.txt" "$work/icon.txt"
+}
+waitfor 15 holdsicon
 cmp -s "$work/out.txt" "$work/icon.txt" ||
     fail "the clipboard holds $(od -c "$work/out.txt" | head -5), not the icon's text"
 
@@ -70,7 +70,8 @@ sleep 0.3
 xdotool key alt+s
 sleep 0.3
 xdotool key alt+x
-for _ in $(seq 100); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+ended() { ! kill -0 "$session" 2>/dev/null; }
+waitfor 15 ended
 wait "$session"
 status=$?
 [[ $status -eq 0 ]] || fail "the session ended with status $status: $(cat "$work/session.out")"

@@ -35,18 +35,13 @@ lightblue() {
     echo "${n:-0}"
 }
 # Waits until window $1 shows a question (more than $2 light blue pixels).
-waitquestion() {
-    for _ in $(seq 50); do (($(lightblue "$1") > $2 + 2000)) && return 0; sleep 0.1; done
-    return 1
-}
+asking() { (($(lightblue "$1") > $2 + 2000)); }
+waitquestion() { waitfor 15 asking "$@"; }
 # The visible window of process $1.
+shown() { w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1); [[ -n $w ]]; }
 windowof() {
     local w
-    for _ in $(seq 100); do
-        w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
-        [[ -n $w ]] && break
-        sleep 0.1
-    done
+    waitfor 20 shown "$1"
     echo "$w"
 }
 # Keys to window $1, made active first so that they reach it.
@@ -72,9 +67,9 @@ draw() {
     fail "no unsaved changes after a click in $(xdotool getwindowname "$w")"
 }
 # Waits for process $1 to end, its exit status then in status; fails when it goes on.
+gone() { ! kill -0 "$1" 2>/dev/null; }
 ended() {
-    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$1" 2>/dev/null; then
+    if ! waitfor 15 gone "$1"; then
         fail "$2: the editor did not end"
         return 1
     fi

@@ -50,6 +50,13 @@ lastkey() {
     xdotool key --window "$wid" "$1" 2>/dev/null
     xdotool keyup "$1" 2>/dev/null
 }
+# The editor of the session has ended; the title is the one given; the close question is shown
+# (thousands more light blue pixels than before it was asked); a live copy of icon $1 exists,
+# its name then in copy.
+ended() { ! kill -0 "$session" 2>/dev/null; }
+titleis() { [[ $(xdotool getwindowname "$wid" 2>/dev/null) == "$1" ]]; }
+asking() { (($(lightblue) > before + 2000)); }
+livecopy() { copy=$(compgen -G "$XDG_STATE_HOME/pixomat/$1-*" | head -1); [[ -n $copy ]]; }
 findwindow() {
     wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
     [[ -n $wid ]] || fail "no window named \"$1\" appeared"
@@ -69,7 +76,7 @@ if [[ -n $wid ]]; then
     # Its Quit button, at (170, 305) of the screen: the window shows the screen's 350 rows
     # in 480.
     xdotool mousemove --window "$wid" 170 $((305 * 480 / 350)) click 1
-    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    waitfor 15 ended
     kill -0 "$session" 2>/dev/null && fail "Quit on the start screen did not quit"
 fi
 
@@ -87,7 +94,7 @@ done
 [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "no unsaved changes after a click"
 before=$(lightblue)
 "$wmping" close "$wid" || fail "wmping close failed"
-for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+waitfor 15 asking
 (($(lightblue) > before + 2000)) || fail "close: no question in the window"
 slowest=$("$wmping" ping "$wid" 10) || fail "a ping went unanswered while the question was up: $slowest"
 echo "slowest answer to a ping while asking: ${slowest} ms"
@@ -99,9 +106,9 @@ kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
 (($(lightblue) > before + 2000)) && fail "the question is still shown after Cancel"
 [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
 "$wmping" close "$wid"
-for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+waitfor 15 asking
 lastkey d
-for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+waitfor 15 ended
 if kill -0 "$session" 2>/dev/null; then
     fail "Don't save did not end the editor"
 else
@@ -125,11 +132,7 @@ for _ in $(seq 20); do
     [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
 done
 copy=""
-for _ in $(seq 50); do
-    copy=$(compgen -G "$XDG_STATE_HOME/pixomat/K-*" | head -1)
-    [[ -n $copy ]] && break
-    sleep 0.1
-done
+waitfor 15 livecopy K
 kill -9 "$session"
 wait "$session" 2>/dev/null
 if [[ -z $copy ]]; then
@@ -146,15 +149,15 @@ else
     xdotool key --window "$wid" Tab
     sleep 0.3
     xdotool key --window "$wid" Return
-    for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break; sleep 0.1; done
+    waitfor 15 titleis "*K.ICO - Pixomat"
     [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
         fail "restored: the title is \"$(xdotool getwindowname "$wid")\""
     xdotool key --window "$wid" alt+s
-    for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
+    waitfor 15 titleis "K.ICO - Pixomat"
     cmp -s "$work/drawing.ICO" "$work/K.ICO" || fail "the restored and saved icon differs from the drawing"
     [[ -e $copy ]] && fail "the save left the recovery copy"
     lastkey alt+x
-    for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+    waitfor 15 ended
     kill -0 "$session" 2>/dev/null && fail "Alt+X did not end the restored session"
 fi
 
@@ -167,7 +170,7 @@ pids+=($session)
 findwindow "D.ICO - Pixomat"
 sleep 0.3
 "$xdnddrop" "$wid" "$work/K.ICO" || fail "the drop of K.ICO was not taken"
-for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] && break; sleep 0.1; done
+waitfor 15 titleis "K.ICO - Pixomat"
 [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] ||
     fail "dropped K.ICO: the title is \"$(xdotool getwindowname "$wid")\""
 for _ in $(seq 20); do
@@ -177,23 +180,23 @@ for _ in $(seq 20); do
 done
 before=$(lightblue)
 "$xdnddrop" "$wid" "$work/E.ICO" || fail "the drop of E.ICO was not taken"
-for _ in $(seq 50); do (($(lightblue) > before + 2000)) && break; sleep 0.1; done
+waitfor 15 asking
 (($(lightblue) > before + 2000)) || fail "a drop with unsaved changes asked nothing"
 xdotool key --window "$wid" d
-for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] && break; sleep 0.1; done
+waitfor 15 titleis "E.ICO - Pixomat"
 [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] ||
     fail "dropped E.ICO: the title is \"$(xdotool getwindowname "$wid")\""
 # A PNG dropped comes in as a new icon named after it, unsaved until Alt+S writes it.
 convert -size 6x4 xc:black -fill '#55FF55' -draw 'point 1,2' "$work/arrow.png"
 "$xdnddrop" "$wid" "$work/arrow.png" || fail "the drop of arrow.png was not taken"
-for _ in $(seq 50); do [[ $(xdotool getwindowname "$wid") == "*ARROW.ICO - Pixomat" ]] && break; sleep 0.1; done
+waitfor 15 titleis "*ARROW.ICO - Pixomat"
 [[ $(xdotool getwindowname "$wid") == "*ARROW.ICO - Pixomat" ]] ||
     fail "dropped arrow.png: the title is \"$(xdotool getwindowname "$wid")\""
 xdotool key --window "$wid" alt+s
-for _ in $(seq 50); do [[ -s $work/ARROW.ICO ]] && break; sleep 0.1; done
+waitfor 15 test -s "$work/ARROW.ICO"
 [[ -s $work/ARROW.ICO ]] || fail "Alt+S did not write the icon of the dropped arrow.png"
 lastkey alt+x
-for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
+waitfor 15 ended
 
 ((failures == 0)) || { echo "front door window test: $failures failures" >&2; exit 1; }
 echo "front door window test: passed"
