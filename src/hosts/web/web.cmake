@@ -9,7 +9,7 @@ endif()
 # Built for size: the page's files are downloaded, and the editor is light work for any build.
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 
-pixomat_layer(pixomatpng png SOURCES pngstored.cpp pngread.cpp)
+pixomat_layer(pixomatpng png SOURCES pngstored.cpp pngread.cpp pngprobe.cpp)
 pixomat_layer(pixomathostscript hosts/script USES pixomathostcommon pixomatplatform pixomatpng)
 
 add_executable(pixomat-node src/app/main.cpp)
