@@ -1,8 +1,8 @@
 // The page as an app that keeps the user's drawings: the address follows the open icon so that
 // a reload reopens it, a new icon over a stored one asks first, unsaved changes come back from
 // a recovery copy on the next visit, "Download all" gives every stored icon in one zip, the
-// form says what is wrong with its fields in its own words, and the page installs and works
-// with no network. Drawings are compared with the native editor's saved files.
+// form says what is wrong with its fields in its own words, and the page installs, opens the
+// icon files handed to the installed app, and works with no network. Drawings are compared with the native editor's saved files.
 //
 // The environment is webpage.mjs's; python3's zipfile reads the archive.
 import {spawnSync} from 'node:child_process';
@@ -290,6 +290,20 @@ print(json.dumps({n: base64.b64encode(z.read(n)).decode() for n in z.namelist()}
   const installability = await cdp.send('Page.getInstallabilityErrors');
   check(installability.installabilityErrors.length === 0,
     `the page is installable (${JSON.stringify(installability.installabilityErrors)})`);
+  // Installed, the app opens an icon file that the system hands it (its file handler, through
+  // the launch queue), as it opens one from "Open...": kept in storage and in the editor.
+  const browsercdp = await context.browser().newBrowserCDPSession();
+  const manifestid = new URL(JSON.parse(manifest.data).id, manifest.url).href;
+  await browsercdp.send('PWA.install', {manifestId: manifestid, installUrlOrBundleUrl: base});
+  const HANDED = 'HANDED.ICO', handeddir = runnative([HANDED, '10', '8'], DRAWING.trim() + '\nkey alt+s\nkey alt+x\n');
+  const appopened = context.waitForEvent('page');
+  await browsercdp.send('PWA.launchFilesInApp', {manifestId: manifestid, files: [path.join(handeddir, HANDED)]});
+  const app = await appopened;
+  await app.waitForFunction((n) => document.title === `${n} - Pixomat` && Module.sleeps > 0, HANDED);
+  const handedbytes = await app.evaluate((n) => Array.from(Module.FS.readFile('/icons/' + n)), HANDED);
+  check(new URL(app.url()).search === `?open=${HANDED}` && same(handedbytes, fs.readFileSync(path.join(handeddir, HANDED))),
+    `the installed app opens the icon file it is handed (${new URL(app.url()).search})`);
+  await app.close();
   const iconsizes = await page.evaluate(() => Promise.all(['icon-192.png', 'icon-512.png'].map((f) =>
     fetch(f).then((r) => r.blob()).then(createImageBitmap).then((b) => b.width + 'x' + b.height))));
   check(iconsizes.join() === '192x192,512x512', `the application icons are 192 and 512 pixels (${iconsizes})`);
