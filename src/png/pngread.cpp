@@ -413,6 +413,9 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
     }
     // As libpng: a palette picture's palette has no more entries than its depth can index.
     if (type == 3 && out.palette.size() > (1u << depth)) out.palette.resize(1u << depth);
+    // Another picture's palette only suggests colours to a display that has few: the picture is
+    // its pixels, and as with libpng no palette comes with it.
+    if (type != 3) out.palette.clear();
     if (!sawdata) {
         reason = "the image data is missing";
         return false;
