@@ -238,11 +238,10 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         return false;
     }
     png_set_read_fn(d.png, &source, readbytes);
-    // A compressed text or profile chunk unpacks to no more than this, no more than a few
-    // dozen ancillary chunks are kept, and neither side may exceed the pixels allowed: what a
+    // The bounds on ancillary chunks, and neither side may exceed the pixels allowed: what a
     // decode holds is bounded whatever the file.
-    png_set_chunk_malloc_max(d.png, 1 << 20);
-    png_set_chunk_cache_max(d.png, 64);
+    png_set_chunk_malloc_max(d.png, CHUNK_BYTES_MOST);
+    png_set_chunk_cache_max(d.png, CHUNK_CACHE_MOST);
     png_uint_32 side = static_cast<png_uint_32>(std::min<size_t>(maxpixels, PNG_UINT_31_MAX));
     png_set_user_limits(d.png, side, side);
     if (!keep.empty())

@@ -53,6 +53,13 @@ size_t pngsizebound(const uint8_t *data, size_t length, size_t extra);
 // animation control chunk; 0 for a still picture.
 long pngotherframes(const uint8_t *data, size_t length);
 
+// What a decode holds of a file's ancillary chunks is bounded whatever the file: no chunk kept
+// or unpacked is larger than CHUNK_BYTES_MOST, and a cache of CHUNK_CACHE_MOST places counts
+// the private chunks kept and the text and suggested-palette chunks, of which the last two
+// places are never filled (libpng's chunk cache, which the page's reader follows).
+constexpr size_t CHUNK_BYTES_MOST = 1 << 20;
+constexpr int CHUNK_CACHE_MOST = 64;
+
 // Decodes a whole PNG. Pictures of more than maxpixels pixels are refused before their data is
 // read. keep names the private chunks to return (four letters each). On failure returns false
 // with libpng's reason.

@@ -324,6 +324,7 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
     std::vector<uint8_t> trns;
     bool header = false, ended = false, sawdata = false;
     int width = 0, height = 0, depth = 0, type = 0, interlace = 0;
+    int cache = CHUNK_CACHE_MOST;  // the places of the chunk cache left, as libpng counts them
     for (size_t at = 8; !ended;) {
         if (at + 12 > length) {
             reason = "the file ends before its last chunk";
@@ -344,6 +345,9 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
             reason = n + ": CRC error";
             return false;
         }
+        // libpng counts text and suggested palettes against its chunk cache whatever their
+        // checksum, before it reads them; this reader reads neither.
+        if ((n == "tEXt" || n == "zTXt" || n == "iTXt" || n == "sPLT") && cache > 1) --cache;
         // libpng keeps the private chunks it is asked for whatever their checksum, and drops
         // the ancillary chunks it knows.
         if (!intact && !kept) continue;
@@ -391,7 +395,14 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
                 out.palette.push_back(
                     static_cast<uint32_t>(body[i] << 16 | body[i + 1] << 8 | body[i + 2]));
         } else if (n == "tRNS") {
-            trns.assign(body, body + size);
+            // As libpng takes it: the first that fits, before the data: a grey or RGB
+            // picture's one colour, or for a palette picture after the palette, no more values
+            // than the palette has entries; none with an alpha channel.
+            const size_t entries = std::min<size_t>(out.palette.size(), 1u << depth);
+            const bool fits = type == 0   ? size == 2
+                              : type == 2 ? size == 6
+                                          : type == 3 && size > 0 && size <= entries;
+            if (fits && trns.empty() && !sawdata) trns.assign(body, body + size);
         } else if (n == "IDAT") {
             sawdata = true;
             compressed.insert(compressed.end(), body, body + size);
@@ -400,11 +411,17 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
         } else if (critical) {
             reason = n + ": unknown critical chunk";
             return false;
-        } else if (kept) {
-            pngchunk c;
-            std::memcpy(c.name, name, 4);
-            c.data.assign(body, body + size);
-            out.chunks.push_back(std::move(c));
+        } else if (kept && size <= CHUNK_BYTES_MOST) {
+            // As libpng: a place of the cache for each chunk kept, none into its last two.
+            if (cache > 2) {
+                --cache;
+                pngchunk c;
+                std::memcpy(c.name, name, 4);
+                c.data.assign(body, body + size);
+                out.chunks.push_back(std::move(c));
+            } else {
+                cache = 1;
+            }
         }
     }
     if (type == 3 && out.palette.empty()) {
