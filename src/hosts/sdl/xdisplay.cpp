@@ -18,6 +18,7 @@ unsigned long lastanswer;  // the last request answered when xwait last read
 
 // Small pictures go straight to the window (xputrects): the window's surface as an XImage.
 GC putgc;
+Visual *putvisual;
 XImage *putimage;
 enum { PUT_UNKNOWN, PUT_YES, PUT_NO } putsuits;  // the window's visual is 24-bit XRGB
 const void *imagepixels;
@@ -65,7 +66,10 @@ bool suitsput() {
                            a.visual->blue_mask == 0xff
                        ? PUT_YES
                        : PUT_NO;
-        if (putsuits == PUT_YES) putgc = XCreateGC(display, xwindow, 0, nullptr);
+        if (putsuits == PUT_YES) {
+            putvisual = a.visual;
+            putgc = XCreateGC(display, xwindow, 0, nullptr);
+        }
         if (!putgc) putsuits = PUT_NO;
     }
     return putsuits == PUT_YES;
@@ -128,9 +132,7 @@ bool xputrects(const void *pixels, int pitch, int w, int h, const SDL_Rect *rect
     if (!display || lost || !suitsput()) return false;
     if (pixels != imagepixels || w != imagew || h != imageh || pitch != imagepitch) {
         forgetimage();
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(display, xwindow, &a)) return false;
-        putimage = XCreateImage(display, a.visual, 24, ZPixmap, 0,
+        putimage = XCreateImage(display, putvisual, 24, ZPixmap, 0,
                                 static_cast<char *>(const_cast<void *>(pixels)), w, h, 32, pitch);
         if (!putimage) return false;
         putimage->byte_order = LSBFirst;
