@@ -9,10 +9,11 @@
 // PIXOMAT_CHROMIUM) and em++ for the Asyncify page.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+import {servesite} from '../tests/siteserver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const {chromium} = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
@@ -63,29 +64,13 @@ execFileSync('em++', ['-Os', '-sASYNCIFY=1', '-sENVIRONMENT=web', path.join(work
   path.join(asyncifypage, 'blink.js')], {stdio: ['ignore', 'ignore', 'inherit'],
   env: {...process.env, NODE_PATH: [process.env.NODE_PATH, '/usr/share/nodejs'].filter(Boolean).join(':')}});
 
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
-function serve(site) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
-    const file = path.join(site, path.normalize(name));
-    if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((r) => server.listen(0, '127.0.0.1', () => r({server, base: `http://127.0.0.1:${server.address().port}/`})));
-}
-
 const sites = [...process.argv.slice(2).map((s) => [s, path.resolve(s)]),
   ['a bare page blinking from a timer', timerpage], ['a bare program blinking through Asyncify', asyncifypage]];
 if (sites.length === 2) {
   console.error('usage: node scripts/measurepage.mjs SITE [ANOTHER-SITE ...]');
   process.exit(2);
 }
-const served = await Promise.all(sites.map(([, dir]) => serve(dir)));
+const served = await Promise.all(sites.map(([, dir]) => servesite(dir)));
 const onpath = (process.env.PATH || '').split(':').map((d) => path.join(d || '.', 'chromium')).find((p) => fs.existsSync(p));
 const browser = await chromium.launch({executablePath: process.env.PIXOMAT_CHROMIUM || onpath});
 const figures = sites.map(() => []);
@@ -107,5 +92,5 @@ for (let round = 0; round < +(process.env.ROUNDS || 3); round++) {
   }
 }
 await browser.close();
-for (const s of served) s.server.close();
+for (const s of served) s.close();
 sites.forEach(([name], i) => console.log(`${name}: idle ${figures[i].map((f) => f.toFixed(2)).join(', ')}% of a core`));

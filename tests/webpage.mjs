@@ -6,9 +6,10 @@
 // PIXOMAT_CHROMIUM (the browser; else chromium on PATH).
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+
+import {servesite} from './siteserver.mjs';
 
 export const SCREEN_W = 640, SCREEN_H = 350;
 
@@ -65,22 +66,9 @@ export function runnative(args, script, infiles = {}) {
   return dir;
 }
 
-// A static server for the page, on a free port; its address.
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
-export async function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
-    const file = path.join(site, path.normalize(name));
-    if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return {base: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+// A static server for the built page, on a free port; its address.
+export function serve() {
+  return servesite(site);
 }
 
 let failures = 0, checks = 0;
