@@ -25,7 +25,7 @@ if [[ ! -x $windowprobe ]]; then
     echo "measurewindow.sh: $windowprobe is missing: install libxtst-dev and build the target windowprobe" >&2
     exit 1
 fi
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")

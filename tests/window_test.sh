@@ -319,7 +319,13 @@ startunsaved() {
     (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" "$1" 8 8) >"$work/$1.out" 2>"$work/$1.err" &
     session=$!
     pids+=($session)
-    waitfor 30 visible "$1 - Pixomat" || fail "$1: no window appeared"
+    if ! waitfor 30 visible "$1 - Pixomat"; then
+        fail "$1: no window appeared ($(running && echo running || echo ended);" \
+            "windows: $(xwininfo -root -tree 2>&1 | grep -o '"[^"]*"' | sort -u | tr '\n' ' ');" \
+            "standard output: $(cat "$work/$1.out"); standard error: $(cat "$work/$1.err");" \
+            "X server $(kill -0 "$xserver" 2>/dev/null && echo runs || echo gone)," \
+            "$(xdpyinfo >/dev/null 2>&1 && echo answers || echo "does not answer"))"
+    fi
     xdotool windowfocus "$wid" 2>/dev/null
     editorready "$1"
 }
@@ -352,7 +358,9 @@ closeanswer() {
         return
     fi
     local keys=(s d Escape)
-    xdotool key --window "$wid" "${keys[$1 - 1]}"
+    # Save and Don't save end the editor on the key's press, so the release that follows can
+    # find the window gone: xdotool's complaint about it is no fault.
+    xdotool key --window "$wid" "${keys[$1 - 1]}" 2>/dev/null
     waitfor 15 questiongone || fail "the question is still shown after its answer"
 }
 # The recovery copy that the session's standard error names, checked against the reference.

@@ -47,11 +47,13 @@ stopall() {
 
 # An X server with one screen of the size given (WIDTHxHEIGHT) on a free display: it writes the
 # display's number once it takes clients. Sets DISPLAY to that display and xserver to the
-# server's process; ends the test when the server does not come up.
+# server's process; ends the test when the server does not come up. The server never resets:
+# by default it resets when its last client leaves, and drops a client that connects just
+# then, as an editor started between two xdotool calls does.
 xservers=0
 startxvfb() {
     local file=$work/display.$((++xservers))
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$file" 2>"$work/xvfb.log" &
     xserver=$!
     pids+=("$xserver")
     waitfor 20 test -s "$file" ||
