@@ -814,7 +814,7 @@ TEST(startup, sets64BitPrecisionBeforeTheEditorRuns) {
     const uint16_t normal = x87control();
     ASSERT_EQ(normal & 0x0F00, 0x0300) << "the test starts with a 64-bit significand";
     const fs::path examples = examplesdir();
-    if (!fs::is_directory(examples)) GTEST_SKIP() << "no recorded sessions at " << examples;
+    ASSERT_TRUE(fs::is_directory(examples)) << "no recorded sessions at " << examples;
     const fs::path home = fs::current_path();
     registerhost(&scripthost);
     // A session that starts a new icon over a file keeps the file as a copy: in a state

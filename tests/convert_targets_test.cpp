@@ -324,23 +324,6 @@ TEST(converttargets, scaleShrinksWholeBlocksOnInputAndAPlainEnlargementGetsAHint
 
 // ---- masks for transparent sprites ----
 
-// A PAM picture with alpha, as ImageMagick reads it: colour(x, y) in its EGA colour, alpha 0
-// where clear(x, y).
-void writepam(const std::string &path, int w, int h, int (*colour)(int, int),
-              bool (*clear)(int, int)) {
-    std::string data = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
-                       "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int c = colour(x, y);
-            data += static_cast<char>(egared(c));
-            data += static_cast<char>(egagreen(c));
-            data += static_cast<char>(egablue(c));
-            data += static_cast<char>(clear(x, y) ? 0 : 255);
-        }
-    writetext(path, data);
-}
-
 bool holes(int x, int y) {
     return (x + 2 * y) % 5 == 0 || x == 0;
 }
@@ -352,7 +335,7 @@ int background(int x, int y) {
 TEST(converttargets, aMaskPutWithAndThenThePictureWithOrShowTheSpriteOverAnyBackground) {
     tempdir dir;
     const int w = 21, h = 9, left = 37, top = 11;
-    writepam(dir.file("sprite.pam"), w, h, pattern, holes);
+    writenetpbm(dir.file("sprite.pam"), w, h, pattern, holes);
     ASSERT_EQ(shell(dir.path, "convert sprite.pam sprite.png"), 0);
     runresult r = runconvert(dir.path, {"--mask", "sprite.png", "SPRITE.ICO"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -664,7 +647,7 @@ TEST(converttargets, aSheetJoinedFromIconsCutsBackIntoThemByteForByte) {
 TEST(converttargets, aSheetWithTransparencyBecomesMaskedSpritesInOneCommand) {
     tempdir dir;
     // Two 8 x 6 sprites side by side, see-through where holes() says.
-    writepam(dir.file("sheet.pam"), 16, 6, pattern, holes);
+    writenetpbm(dir.file("sheet.pam"), 16, 6, pattern, holes);
     ASSERT_EQ(shell(dir.path, "convert sheet.pam sheet.png"), 0);
     runresult r = runconvert(dir.path, {"--tile", "8x6", "--mask", "sheet.png", "sprite.h"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -106,19 +106,6 @@ bytes iconfilebytes(int w, int h, const colourrule &colour, const bytes &tail = 
     return ::testing::AssertionSuccess();
 }
 
-// A binary PPM of the colour numbers in their EGA colours.
-void writeppm(const std::string &path, int w, int h, const colourrule &colour) {
-    std::string data = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int c = colour(x, y);
-            data += static_cast<char>(egared(c));
-            data += static_cast<char>(egagreen(c));
-            data += static_cast<char>(egablue(c));
-        }
-    std::ofstream(path, std::ios::binary) << data;
-}
-
 // The RGB pixels of a binary PPM as ImageMagick writes it (one space or newline apart).
 bool readppm(const std::string &path, int &w, int &h, std::string &rgb) {
     std::string data = slurp(path);
@@ -390,7 +377,7 @@ TEST(convert, pngsOfEveryColourTypeAndDepthFromImageMagickArePixelForPixel) {
         SCOPED_TRACE(c.what);
         tempdir dir;
         const int w = 21, h = 9;
-        writeppm(dir.file("in.ppm"), w, h, c.picture);
+        writenetpbm(dir.file("in.ppm"), w, h, c.picture);
         std::string to = c.magick.back() == ':' ? "in.png" : " in.png";
         ASSERT_EQ(shell(dir.path, "convert in.ppm " + c.magick + to), 0);
         pngheaderfields f = pngfields(dir.file("in.png"));

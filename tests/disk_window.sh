@@ -37,6 +37,10 @@ lightblue() {
 # Waits until window $1 shows a question (more than $2 light blue pixels).
 asking() { (($(lightblue "$1") > $2 + 2000)); }
 waitquestion() { waitfor 15 asking "$@"; }
+notasking() { ! asking "$@"; }
+# Waits until window $1 shows the editor's screen: the panel's title is light blue.
+painted() { (($(lightblue "$1") > 0)); }
+waitpainted() { waitfor 15 painted "$1" || fail "window $1 shows nothing"; }
 # The visible window of process $1.
 shown() { w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1); [[ -n $w ]]; }
 windowof() {
@@ -90,7 +94,7 @@ first=$!
 pids+=($first)
 a=$(windowof "$first")
 [[ -n $a ]] || fail "the first editor shows no window"
-sleep 0.5
+waitpainted "$a"
 quiet=$(lightblue "$a")
 compgen -G "$copies/T.ICO-*.lock" >/dev/null || fail "the first editor holds no lock: $(ls "$copies" 2>&1)"
 (cd "$work" && exec "$pixomat" T.ICO) >"$work/b.out" 2>"$work/b.err" &
@@ -100,7 +104,7 @@ b=$(windowof "$second")
 [[ -n $b ]] || fail "the second editor shows no window"
 waitquestion "$b" "$quiet" || fail "the second editor does not say the icon is open elsewhere"
 keys "$b" o
-(($(lightblue "$b") > quiet + 2000)) && fail "the question stays after Open anyway"
+waitfor 10 notasking "$b" "$quiet" || fail "the question stays after Open anyway"
 draw "$b" 5 5
 keys "$b" alt+s
 theirs=$(md5sum <"$work/T.ICO")
@@ -127,7 +131,7 @@ cp "$work/T.ICO" "$work/OTHER.ICO"
 editor=$!
 pids+=($editor)
 c=$(windowof "$editor")
-sleep 0.5
+waitpainted "$c"
 draw "$c" 3 3
 cp "$work/OTHER.ICO" "$work/C.ICO"
 keys "$c" alt+s
@@ -156,7 +160,7 @@ fi
 editor=$!
 pids+=($editor)
 d=$(windowof "$editor")
-sleep 0.5
+waitpainted "$d"
 draw "$d" 4 4
 keys "$d" alt+x
 waitquestion "$d" "$quiet" || fail "Alt+X without a recovery copy does not ask"

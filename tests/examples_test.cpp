@@ -1,9 +1,8 @@
-// Runs every recorded editor session (the examples and examples-undo folders next to the
-// project) through the real
-// binary under the event-script host and compares what comes out: exit status, standard output
-// after the banner, the icon file byte for byte, and each shot pixel for pixel wherever its mask
-// says the pixel is fixed. A differing shot is written with a difference picture to
-// examples-failures/ in the test's working directory.
+// Runs every recorded editor session (the examples and examples-undo folders in tests/recorded)
+// through the real binary under the event-script host and compares what comes out: exit status,
+// standard output after the banner, the icon file byte for byte, and each shot pixel for pixel
+// wherever its mask says the pixel is fixed. A differing shot is written with a difference
+// picture to examples-failures/ in the test's working directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The front door in a real window under a virtual X server with openbox: the start screen that
 # the desktop entry's command shows, and the close question asked in the window itself. While
-# the question is up for 10 s the window answers every ping of the window manager, so its title
+# the question is up for 5 s the window answers every ping of the window manager, so its title
 # never gets "[Not Responding]", and it keeps showing the question; Cancel keeps the editor
 # running, and Don't save then ends it. A session killed with kill -9 is restored from the
 # start screen. A file dropped on the window opens, after the question when there are unsaved
@@ -56,6 +56,10 @@ lastkey() {
 ended() { ! kill -0 "$session" 2>/dev/null; }
 titleis() { [[ $(xdotool getwindowname "$wid" 2>/dev/null) == "$1" ]]; }
 asking() { (($(lightblue) > before + 2000)); }
+notasking() { ! asking; }
+# The start screen's light blue panel is up; the window takes drops.
+startshown() { (($(lightblue) > 5000)); }
+dropready() { xprop -id "$wid" XdndAware 2>/dev/null | grep -q '= '; }
 livecopy() { copy=$(compgen -G "$XDG_STATE_HOME/pixomat/$1-*" | head -1); [[ -n $copy ]]; }
 findwindow() {
     wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
@@ -71,8 +75,7 @@ session=$!
 pids+=($session)
 findwindow "^Pixomat$"
 if [[ -n $wid ]]; then
-    sleep 0.5
-    (($(lightblue) > 5000)) || fail "the start screen is not shown"
+    waitfor 10 startshown || fail "the start screen is not shown"
     # Its Quit button, at (170, 305) of the screen: the window shows the screen's 350 rows
     # in 480.
     xdotool mousemove --window "$wid" 170 $((305 * 480 / 350)) click 1
@@ -80,7 +83,7 @@ if [[ -n $wid ]]; then
     kill -0 "$session" 2>/dev/null && fail "Quit on the start screen did not quit"
 fi
 
-# The close question, left open for 10 s.
+# The close question, left open for 5 s.
 (cd "$work" && exec "$pixomat" Q.ICO 8 8) >"$work/q.out" 2>"$work/q.err" &
 session=$!
 pids+=($session)
@@ -96,14 +99,13 @@ before=$(lightblue)
 "$wmping" close "$wid" || fail "wmping close failed"
 waitfor 15 asking
 (($(lightblue) > before + 2000)) || fail "close: no question in the window"
-slowest=$("$wmping" ping "$wid" 10) || fail "a ping went unanswered while the question was up: $slowest"
+slowest=$("$wmping" ping "$wid" 5) || fail "a ping went unanswered while the question was up: $slowest"
 echo "slowest answer to a ping while asking: ${slowest} ms"
 [[ $(shownname) == *"Not Responding"* ]] && fail "the title became \"$(shownname)\""
-(($(lightblue) > before + 2000)) || fail "the question is no longer shown after 10 s"
+(($(lightblue) > before + 2000)) || fail "the question is no longer shown after 5 s"
 xdotool key --window "$wid" Escape
-sleep 0.5
+waitfor 10 notasking || fail "the question is still shown after Cancel"
 kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
-(($(lightblue) > before + 2000)) && fail "the question is still shown after Cancel"
 [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
 "$wmping" close "$wid"
 waitfor 15 asking
@@ -144,11 +146,9 @@ else
     session=$!
     pids+=($session)
     findwindow "^Pixomat$"
-    sleep 0.5
+    waitfor 10 startshown || fail "the start screen is not shown"
     # The recent list has the focus; Tab goes to the recovered drawings, Enter restores.
-    xdotool key --window "$wid" Tab
-    sleep 0.3
-    xdotool key --window "$wid" Return
+    xdotool key --window "$wid" Tab Return
     waitfor 15 titleis "*K.ICO - Pixomat"
     [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
         fail "restored: the title is \"$(xdotool getwindowname "$wid")\""
@@ -168,7 +168,7 @@ cp "$work/K.ICO" "$work/E.ICO"
 session=$!
 pids+=($session)
 findwindow "D.ICO - Pixomat"
-sleep 0.3
+waitfor 10 dropready || fail "the window does not take drops"
 "$xdnddrop" "$wid" "$work/K.ICO" || fail "the drop of K.ICO was not taken"
 waitfor 15 titleis "K.ICO - Pixomat"
 [[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] ||

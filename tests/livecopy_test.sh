@@ -40,6 +40,7 @@ now() { date +%s.%N; }
 notice() {
     xwd -silent -id "$wid" | convert xwd:- -crop 384x22+896+373 +repage -format '%#' info:
 }
+noticeshown() { [[ $(notice) != "$blank" ]]; }
 
 # 1. Steady drawing: cell i (row-major) painted white at about 0.5 s * i, then kill -9.
 start STEADY.ICO "$work/state" || exit 1
@@ -93,15 +94,13 @@ for case in good:"$work/goodstate" blocked:"$work/blocked"; do
     start "$name.ICO" "$state" || continue
     blank=$(notice)
     xdotool mousemove --window "$wid" $(cellinwindow 3 3) click 1
-    sleep 2
-    shown=$(notice)
     if [[ $name == good ]]; then
-        [[ $shown == "$blank" ]] || fail "good folder: something is shown at the notice's place"
-        compgen -G "$state/pixomat/good-*.ICO" >/dev/null || fail "good folder: no live copy"
+        waitfor 10 compgen -G "$state/pixomat/good-*.ICO" >/dev/null || fail "good folder: no live copy"
+        [[ $(notice) == "$blank" ]] || fail "good folder: something is shown at the notice's place"
     else
-        [[ $shown != "$blank" ]] || fail "blocked folder: no notice in the window"
-        grep -q "^Unable to write the recovery copy $state/pixomat\. " "$work/$name.ICO.err" ||
+        waitfor 10 grep -q "^Unable to write the recovery copy $state/pixomat\. " "$work/$name.ICO.err" ||
             fail "blocked folder: standard error has: $(cat "$work/$name.ICO.err")"
+        waitfor 10 noticeshown || fail "blocked folder: no notice in the window"
     fi
     kill -KILL "$session"
     wait "$session" 2>/dev/null

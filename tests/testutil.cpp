@@ -222,6 +222,23 @@ iconpicture makeicon(int w, int h, const std::function<int(int, int)> &colour,
     return icon;
 }
 
+void writenetpbm(const std::string &path, int w, int h, const std::function<int(int, int)> &colour,
+                 const std::function<bool(int, int)> &clear) {
+    const std::string size = std::to_string(w) + (clear ? "\nHEIGHT " : " ") + std::to_string(h);
+    std::string data =
+        clear ? "P7\nWIDTH " + size + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+              : "P6\n" + size + "\n255\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int c = colour(x, y);
+            data += static_cast<char>(egared(c));
+            data += static_cast<char>(egagreen(c));
+            data += static_cast<char>(egablue(c));
+            if (clear) data += static_cast<char>(clear(x, y) ? 0 : 255);
+        }
+    std::ofstream(path, std::ios::binary) << data;
+}
+
 void makesocket(const std::string &path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};

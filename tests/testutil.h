@@ -86,6 +86,11 @@ std::string describedir(const std::string &dir);
 iconpicture makeicon(int w, int h, const std::function<int(int, int)> &colour,
                      const std::vector<uint8_t> &tail = {0, 0});
 
+// A picture in the EGA colours as ImageMagick reads it: pixel (x, y) in colour(x, y)'s colour;
+// a binary PPM, or with clear a PAM whose alpha is 0 where clear(x, y) holds.
+void writenetpbm(const std::string &path, int w, int h, const std::function<int(int, int)> &colour,
+                 const std::function<bool(int, int)> &clear = {});
+
 // A Unix socket at path, for the refusals of files that are not regular.
 void makesocket(const std::string &path);
 // A ring of count symbolic links in dir: name0 -> name1 -> ... -> name0.

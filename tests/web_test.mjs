@@ -4,8 +4,8 @@
 // shot pixel for pixel (the blinking marks aside, which depend on the clock), the download that
 // Alt+S offers must hold the native saved file's bytes, the exported PNG the icon's pixels, and
 // after a reload the icon must reopen from the browser's storage as the native editor opens
-// the saved file. It also measures the time from navigation to the first picture, the page's
-// processor use while idle with the cursor blinking, and the size of the program's files.
+// the saved file. Idle, the program sleeps from blink to blink. It also gives the time from
+// navigation to the first picture and the size of the program's files.
 //
 // The environment is webpage.mjs's.
 import fs from 'node:fs';
@@ -191,19 +191,15 @@ try {
   check(exportcheck.same, 'the PNG has the preview\'s pixels');
   check(exportcheck.colours >= 3, `the PNG shows the session's colours (${exportcheck.colours})`);
 
-  // Idle with the cursor blinking: the renderer's task time over 10 s.
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const tasktime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const sleepsbefore = await sleeps(), t0 = await tasktime(), w0 = Date.now();
-  await new Promise((r) => setTimeout(r, 10000));
-  const t1 = await tasktime(), w1 = Date.now(), wakeups = (await sleeps()) - sleepsbefore;
-  const idleshare = (t1 - t0) / ((w1 - w0) / 1000);
-  // The cursor blinks every second tick, and the program wakes only for the blink: about 9.1
-  // times a second, where waking at every tick would be twice that.
+  // Idle with the cursor blinking, the program wakes only for the blink: about 9.1 times a
+  // second, where waking at every tick would be twice that. Twenty sleeps are counted as they
+  // come; scripts/measurepage.mjs gives the processor time it costs.
+  const sleepsbefore = await sleeps(), w0 = Date.now();
+  await page.waitForFunction((n) => Module.sleeps >= n, sleepsbefore + 20, {polling: 100, timeout: 20000});
+  const w1 = Date.now(), wakeups = (await sleeps()) - sleepsbefore;
   const awake = Math.ceil((9.2 * (w1 - w0)) / 1000) + 5;
-  check(wakeups > 0 && wakeups <= awake,
-    `the program sleeps from blink to blink (${wakeups} sleeps in 10 s, at most ${awake})`);
+  check(wakeups <= awake,
+    `the program sleeps from blink to blink (${wakeups} sleeps in ${((w1 - w0) / 1000).toFixed(1)} s, at most ${awake})`);
 
   // The pointer follows the mouse over the canvas only, unless a button pressed there is held.
   const arrow = () => page.evaluate(() => {
@@ -322,8 +318,6 @@ try {
   const sitefiles = fs.readdirSync(site).map((f) => fs.statSync(path.join(site, f)).size);
   console.log(`figure: first picture ${firstpicture.toFixed(0)} ms after navigation on the first load, ` +
     `${loads.map((t) => t.toFixed(0)).join(', ')} ms on later loads`);
-  console.log(`figure: idle with the cursor blinking: ${(idleshare * 100).toFixed(2)}% of a core ` +
-    `(renderer task time ${(t1 - t0).toFixed(3)} s over ${((w1 - w0) / 1000).toFixed(1)} s)`);
   console.log(`figure: wasm ${bytes[0]} + JS ${bytes[1]} + page JS ${bytes[2]} = ${bytes[0] + bytes[1] + bytes[2]} bytes`);
   const sitebytes = sitefiles.reduce((a, b) => a + b, 0);
   console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all`);
