@@ -4,7 +4,7 @@
 // identifiers, kept clear of register names and the assemblers' own words.
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/formats.h"
 
 namespace {
 
@@ -92,14 +92,14 @@ std::vector<uint8_t> icontoasm(const iconpicture &icon, const std::string &name,
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-bool writenasm(const iconpicture &icon, const convertoptions &options, const std::string &name,
-               std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writenasm(const iconpicture &icon, const convertoptions &options,
+                           const std::string &name, std::vector<uint8_t> &out, std::string &) {
     out = icontoasm(icon, name, false, options);
     return true;
 }
 
-bool writegas(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writegas(const iconpicture &icon, const convertoptions &options,
+                          const std::string &name, std::vector<uint8_t> &out, std::string &) {
     out = icontoasm(icon, name, true, options);
     return true;
 }

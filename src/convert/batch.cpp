@@ -127,8 +127,7 @@ bool readinputicon(const std::string &input, const convertoptions &options,
 }
 
 bool writesinto(convertformat format) {
-    return format == FORMAT_C || format == FORMAT_H || format == FORMAT_NASM ||
-           format == FORMAT_GAS;
+    return formatinfo(format).carries & MASKINSIDE;
 }
 
 // Writes the icon read from input to output, up to the file written beside the old output;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "convert/colourmap.h"
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "platform/palette.h"
 
 namespace {
@@ -42,12 +42,12 @@ unsigned fieldvalue(uint32_t pixel, uint32_t mask) {
 
 }  // namespace
 
-bool isbmp(const uint8_t *data, size_t length) {
+bool formatproc::isbmp(const uint8_t *data, size_t length) {
     return length >= 26 && data[0] == 'B' && data[1] == 'M';
 }
 
-bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason) {
+bool formatproc::readbmp(const uint8_t *data, size_t length, const convertoptions &options,
+                         iconpicture &icon, std::string &note, std::string &reason) {
     if (!isbmp(data, length)) {
         reason = "not a BMP: it does not begin with BM and a header";
         return false;
@@ -169,8 +169,8 @@ bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, 
     return true;
 }
 
-bool writebmp(const iconpicture &icon, const convertoptions &, const std::string &,
-              std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writebmp(const iconpicture &icon, const convertoptions &, const std::string &,
+                          std::vector<uint8_t> &out, std::string &) {
     size_t rowbytes = ((static_cast<size_t>(icon.width) * 4 + 31) / 32) * 4;
     uint32_t offset = 14 + 40 + 4 * EGA_COLOURS;
     uint32_t size = offset + static_cast<uint32_t>(rowbytes * icon.height);

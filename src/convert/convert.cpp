@@ -1,12 +1,11 @@
 // The choice of formats and the conversions between the bytes of one input and the bytes of
 // one output. An icon file is taken only when the editor would open it: the layout's checks,
 // then the editor's size limit, with the editor's wording.
-#include "convert/convert.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "convert/formats.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
 
@@ -39,49 +38,19 @@ std::string hexbytes(const uint8_t *data, size_t length) {
 
 }  // namespace
 
-// Every format's reader and writer, each in its own file.
-bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool readtext(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-              std::string &note, std::string &reason);
-bool writetext(const iconpicture &icon, const convertoptions &options, const std::string &name,
-               std::vector<uint8_t> &out, std::string &reason);
-bool writecsource(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                  std::vector<uint8_t> &out, std::string &reason);
-bool writecheader(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                  std::vector<uint8_t> &out, std::string &reason);
-bool writenasm(const iconpicture &icon, const convertoptions &options, const std::string &name,
-               std::vector<uint8_t> &out, std::string &reason);
-bool writegas(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool isbmp(const uint8_t *data, size_t length);
-bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writebmp(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool ispcx(const uint8_t *data, size_t length);
-bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writepcx(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
-                  iconpicture &icon, std::string &note, std::string &reason);
-bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                   std::vector<uint8_t> &out, std::string &reason);
-
 const std::vector<formatrow> &formattable() {
+    using namespace formatproc;
+    // name, extensions, batch extension, kind; signature, reader, writer; what it carries.
     static const std::vector<formatrow> rows = {
-        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng},
-        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource},
-        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader},
-        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext},
-        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp},
-        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx},
-        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm},
-        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas},
-        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile},
+        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng, ALPHA},
+        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource, MASKINSIDE},
+        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader, MASKINSIDE},
+        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext, 0},
+        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp, ALPHA},
+        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx, 0},
+        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm, MASKINSIDE},
+        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, MASKINSIDE},
+        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, 0},
     };
     return rows;
 }

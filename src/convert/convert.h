@@ -75,6 +75,14 @@ struct formatrow {
     // The bytes of the icon; name is the output's (identifiers are made from it).
     bool (*write)(const iconpicture &icon, const convertoptions &options, const std::string &name,
                   std::vector<uint8_t> &out, std::string &reason);
+    unsigned carries;  // what it can carry, as formatcarries bits
+};
+
+// What a format can carry besides the pixels of one icon.
+enum formatcarries : unsigned {
+    ALPHA = 1,       // see-through pixels, read as such (a mask comes from them)
+    MASKINSIDE = 2,  // a sprite's mask beside the picture in the same file
+    SEVERAL = 4,     // several icons in one file
 };
 
 // Every format, the icon file (anything not otherwise named) last.

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/formats.h"
 
 namespace {
 
@@ -258,14 +258,14 @@ std::vector<uint8_t> icontoc(const iconpicture &icon, const std::string &name, b
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-bool writecsource(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                  std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writecsource(const iconpicture &icon, const convertoptions &options,
+                              const std::string &name, std::vector<uint8_t> &out, std::string &) {
     out = icontoc(icon, name, false, options);
     return true;
 }
 
-bool writecheader(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                  std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writecheader(const iconpicture &icon, const convertoptions &options,
+                              const std::string &name, std::vector<uint8_t> &out, std::string &) {
     out = icontoc(icon, name, true, options);
     return true;
 }

@@ -1,10 +1,10 @@
 // The icon file itself as a format: taken only when the editor would open it (the layout's
 // checks, then the editor's size limit, with the editor's wording), and written byte for byte.
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "image/foreignicon.h"
 
-bool readiconfile(const uint8_t *data, size_t length, const convertoptions &, iconpicture &icon,
-                  std::string &note, std::string &reason) {
+bool formatproc::readiconfile(const uint8_t *data, size_t length, const convertoptions &,
+                              iconpicture &icon, std::string &note, std::string &reason) {
     if (!decodeicon(data, length, icon, reason)) {
         reason = "not a PNG, and not a valid icon file: " + reason;
         return false;
@@ -15,8 +15,8 @@ bool readiconfile(const uint8_t *data, size_t length, const convertoptions &, ic
     return reason.empty();
 }
 
-bool writeiconfile(const iconpicture &icon, const convertoptions &, const std::string &,
-                   std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writeiconfile(const iconpicture &icon, const convertoptions &, const std::string &,
+                               std::vector<uint8_t> &out, std::string &) {
     out = encodeicon(icon);
     return true;
 }

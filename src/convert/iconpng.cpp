@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "convert/colourmap.h"
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
 
@@ -280,8 +280,8 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     return true;
 }
 
-bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason) {
+bool formatproc::readpng(const uint8_t *data, size_t length, const convertoptions &options,
+                         iconpicture &icon, std::string &note, std::string &reason) {
     long changed = 0;
     int enlarged = 0;
     bool ok = pngtoicon(data, length, options.nearest, options.background, options.scale, icon,
@@ -309,7 +309,7 @@ bool readpng(const uint8_t *data, size_t length, const convertoptions &options, 
     return true;
 }
 
-bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &,
-              std::vector<uint8_t> &out, std::string &reason) {
+bool formatproc::writepng(const iconpicture &icon, const convertoptions &options,
+                          const std::string &, std::vector<uint8_t> &out, std::string &reason) {
     return icontopng(icon, options.scale, options.aspect, out, reason, options.clear);
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "convert/colourmap.h"
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "platform/palette.h"
 
 namespace {
@@ -37,14 +37,14 @@ void encoderuns(const uint8_t *bytes, size_t n, std::vector<uint8_t> &out) {
 
 }  // namespace
 
-bool ispcx(const uint8_t *data, size_t length) {
+bool formatproc::ispcx(const uint8_t *data, size_t length) {
     return length >= PCX_HEADER && data[0] == 0x0A && data[1] <= 5 && data[1] != 1 &&
            data[2] == 1 && (data[3] == 1 || data[3] == 2 || data[3] == 4 || data[3] == 8) &&
            data[64] == 0;
 }
 
-bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason) {
+bool formatproc::readpcx(const uint8_t *data, size_t length, const convertoptions &options,
+                         iconpicture &icon, std::string &note, std::string &reason) {
     if (!ispcx(data, length)) {
         reason =
             "not a PCX that can be read: its header is not one of version 0 to 5, run-length "
@@ -152,8 +152,8 @@ bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, 
     return true;
 }
 
-bool writepcx(const iconpicture &icon, const convertoptions &, const std::string &,
-              std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writepcx(const iconpicture &icon, const convertoptions &, const std::string &,
+                          std::vector<uint8_t> &out, std::string &) {
     size_t linebytes = (static_cast<size_t>(icon.width) + 15) / 16 * 2;
     out.assign(PCX_HEADER, 0);
     out[0] = 0x0A, out[1] = 5, out[2] = 1, out[3] = 1;
