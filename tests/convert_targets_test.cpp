@@ -203,7 +203,7 @@ TEST(converttargets, everyLayoutAndTypeCompilesAndAssemblesToItsBytes) {
             EXPECT_EQ(readbytes(dir.file("nasm.bin")), assembled);
             ASSERT_EQ(shell(dir.path,
                             "as --fatal-warnings -o gas.o sprite.s && objcopy -O binary -j "
-                            ".text gas.o gas.bin"),
+                            ".rodata gas.o gas.bin"),
                       0);
             EXPECT_EQ(readbytes(dir.file("gas.bin")), assembled);
         }

@@ -151,6 +151,8 @@ convertresult startwrite(const std::string &input, iconpicture &icon,
     } else if (clear) {
         fileoptions.clear = clear;
     }
+    if (options.shifts && !writesinto(to))
+        return failed(shown(input), "cannot convert: --shifts writes C and assembler data only");
     std::string cname = tostdout ? (input == STANDARD_STREAM ? "icon" : input) : output;
     bool header = !tostdout && to == FORMAT_C && formatofname(output) == FORMAT_H;
     if (!writeicon(to, icon, fileoptions, cname, header, out, reason))
@@ -175,30 +177,52 @@ convertresult startwrite(const std::string &input, iconpicture &icon,
     return convertresult{true, ""};
 }
 
+// Reads an input's icon and, when the options ask for see-through pixels (a mask, a
+// transparent colour or a mask read in), which they are; masked says whether they were asked
+// for. A mask asked for with nothing see-through is said in note.
+bool readsprite(const std::string &input, const convertoptions &options, iconpicture &icon,
+                std::vector<uint8_t> &clear, bool &masked, std::string &note, std::string &reason) {
+    std::vector<uint8_t> data;
+    std::string masknote;
+    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
+    iconpicture maskin;
+    if (!readinputicon(input, options, data, from, icon, note, reason)) {
+        reason = shown(input) + ": " + reason;
+        return false;
+    }
+    masked = options.mask || options.transparent >= 0 || !options.maskfile.empty();
+    if (!masked) return true;
+    convertoptions readoptions = options;
+    std::vector<uint8_t> maskdata;
+    if (!options.maskfile.empty()) {
+        if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
+                           reason)) {
+            reason = options.maskfile + ": " + reason;
+            return false;
+        }
+        readoptions.maskin = &maskin;
+    }
+    if (!seethrough(from, data.data(), data.size(), readoptions, icon, clear, reason)) {
+        reason = shown(input) + ": " + reason;
+        return false;
+    }
+    if (options.mask && std::find(clear.begin(), clear.end(), 1) == clear.end())
+        note += std::string(note.empty() ? "" : "; ") +
+                "--mask: no pixel is see-through (no alpha, --transparent colour or --mask-in), "
+                "so the mask is all opaque";
+    return true;
+}
+
 // Converts input to output as startwrite does.
 convertresult startconvert(const std::string &input, const std::string &output,
                            const convertoptions &options, pendingfile &pending,
                            pendingfile *maskpending = nullptr) {
-    std::vector<uint8_t> data;
-    std::string reason, note, masknote;
-    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
-    iconpicture icon, maskin;
-    if (!readinputicon(input, options, data, from, icon, note, reason))
-        return failed(shown(input), reason);
+    std::string reason, note;
+    iconpicture icon;
     std::vector<uint8_t> clear;
-    bool masked = options.mask || options.transparent >= 0 || !options.maskfile.empty();
-    if (masked) {
-        convertoptions readoptions = options;
-        std::vector<uint8_t> maskdata;
-        if (!options.maskfile.empty()) {
-            if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
-                               reason))
-                return failed(options.maskfile, reason);
-            readoptions.maskin = &maskin;
-        }
-        if (!seethrough(from, data.data(), data.size(), readoptions, icon, clear, reason))
-            return failed(shown(input), reason);
-    }
+    bool masked = false;
+    if (!readsprite(input, options, icon, clear, masked, note, reason))
+        return convertresult{false, "pixomat-convert: " + reason + "\n"};
     convertresult result =
         startwrite(input, icon, masked ? &clear : nullptr, output, options, pending, maskpending);
     if (!result.ok) return result;
@@ -657,4 +681,98 @@ int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
         return 1;
     }
     return finishall(outputs, pending, results);
+}
+
+int convertset(const std::vector<std::string> &inputs, const std::string &output,
+               const convertoptions &options) {
+    convertformat to = options.to != FORMAT_NONE ? options.to : formatofname(output);
+    if (to == FORMAT_C && formatofname(output) == FORMAT_H) to = FORMAT_H;
+    const formatrow &row = formatinfo(to);
+    if (options.shifts && !(row.carries & MASKINSIDE)) {
+        std::fprintf(stderr, "pixomat-convert: %s: --shifts writes C and assembler data only\n",
+                     output.c_str());
+        return 1;
+    }
+    // Folders give their files in natural order.
+    std::vector<std::string> files;
+    std::string messages;
+    bool bad = false;
+    for (const std::string &input : inputs) {
+        struct stat st;
+        if (input == STANDARD_STREAM || stat(input.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            files.push_back(input);
+            continue;
+        }
+        std::vector<std::string> names;
+        std::string reason;
+        if (!folderfiles(input, names, reason)) {
+            messages += "pixomat-convert: " + input + ": cannot read the folder: " + reason + "\n";
+            bad = true;
+            continue;
+        }
+        if (names.empty()) {
+            messages += "pixomat-convert: " + input + ": no files in the folder\n";
+            bad = true;
+        }
+        std::string prefix = input.back() == '/' ? input : input + "/";
+        for (const std::string &name : names) files.push_back(prefix + name);
+    }
+    if (files.size() > SET_LIMIT) {
+        std::fprintf(stderr,
+                     "pixomat-convert: %s: %zu icons given, more than the %zu one file takes\n",
+                     output.c_str(), files.size(), SET_LIMIT);
+        return 1;
+    }
+    std::vector<seticon> icons(files.size());
+    bool wantmask = options.mask;
+    for (size_t k = 0; k < files.size(); ++k) {
+        std::string note, reason;
+        bool masked = false;
+        seticon &one = icons[k];
+        if (!readsprite(files[k], options, one.icon, one.clear, masked, note, reason)) {
+            messages += "pixomat-convert: " + reason + "\n";
+            bad = true;
+            continue;
+        }
+        if (!note.empty()) messages += "pixomat-convert: " + shown(files[k]) + ": " + note + "\n";
+        if (wantmask) {
+            one.mask = spritemask(one.icon, one.clear);
+            one.masked = true;
+        }
+    }
+    std::vector<std::string> renamed;
+    bool assembler = to == FORMAT_NASM || to == FORMAT_GAS;
+    std::vector<std::string> ids = setidentifiers(
+        files, assembler ? asmidentifier(output) : cidentifier(output), assembler, renamed);
+    for (size_t k = 0; k < files.size(); ++k) {
+        icons[k].id = ids[k];
+        if (!renamed[k].empty() && row.format != FORMAT_GIF && row.format != FORMAT_WINICO &&
+            row.format != FORMAT_WINCUR)
+            messages += "pixomat-convert: " + shown(files[k]) + ": its name " + renamed[k] +
+                        " is taken, written as " + ids[k] + "\n";
+    }
+    std::fputs(messages.c_str(), stderr);
+    if (bad || files.empty()) {
+        std::fprintf(stderr, "pixomat-convert: %s: not written\n", output.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> out;
+    std::string reason;
+    if (!row.several(icons, options, output, out, reason)) {
+        std::fprintf(stderr, "pixomat-convert: %s: cannot convert: %s\n", output.c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    std::vector<pendingfile> pending(1);
+    std::vector<convertresult> results{convertresult{true, ""}};
+    if (output != STANDARD_STREAM && !options.force && exists(output))
+        results[0] = failed(output, "exists already (--force replaces it)");
+    else if (!writeoutput(output, out, pending[0], reason))
+        results[0] = failed(output, "cannot write: " + reason);
+    if (results[0].ok) {
+        finishconvert(output, pending[0], results[0]);
+        syncoutputs({output}, pending, results);
+    }
+    std::fputs(results[0].messages.c_str(), stderr);
+    return results[0].ok ? 0 : 1;
 }

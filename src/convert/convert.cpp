@@ -42,15 +42,20 @@ const std::vector<formatrow> &formattable() {
     using namespace formatproc;
     // name, extensions, batch extension, kind; signature, reader, writer; what it carries.
     static const std::vector<formatrow> rows = {
-        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng, ALPHA},
-        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource, MASKINSIDE},
-        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader, MASKINSIDE},
-        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext, 0},
-        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp, ALPHA},
-        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx, 0},
-        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm, MASKINSIDE},
-        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, MASKINSIDE},
-        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, 0},
+        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng, ALPHA, nullptr},
+        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource, MASKINSIDE,
+         writecsourceset},
+        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader, MASKINSIDE,
+         writecheaderset},
+        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext, 0, nullptr},
+        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp, ALPHA, nullptr},
+        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx, 0, nullptr},
+        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm, MASKINSIDE,
+         writenasmset},
+        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, MASKINSIDE,
+         writegasset},
+        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, 0,
+         nullptr},
     };
     return rows;
 }

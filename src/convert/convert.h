@@ -21,7 +21,11 @@ enum convertformat {
     FORMAT_NASM,
     FORMAT_GAS,
     FORMAT_BMP,
-    FORMAT_PCX
+    FORMAT_PCX,
+    FORMAT_GIF,
+    FORMAT_XPM,
+    FORMAT_WINICO,
+    FORMAT_WINCUR
 };
 
 // How C and assembler output lay out the pixels: the icon file's own bytes, one byte a pixel,
@@ -49,6 +53,22 @@ struct convertoptions {
     const iconpicture *maskin = nullptr;
     const iconpicture *maskpicture = nullptr;
     const std::vector<uint8_t> *clear = nullptr;
+    bool includeonly = false;        // assembler without a section or exported labels
+    int shifts = 0;                  // C and assembler: pre-shifted copies of each icon (2, 4 or 8)
+    int delay = 100;                 // GIF: milliseconds a frame
+    int loop = 0;                    // GIF: times the animation plays, 0 for ever
+    int hotspotx = 0, hotspoty = 0;  // a Windows cursor's hot spot
+};
+
+// One icon of several written into one file (a set, a GIF's frames, a Windows icon's images):
+// the icon, the name it is known by in C and assembler output, and its mask (15 where the
+// background shows through) when masked.
+struct seticon {
+    std::string id;
+    iconpicture icon;
+    iconpicture mask;
+    bool masked = false;
+    std::vector<uint8_t> clear;  // its see-through pixels (1), or empty when none is
 };
 
 constexpr int SCALE_MAX = 16;
@@ -76,13 +96,15 @@ struct formatrow {
     bool (*write)(const iconpicture &icon, const convertoptions &options, const std::string &name,
                   std::vector<uint8_t> &out, std::string &reason);
     unsigned carries;  // what it can carry, as formatcarries bits
+    // The bytes of several icons in one file; null for a format that holds one.
+    bool (*several)(const std::vector<seticon> &icons, const convertoptions &options,
+                    const std::string &name, std::vector<uint8_t> &out, std::string &reason);
 };
 
 // What a format can carry besides the pixels of one icon.
 enum formatcarries : unsigned {
     ALPHA = 1,       // see-through pixels, read as such (a mask comes from them)
     MASKINSIDE = 2,  // a sprite's mask beside the picture in the same file
-    SEVERAL = 4,     // several icons in one file
 };
 
 // Every format, the icon file (anything not otherwise named) last.
@@ -183,6 +205,34 @@ std::vector<uint8_t> layoutbytes(const iconpicture &icon, datalayout layout);
 // Icon as assembler data for NASM (gas false) or GNU as (gas true).
 std::vector<uint8_t> icontoasm(const iconpicture &icon, const std::string &name, bool gas,
                                const convertoptions &options = {});
+// An assembler label made from the name of a file: its C identifier, prefixed with icon_ when
+// it would be a register's name or one of the assemblers' own words.
+std::string asmidentifier(const std::string &name);
+
+// A set of icons as one C file (a header when header) or one assembler file: each icon's data
+// under its own identifier, as a single icon's, then a table named after the file, an entry
+// an icon {name, width, height, data, and mask when masked}, and its count NAME_count.
+std::vector<uint8_t> settoc(const std::vector<seticon> &icons, const std::string &name, bool header,
+                            const convertoptions &options);
+std::vector<uint8_t> settoasm(const std::vector<seticon> &icons, const std::string &name, bool gas,
+                              const convertoptions &options);
+// The names C and assembler output derive from an icon's identifier besides the identifier
+// itself (ID_width, ID_mask and so on), which no other icon of a set may take.
+std::vector<std::string> setnames(const std::string &id);
+// The identifiers of a set's icons, from their file names in order (assembler labels when
+// assembler), clear of one another, of the names derived from them and of the table's (set):
+// a name taken already gets the first free _2, _3, ... after it; renamed holds, for each, the
+// identifier it would have had when it was changed, else "".
+std::vector<std::string> setidentifiers(const std::vector<std::string> &names,
+                                        const std::string &set, bool assembler,
+                                        std::vector<std::string> &renamed);
+
+// The pre-shifted copies of an icon, for drawing at any x on planar hardware: copy k is the
+// icon moved right by k * 8 / count pixels on a picture one plane byte a row wider than the
+// icon's (8 * (planebytes(width) + 1) pixels), 0 elsewhere; each copy's mask is 15 where the
+// background shows through (the icon's see-through pixels, clear, and the added room).
+void shiftedcopies(const iconpicture &icon, const std::vector<uint8_t> &clear, int count,
+                   std::vector<iconpicture> &copies, std::vector<iconpicture> &masks);
 
 // What --info prints about one input, and whether it is a valid icon.
 bool describefile(const std::string &name, const uint8_t *data, size_t length,

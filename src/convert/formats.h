@@ -27,11 +27,19 @@ bool writecsource(const iconpicture &icon, const convertoptions &options, const 
                   std::vector<uint8_t> &out, std::string &reason);
 bool writecheader(const iconpicture &icon, const convertoptions &options, const std::string &name,
                   std::vector<uint8_t> &out, std::string &reason);
+bool writecsourceset(const std::vector<seticon> &icons, const convertoptions &options,
+                     const std::string &name, std::vector<uint8_t> &out, std::string &reason);
+bool writecheaderset(const std::vector<seticon> &icons, const convertoptions &options,
+                     const std::string &name, std::vector<uint8_t> &out, std::string &reason);
 // NASM and GNU as (asmsource.cpp).
 bool writenasm(const iconpicture &icon, const convertoptions &options, const std::string &name,
                std::vector<uint8_t> &out, std::string &reason);
 bool writegas(const iconpicture &icon, const convertoptions &options, const std::string &name,
               std::vector<uint8_t> &out, std::string &reason);
+bool writenasmset(const std::vector<seticon> &icons, const convertoptions &options,
+                  const std::string &name, std::vector<uint8_t> &out, std::string &reason);
+bool writegasset(const std::vector<seticon> &icons, const convertoptions &options,
+                 const std::string &name, std::vector<uint8_t> &out, std::string &reason);
 // BMP (bmpform.cpp).
 bool isbmp(const uint8_t *data, size_t length);
 bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
