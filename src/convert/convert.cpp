@@ -54,6 +54,14 @@ const std::vector<formatrow> &formattable() {
          writenasmset},
         {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, MASKINSIDE,
          writegasset},
+#if PIXOMAT_GIF
+        {FORMAT_GIF, "gif", ".gif", "gif", "GIF", nullptr, nullptr, writegif, 0, writegifset},
+#endif
+        {FORMAT_XPM, "xpm", ".xpm", "xpm", "XPM", isxpm, readxpm, writexpm, ALPHA, nullptr},
+        {FORMAT_WINICO, "winico", "", "ico", "Windows icon", nullptr, nullptr, writewinico, 0,
+         writewinicoset},
+        {FORMAT_WINCUR, "wincur", ".cur", "cur", "Windows cursor", nullptr, nullptr, writewincur, 0,
+         writewincurset},
         {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, 0,
          nullptr},
     };
@@ -101,6 +109,19 @@ convertformat formatofname(const std::string &name) {
     for (const formatrow &row : formattable())
         if (hasextension(row, name)) return row.format;
     return FORMAT_ICON;
+}
+
+std::string unwrittenextension(const std::string &name) {
+    // Picture formats of other programs, which an output's name must not seem to promise.
+    static const char *const pictures[] = {
+        ".jpg",  ".jpeg", ".jpe", ".jfif", ".webp", ".tga",  ".tif", ".tiff", ".gif", ".xpm",
+        ".xbm",  ".ppm",  ".pgm", ".pbm",  ".pnm",  ".pam",  ".psd", ".xcf",  ".svg", ".avif",
+        ".heic", ".heif", ".jxl", ".jp2",  ".qoi",  ".exr",  ".hdr", ".dds",  ".lbm", ".iff",
+        ".ilbm", ".cur",  ".ani", ".emf",  ".wmf",  ".apng", ".mng", ".ras",  ".sgi", ".dib"};
+    if (formatofname(name) != FORMAT_ICON) return "";
+    for (const char *ending : pictures)
+        if (endswith(name, ending)) return ending;
+    return "";
 }
 
 convertformat formatofinput(const std::string &name, const uint8_t *data, size_t length) {

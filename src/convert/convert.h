@@ -118,6 +118,10 @@ std::string formatnames(bool readable);
 
 // The format a name asks for: by its extension, anything else an icon file.
 convertformat formatofname(const std::string &name);
+// The extension of a name that asks for another program's picture format, none written here
+// (.jpg, .webp, .tif, ...), or "" for a name that does not: an output under it would be an
+// icon file that only seems to be such a picture.
+std::string unwrittenextension(const std::string &name);
 // The format the bytes hold: by a signature, then by the name for a format that has none
 // (the text form), else an icon file.
 convertformat formatofinput(const std::string &name, const uint8_t *data, size_t length);

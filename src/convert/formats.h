@@ -52,6 +52,26 @@ bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, 
              std::string &note, std::string &reason);
 bool writepcx(const iconpicture &icon, const convertoptions &options, const std::string &name,
               std::vector<uint8_t> &out, std::string &reason);
+// GIF, still or animated (gifform.cpp), where the converter is built with giflib.
+bool writegif(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+bool writegifset(const std::vector<seticon> &icons, const convertoptions &options,
+                 const std::string &name, std::vector<uint8_t> &out, std::string &reason);
+// XPM (xpmform.cpp).
+bool isxpm(const uint8_t *data, size_t length);
+bool readxpm(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
+             std::string &note, std::string &reason);
+bool writexpm(const iconpicture &icon, const convertoptions &options, const std::string &name,
+              std::vector<uint8_t> &out, std::string &reason);
+// Windows icons and cursors (winicon.cpp).
+bool writewinico(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                 std::vector<uint8_t> &out, std::string &reason);
+bool writewinicoset(const std::vector<seticon> &icons, const convertoptions &options,
+                    const std::string &name, std::vector<uint8_t> &out, std::string &reason);
+bool writewincur(const iconpicture &icon, const convertoptions &options, const std::string &name,
+                 std::vector<uint8_t> &out, std::string &reason);
+bool writewincurset(const std::vector<seticon> &icons, const convertoptions &options,
+                    const std::string &name, std::vector<uint8_t> &out, std::string &reason);
 // The icon file (iconform.cpp).
 bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
                   iconpicture &icon, std::string &note, std::string &reason);

@@ -12,6 +12,7 @@ bool formatproc::readiconfile(const uint8_t *data, size_t length, const converto
     reason = sizefault(icon.width, icon.height);
     // Read all the same, as the editor opens it, but never without a word.
     note = foreigniconwarning(data, length);
+    if (!note.empty()) note += " (this program writes Windows icons with --to winico)";
     return reason.empty();
 }
 

@@ -255,9 +255,21 @@ int readcommandline(int argc, char **argv, commandline &line) {
     return -1;
 }
 
+// A usage error for an output named as a picture format not written, unless --to names the
+// format; else "".
+std::string unwritten(const commandline &line, const std::string &output) {
+    std::string ending = unwrittenextension(output);
+    if (line.options.to != FORMAT_NONE || ending.empty()) return "";
+    return output + ": " + ending + " is not a format written here; the formats are " +
+           formatnames(false) + " (--to FORMAT writes one under any name)";
+}
+
 // Runs what the command line asks for; the exit status.
 int run(const commandline &line) {
     const std::vector<std::string> &files = line.files;
+    if (!files.empty() && !line.batch && !line.info)
+        if (std::string problem = unwritten(line, files.back()); !problem.empty())
+            return usage(problem);
     if (!line.palette.empty()) {
         if (!files.empty() || line.batch || line.info)
             return usage("--palette FILE writes the palette alone, without other files");
