@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -581,8 +582,6 @@ TEST(convert, wrongCommandLinesEndWithStatusTwoBeforeAnyFile) {
         {{"A.ICO", "a.png", "--scale"}, "--scale needs a value"},
         {{"A.ICO", "a.png", "--aspect", "16:9"}, "--aspect takes 4:3 or 1:1, not 16:9"},
         {{"A.ICO", "a.png", "--background", "16"}, "--background takes a colour 0 to 15, not 16"},
-        {{"A.ICO", "a.png", "--to", "jpeg"}, "--to takes " + formatnames(false) + ", not jpeg"},
-        {{"A.ICO", "a.png", "--from", "c"}, "--from takes " + formatnames(true) + ", not c"},
         {{"A.ICO", "a.png", "--colour"}, "unknown option --colour"},
         {{"A.ICO", "-"}, "standard output needs --to FORMAT"},
         {{"-o", "out", "A.ICO"}, "a batch into a folder needs --to FORMAT"},
@@ -609,6 +608,61 @@ TEST(convert, wrongCommandLinesEndWithStatusTwoBeforeAnyFile) {
     for (const char *option : {"--to", "--from", "-o DIR", "-j N", "--force", "--scale N",
                                "--aspect 4:3", "--nearest", "--background N", "--info"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// The formats --to and --from take are the table's, which differs where a library is missing
+// (the page's converter has no GIF).
+TEST(convert, formatChoicesAreTheFormatTablesAndOtherPictureNamesAreRefused) {
+    tempdir dir;
+    writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"A.ICO", "a.png", "--to", "jpeg"}, "--to takes " + formatnames(false) + ", not jpeg"},
+        {{"A.ICO", "a.png", "--from", "c"}, "--from takes " + formatnames(true) + ", not c"},
+        {{"A.ICO", "y.jpg"},
+         "y.jpg: .jpg is not a format written here; the formats are " + formatnames(false) +
+             " (--to FORMAT writes one under any name)"},
+    };
+    for (const auto &c : cases) {
+        runresult r = runconvert(dir.path, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "pixomat-convert: " + c.problem + "\nTry 'pixomat-convert --help'.\n");
+        EXPECT_FALSE(fileexists(dir.file("a.png")));
+    }
+}
+
+TEST(convert, otherProgramsPictureNamesAreRefusedAndAnIconFileStaysUnderAnyOtherName) {
+    tempdir dir;
+    writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));
+    for (const char *name : {"y.jpg", "y.JPEG", "y.webp", "y.tga", "y.tif", "y.tiff", "y.psd"}) {
+        runresult r = runconvert(dir.path, {"A.ICO", name});
+        EXPECT_EQ(r.status, 2) << name;
+        std::string ending = std::string(name).substr(1);
+        for (char &ch : ending)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(r.err.rfind(std::string("pixomat-convert: ") + name + ": " + ending +
+                                  " is not a format written here; the formats are png, ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_FALSE(fileexists(dir.file(name))) << name;
+    }
+    // Asked for by name, an icon file goes under any name; other names stay icon files.
+    for (const char *name : {"y.jpg", "icon.dat", "NOEXT"}) {
+        std::vector<std::string> args = {"A.ICO", name};
+        if (std::string(name) == "y.jpg") args.insert(args.begin(), {"--to", "icon"});
+        ASSERT_EQ(runconvert(dir.path, args).status, 0) << name;
+        EXPECT_EQ(readbytes(dir.file(name)), iconfilebytes(3, 2, pattern)) << name;
+    }
+    // A mask with nothing see-through is still written, with a word.
+    runresult r = runconvert(dir.path, {"--mask", "A.ICO", "a.bmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "pixomat-convert: A.ICO: --mask: no pixel is see-through (no alpha, "
+              "--transparent colour or --mask-in), so the mask is all opaque\n");
+    EXPECT_TRUE(fileexists(dir.file("a-mask.bmp")));
 }
 
 // ---- standard streams, --to, --info ----

@@ -88,16 +88,30 @@ struct asmwriter {
             text += "\t.pushsection .rodata\n";
             return;
         }
-        text += "%ifnmacro pixomat_global\n%macro pixomat_global 2\n";
         const char *elf[] = {"elf32", "elf64", "elfx32"};
         for (int k = 0; k < 3; ++k)
             text += std::string(k == 0 ? "%ifidn" : "%elifidn") + " __OUTPUT_FORMAT__, " + elf[k] +
-                    "\n\tglobal %1:data %2\n";
-        text += "%else\n\tglobal %1\n%endif\n%endmacro\n%endif\n\t[section .rodata]\n";
+                    "\n%define pixomat_elf\n";
+        text +=
+            "%endif\n%ifnmacro pixomat_global\n%macro pixomat_global 2\n%ifdef pixomat_elf\n"
+            "\tglobal %1:data %2\n%else\n\tglobal %1\n%endif\n%endmacro\n%endif\n"
+            "\t[section .rodata]\n";
     }
+    // The addresses of a set's table: relocated when the program is loaded, so in ELF's
+    // section for data made read-only after that, else among the data.
+    void addresses() {
+        if (!linkable) return;
+        text += gas ? "\t.section .data.rel.ro, \"aw\"\n"
+                    : "%ifdef pixomat_elf\n\t[section .data.rel.ro progbits alloc write noexec "
+                      "align=8]\n%else\n\t[section .data]\n%endif\n";
+    }
+    // The end: an ELF object says that it needs no executable stack; the including file's
+    // section is taken up again.
     void end() {
         if (!linkable) return;
-        text += gas ? "\t.popsection\n" : "\t__SECT__\n";
+        text += gas ? "\t.section .note.GNU-stack, \"\", @progbits\n\t.popsection\n"
+                    : "%ifdef pixomat_elf\n\t[section .note.GNU-stack noalloc noexec nowrite "
+                      "progbits]\n%endif\n\t__SECT__\n";
     }
     void label(const std::string &name, size_t size) {
         if (linkable) {
@@ -199,13 +213,15 @@ std::vector<uint8_t> settoasm(const std::vector<seticon> &icons, const std::stri
         a.text += one.id + "_name:\n";
         a.text += (gas ? "\t.asciz \"" : "\tdb \"") + one.id + (gas ? "\"\n" : "\", 0\n");
     }
-    a.number(set + "_count", icons.size());
+    a.label(set + "_count", 4);
+    a.text += (gas ? "\t.4byte " : "\tdd ") + std::to_string(icons.size()) + "\n";
     // Addresses as wide as the target's: .dc.a in GNU as, dq or dd by NASM's bits.
     std::string address = gas ? "\t.dc.a " : "\tpixomat_address ";
     if (!gas)
         a.text +=
             "%ifnmacro pixomat_address\n%macro pixomat_address 1\n%if __BITS__ == 64\n"
             "\tdq %1\n%else\n\tdd %1\n%endif\n%endmacro\n%endif\n";
+    a.addresses();
     a.text += gas ? "\t.balign 8\n" : "\talign 8, db 0\n";
     if (a.linkable)
         a.text += gas ? "\t.globl " + set + "\n\t.type " + set + ", @object\n"

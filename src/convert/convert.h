@@ -233,7 +233,8 @@ std::vector<std::string> setidentifiers(const std::vector<std::string> &names,
 
 // The pre-shifted copies of an icon, for drawing at any x on planar hardware: copy k is the
 // icon moved right by k * 8 / count pixels on a picture one plane byte a row wider than the
-// icon's (8 * (planebytes(width) + 1) pixels), 0 elsewhere; each copy's mask is 15 where the
+// icon's (8 * (planebytes(width) + 1) pixels), 0 elsewhere and at its see-through pixels;
+// each copy's mask is 15 where the
 // background shows through (the icon's see-through pixels, clear, and the added room).
 void shiftedcopies(const iconpicture &icon, const std::vector<uint8_t> &clear, int count,
                    std::vector<iconpicture> &copies, std::vector<iconpicture> &masks);

@@ -2,6 +2,7 @@
 // the largest icon with the icon at its top left, the room around it the transparent colour
 // or else colour 0; a delay for each frame, a loop count for an animation, and the transparent
 // colour (--transparent, and any see-through pixel) as the frames' transparent index.
+// --loop N plays the animation N times.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -39,10 +40,12 @@ bool formatproc::writegifset(const std::vector<seticon> &icons, const convertopt
     bool ok = map != nullptr;
     EGifSetGifVersion(gif, true);
     ok = ok && EGifPutScreenDesc(gif, width, height, 4, 0, map) == GIF_OK;
-    if (ok && icons.size() > 1) {
-        // The application extension browsers and viewers read the loop count from.
-        GifByteType loop[3] = {1, static_cast<GifByteType>(options.loop & 255),
-                               static_cast<GifByteType>(options.loop >> 8)};
+    if (ok && icons.size() > 1 && options.loop != 1) {
+        // The application extension browsers and viewers read the loop count from: the times
+        // the animation repeats after it first plays, 0 for ever; without it, it plays once.
+        int repeats = options.loop == 0 ? 0 : options.loop - 1;
+        GifByteType loop[3] = {1, static_cast<GifByteType>(repeats & 255),
+                               static_cast<GifByteType>(repeats >> 8)};
         ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
              EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
              EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&

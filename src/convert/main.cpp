@@ -179,8 +179,8 @@ std::string optionvalue(const std::string &option, const std::string &value, com
         if (!number(value, 0, 655350, options.delay))
             return "--delay takes 0 to 655350 milliseconds, not " + value;
     } else if (option == "--loop") {
-        if (!number(value, 0, 65535, options.loop))
-            return "--loop takes 0 (for ever) to 65535 times, not " + value;
+        if (!number(value, 0, 65536, options.loop))
+            return "--loop takes 0 (for ever) to 65536 times, not " + value;
     } else if (option == "--hotspot") {
         size_t comma = value.find(',');
         if (comma == std::string::npos ||

@@ -21,8 +21,9 @@ void shiftedcopies(const iconpicture &icon, const std::vector<uint8_t> &clear, i
             for (int x = 0; x < icon.width; ++x) {
                 size_t from = static_cast<size_t>(y) * icon.width + x;
                 size_t to = static_cast<size_t>(y) * width + x + shift;
-                copy.pixels[to] = icon.pixels[from];
-                m.pixels[to] = from < clear.size() && clear[from] ? 15 : 0;
+                bool see = from < clear.size() && clear[from];
+                copy.pixels[to] = see ? 0 : icon.pixels[from];
+                m.pixels[to] = see ? 15 : 0;
             }
     }
 }
