@@ -633,6 +633,49 @@ TEST(convert, formatChoicesAreTheFormatTablesAndOtherPictureNamesAreRefused) {
     }
 }
 
+// A BMP header (40 bytes, 4 bits a pixel) or a PCX header of the given sizes, and no pixels.
+std::vector<uint8_t> bmpheader(int32_t width, int32_t height) {
+    std::vector<uint8_t> b(54, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(10, 54 + 64), put(14, 40), put(18, static_cast<uint32_t>(width));
+    put(22, static_cast<uint32_t>(height)), b[26] = 1, b[28] = 4;
+    return b;
+}
+
+std::vector<uint8_t> pcxheader(unsigned xmin, unsigned ymin, unsigned xmax, unsigned ymax) {
+    std::vector<uint8_t> b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 1;
+    unsigned v[] = {xmin, ymin, xmax, ymax};
+    for (int k = 0; k < 4; ++k) b[4 + 2 * k] = v[k] & 255, b[5 + 2 * k] = v[k] >> 8 & 255;
+    b[65] = 4, b[66] = 2;
+    return b;
+}
+
+TEST(convert, sizesTooLargeAreToldAsTheFileGivesThem) {
+    tempdir dir;
+    const char *limit = ": Size too large. Width <= 192, Height <= 174.";
+    const struct {
+        std::vector<uint8_t> file;
+        std::string size;
+    } cases[] = {
+        {bmpheader(2147483647, 1), "2147483647 x 1"},
+        {bmpheader(8, INT32_MIN), "8 x 2147483648"},  // top down, as a negative height says
+        {bmpheader(193, -174), "193 x 174"},
+        {pcxheader(0, 0, 65535, 0), "65536 x 1"},
+        {pcxheader(10, 0, 210, 65534), "201 x 65535"},
+    };
+    for (const auto &c : cases) {
+        writebytes(dir.file("big.pic"), c.file);
+        runresult r = runconvert(dir.path, {"big.pic", "BIG.ICO"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "pixomat-convert: big.pic: the picture is " + c.size + limit + "\n");
+        EXPECT_FALSE(fileexists(dir.file("BIG.ICO")));
+    }
+}
+
 TEST(convert, otherProgramsPictureNamesAreRefusedAndAnIconFileStaysUnderAnyOtherName) {
     tempdir dir;
     writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));

@@ -75,8 +75,7 @@ bool formatproc::readbmp(const uint8_t *data, size_t length, const convertoption
         return false;
     }
     if (width > ICON_MAX_WIDTH || height > ICON_MAX_HEIGHT) {
-        reason = sizefault(static_cast<int>(std::min(width, 65535L)),
-                           static_cast<int>(std::min(height, 65535L)));
+        reason = sizefault(width, height);
         return false;
     }
     uint32_t masks[4] = {0, 0, 0, 0};

@@ -136,7 +136,7 @@ const char *formatextension(convertformat format) {
     return formatinfo(format).batch;
 }
 
-std::string sizefault(int width, int height) {
+std::string sizefault(long width, long height) {
     if (width <= ICON_MAX_WIDTH && height <= ICON_MAX_HEIGHT) return "";
     return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
            ": Size too large. Width <= 192, Height <= 174.";

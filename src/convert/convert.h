@@ -129,7 +129,7 @@ convertformat formatofinput(const std::string &name, const uint8_t *data, size_t
 const char *formatextension(convertformat format);
 
 // Why an icon of this size cannot be edited, or an empty string when it can.
-std::string sizefault(int width, int height);
+std::string sizefault(long width, long height);
 
 // Reads an icon from the bytes in the given format. An icon must be one the editor opens; a
 // PNG or text must give one. note receives what the reader changed (pixels mapped to the

@@ -169,8 +169,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
                maxh = pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true);
     if (pngheader(data, length, pw, ph) && (pw > maxw || ph > maxh)) {
         // As the file gives them: a PNG's sizes reach 2^31 - 1.
-        reason = sizefault(static_cast<int>(std::min<long>(pw, INT_MAX)),
-                           static_cast<int>(std::min<long>(ph, INT_MAX)));
+        reason = sizefault(pw, ph);
         return false;
     }
     pngimage image;

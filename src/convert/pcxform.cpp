@@ -61,7 +61,7 @@ bool formatproc::readpcx(const uint8_t *data, size_t length, const convertoption
         return false;
     }
     if (width > ICON_MAX_WIDTH || height > ICON_MAX_HEIGHT) {
-        reason = sizefault(static_cast<int>(width), static_cast<int>(height));
+        reason = sizefault(width, height);
         return false;
     }
     bool truecolour = bits == 8 && planes == 3;

@@ -118,8 +118,7 @@ bool formatproc::readxpm(const uint8_t *data, size_t length, const convertoption
                  "\" is not WIDTH HEIGHT COLOURS CHARS, each 1 or more";
         return false;
     }
-    reason = sizefault(static_cast<int>(std::min<long>(width, INT_MAX)),
-                       static_cast<int>(std::min<long>(height, INT_MAX)));
+    reason = sizefault(width, height);
     if (!reason.empty()) return false;
     if (chars > 8 || colours > 65536) {
         reason = "its header asks for " + std::to_string(colours) + " colours of " +
