@@ -53,12 +53,12 @@ grep -q "^pixomat-convert: 8 files converted, 5 failed$" "$work/batch.err" ||
 left=$(find "$work/out" -name '.pixomat-*')
 [[ -z $left ]] || fail "batch: temporary files left: $left"
 
-# The one-line text form alone, under a limit far below its size: refused by its first line,
-# read no further than that line's bound.
+# The one-line text form alone, under a limit far below its size: refused by its size, before
+# it is read.
 (ulimit -v 60000 && exec "$convert" LINE.txt "$work/line.ICO") >/dev/null 2>"$work/line.err"
 status=$?
 [[ $status -eq 1 ]] || fail "LINE.txt: exit status $status, expected 1"
-grep -q "^pixomat-convert: LINE.txt: cannot read: line 1: longer than 262144 bytes" "$work/line.err" ||
+grep -q "^pixomat-convert: LINE.txt: cannot read: it holds more than the 16777216 bytes a text form may hold$" "$work/line.err" ||
     fail "LINE.txt: the reason is: $(cat "$work/line.err")"
 # Short lines past the text form's 16 MiB: refused, not cut.
 (yes "# a comment" || true) | head -c 17000000 >MANY.txt

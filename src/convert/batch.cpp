@@ -28,61 +28,70 @@
 
 namespace {
 
-// No picture worth converting is larger; the icon's own limit is checked on its bytes.
+// No input is read further, whatever its format: the bound of standard input, which has no
+// size to tell beforehand.
 constexpr size_t INPUT_LIMIT = size_t(1) << 28;
-// A text form: an icon's rows take less than 64 KiB, the rest is room for comments.
-constexpr size_t TEXT_LIMIT = size_t(16) << 20;
-// The bytes of a PNG's chunks besides its image data: text, profiles and the like.
-constexpr size_t PNG_EXTRA = size_t(16) << 20;
 
-// Reads an input as far as its format allows: an icon file only up to the size no icon
-// reaches (the icon's check then refuses it), a PNG up to what its header's size can need, with
-// PNG_EXTRA for its other chunks, a text form up to TEXT_LIMIT a line at a time (a line past
-// the text form's bound ends the reading), anything else whole up to INPUT_LIMIT; a larger one
-// is refused rather than cut.
-bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string &reason) {
-    if (name != STANDARD_STREAM) {
-        std::vector<uint8_t> start;
-        if (!readwholefile(name.c_str(), 33, start, reason)) return false;
-        convertformat format = formatofinput(name, start.data(), start.size());
-        size_t limit = format == FORMAT_ICON  ? ICON_FILE_LIMIT
-                       : format == FORMAT_TXT ? TEXT_LIMIT + 1
-                                              : INPUT_LIMIT + 1;
-        size_t png = format == FORMAT_PNG ? pngsizebound(start.data(), start.size(), PNG_EXTRA) : 0;
-        if (png && png < limit) limit = png + 1;
-        long longline = 0;
-        if (format == FORMAT_TXT
-                ? !readtextfile(name.c_str(), limit, TEXT_LINE_LIMIT, data, longline, reason)
-                : !readwholefile(name.c_str(), limit, data, reason)) {
-            // Refused as the text form's reader refuses it, without reading on.
-            if (longline) reason += ", more than any line of an icon's text holds";
-            return false;
-        }
-        if (png && data.size() > png) {
-            data = {};
-            reason = "it holds more than a PNG of its size can (" + std::to_string(png) + " bytes)";
-            return false;
-        }
-        if (format == FORMAT_TXT && data.size() > TEXT_LIMIT) {
-            data = {};
-            reason = "it holds more than the " + std::to_string(TEXT_LIMIT) +
-                     " bytes a text form may hold";
-            return false;
-        }
-    } else {
+// Reads an input as far as its format allows. Its first bytes tell the format (unless from,
+// given by --from, names it) and the most bytes such a file can hold (a PNG, BMP or PCX by the
+// size in its header, an icon file the size no icon reaches, a text form or XPM a fixed
+// bound); a file whose first bytes refuse it, or that is larger than that, is refused before
+// the rest is read, so that a batch on any number of threads never holds more than the inputs'
+// bounds. A text form is read a line at a time (a line past the text form's bound ends the
+// reading). Standard input is read up to INPUT_LIMIT. The reason of a failure begins "cannot
+// read: " unless the first bytes refused the input.
+bool readinput(const std::string &name, convertformat from, std::vector<uint8_t> &data,
+               std::string &reason) {
+    if (name == STANDARD_STREAM) {
         data.clear();
         uint8_t chunk[65536];
         size_t got;
         while (data.size() <= INPUT_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
             data.insert(data.end(), chunk, chunk + got);
         if (std::ferror(stdin)) {
-            reason = std::strerror(errno);
+            reason = std::string("cannot read: ") + std::strerror(errno);
             return false;
         }
+        if (data.size() > INPUT_LIMIT) {
+            data = {};
+            reason = "cannot read: it holds more than " + std::to_string(INPUT_LIMIT) + " bytes";
+            return false;
+        }
+        return true;
     }
-    if (data.size() > INPUT_LIMIT) {
+    std::vector<uint8_t> start;
+    if (!readwholefile(name.c_str(), INPUT_START, start, reason)) {
+        reason = "cannot read: " + reason;
+        return false;
+    }
+    convertformat format =
+        from != FORMAT_NONE ? from : formatofinput(name, start.data(), start.size());
+    const formatrow &row = formatinfo(format);
+    std::string toolong;
+    size_t most = row.bound ? row.bound(start.data(), start.size(), toolong, reason) : 0;
+    if (!row.bound) reason = std::string("the ") + row.kind + " format is written only, not read";
+    if (!most) return false;
+    struct stat st;
+    if (!toolong.empty() && stat(name.c_str(), &st) == 0 &&
+        static_cast<uint64_t>(st.st_size) > most) {
+        reason = "cannot read: " + toolong;
+        return false;
+    }
+    // One byte more than the bound tells a file that grew since; an icon file is read up to
+    // the size that tells its reader it is too long.
+    size_t limit = toolong.empty() ? most : most + 1;
+    long longline = 0;
+    if (format == FORMAT_TXT
+            ? !readtextfile(name.c_str(), limit, TEXT_LINE_LIMIT, data, longline, reason)
+            : !readwholefile(name.c_str(), limit, data, reason)) {
+        // Refused as the text form's reader refuses it, without reading on.
+        if (longline) reason += ", more than any line of an icon's text holds";
+        reason = "cannot read: " + reason;
+        return false;
+    }
+    if (!toolong.empty() && data.size() > most) {
         data = {};
-        reason = "it holds more than " + std::to_string(INPUT_LIMIT) + " bytes";
+        reason = "cannot read: " + toolong;
         return false;
     }
     return true;
@@ -117,10 +126,7 @@ bool exists(const std::string &name) {
 bool readinputicon(const std::string &input, const convertoptions &options,
                    std::vector<uint8_t> &data, convertformat &from, iconpicture &icon,
                    std::string &note, std::string &reason) {
-    if (!readinput(input, data, reason)) {
-        reason = "cannot read: " + reason;
-        return false;
-    }
+    if (!readinput(input, options.from, data, reason)) return false;
     from =
         options.from != FORMAT_NONE ? options.from : formatofinput(input, data.data(), data.size());
     return readicon(from, data.data(), data.size(), options, icon, note, reason);
@@ -558,9 +564,8 @@ int describefiles(const std::vector<std::string> &inputs, const convertoptions &
     for (const std::string &name : inputs) {
         std::vector<uint8_t> data;
         std::string reason, text;
-        if (!readinput(name, data, reason)) {
-            std::fprintf(stderr, "pixomat-convert: %s: cannot read: %s\n", shown(name).c_str(),
-                         reason.c_str());
+        if (!readinput(name, options.from, data, reason)) {
+            std::fprintf(stderr, "pixomat-convert: %s: %s\n", shown(name).c_str(), reason.c_str());
             status = 1;
             continue;
         }
@@ -616,7 +621,7 @@ int splitsheet(const std::string &input, const std::string &output, const conver
     std::string reason;
     std::vector<iconpicture> tiles;
     std::vector<std::vector<uint8_t>> clears;
-    if (!readinput(input, data, reason)) reason = "cannot read: " + reason;
+    readinput(input, options.from, data, reason);
     if (!reason.empty() ||
         !splitpicture(data.data(), data.size(), options, grid, tiles, clears, reason)) {
         std::fputs(failed(shown(input), reason).messages.c_str(), stderr);

@@ -41,29 +41,31 @@ std::string hexbytes(const uint8_t *data, size_t length) {
 const std::vector<formatrow> &formattable() {
     using namespace formatproc;
     // name, extensions, batch extension, kind; signature, reader, writer; what it carries.
-    static const std::vector<formatrow> rows = {
-        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng, ALPHA, nullptr},
-        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource, MASKINSIDE,
-         writecsourceset},
-        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader, MASKINSIDE,
-         writecheaderset},
-        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext, 0, nullptr},
-        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp, ALPHA, nullptr},
-        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx, 0, nullptr},
-        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm, MASKINSIDE,
-         writenasmset},
-        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, MASKINSIDE,
-         writegasset},
+    static const std::vector<formatrow> rows =
+    { {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng, pngbound, ALPHA, nullptr},
+      {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource, nullptr, MASKINSIDE,
+       writecsourceset},
+      {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader, nullptr, MASKINSIDE,
+       writecheaderset},
+      {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext, textbound, 0,
+       nullptr},
+      {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp, bmpbound, ALPHA, nullptr},
+      {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx, pcxbound, 0, nullptr},
+      {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm, nullptr,
+       MASKINSIDE, writenasmset},
+      {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, nullptr, MASKINSIDE,
+       writegasset},
 #if PIXOMAT_GIF
-        {FORMAT_GIF, "gif", ".gif", "gif", "GIF", nullptr, nullptr, writegif, 0, writegifset},
+      {FORMAT_GIF, "gif", ".gif", "gif", "GIF", nullptr, nullptr, writegif, nullptr, 0,
+       writegifset},
 #endif
-        {FORMAT_XPM, "xpm", ".xpm", "xpm", "XPM", isxpm, readxpm, writexpm, ALPHA, nullptr},
-        {FORMAT_WINICO, "winico", "", "ico", "Windows icon", nullptr, nullptr, writewinico, 0,
-         writewinicoset},
-        {FORMAT_WINCUR, "wincur", ".cur", "cur", "Windows cursor", nullptr, nullptr, writewincur, 0,
-         writewincurset},
-        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, 0,
-         nullptr},
+      {FORMAT_XPM, "xpm", ".xpm", "xpm", "XPM", isxpm, readxpm, writexpm, xpmbound, ALPHA, nullptr},
+      {FORMAT_WINICO, "winico", "", "ico", "Windows icon", nullptr, nullptr, writewinico, nullptr,
+       0, writewinicoset},
+      {FORMAT_WINCUR, "wincur", ".cur", "cur", "Windows cursor", nullptr, nullptr, writewincur,
+       nullptr, 0, writewincurset},
+      {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, iconbound,
+       0, nullptr},
     };
     return rows;
 }
@@ -136,7 +138,7 @@ const char *formatextension(convertformat format) {
     return formatinfo(format).batch;
 }
 
-std::string sizefault(long width, long height) {
+std::string sizefault(long long width, long long height) {
     if (width <= ICON_MAX_WIDTH && height <= ICON_MAX_HEIGHT) return "";
     return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
            ": Size too large. Width <= 192, Height <= 174.";

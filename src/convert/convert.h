@@ -73,6 +73,15 @@ struct seticon {
 
 constexpr int SCALE_MAX = 16;
 
+// The first bytes of an input, read to tell its format and its size bound; enough for every
+// format's header.
+constexpr size_t INPUT_START = 4096;
+// The bytes a text form or an XPM may hold: an icon's rows take less than 64 KiB, the rest is
+// room for comments.
+constexpr size_t TEXT_LIMIT = size_t(16) << 20;
+// What a picture may hold besides its pixels: a PNG's other chunks, a BMP's colour profile.
+constexpr size_t PICTURE_EXTRA = size_t(16) << 20;
+
 // The private, ancillary, safe-to-copy PNG chunk that carries the icon's size, trailer and
 // extra bytes: two little-endian words width and height, then the bytes after the pixel data.
 constexpr char ICON_CHUNK[] = "pxIc";
@@ -95,6 +104,10 @@ struct formatrow {
     // The bytes of the icon; name is the output's (identifiers are made from it).
     bool (*write)(const iconpicture &icon, const convertoptions &options, const std::string &name,
                   std::vector<uint8_t> &out, std::string &reason);
+    // The most bytes an input of this format can hold, told from its first bytes (start) before
+    // the rest is read; 0 when the first bytes refuse it already, with the reason. toolong
+    // receives the reason for a larger input. Null for an output-only format.
+    size_t (*bound)(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
     unsigned carries;  // what it can carry, as formatcarries bits
     // The bytes of several icons in one file; null for a format that holds one.
     bool (*several)(const std::vector<seticon> &icons, const convertoptions &options,
@@ -129,7 +142,7 @@ convertformat formatofinput(const std::string &name, const uint8_t *data, size_t
 const char *formatextension(convertformat format);
 
 // Why an icon of this size cannot be edited, or an empty string when it can.
-std::string sizefault(long width, long height);
+std::string sizefault(long long width, long long height);
 
 // Reads an icon from the bytes in the given format. An icon must be one the editor opens; a
 // PNG or text must give one. note receives what the reader changed (pixels mapped to the

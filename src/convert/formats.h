@@ -12,6 +12,14 @@
 
 namespace formatproc {
 
+// The bounds of the readable formats (the row's bound), each in its format's file.
+size_t pngbound(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+size_t textbound(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+size_t bmpbound(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+size_t pcxbound(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+size_t xpmbound(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+size_t iconbound(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+
 // PNG (iconpng.cpp); its signature test is the PNG library's ispng.
 bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
              std::string &note, std::string &reason);

@@ -3,6 +3,12 @@
 #include "convert/formats.h"
 #include "image/foreignicon.h"
 
+size_t formatproc::iconbound(const uint8_t *, size_t, std::string &toolong, std::string &) {
+    // As much as tells that a file is too long for an icon: the reader then says so.
+    toolong.clear();
+    return ICON_FILE_LIMIT;
+}
+
 bool formatproc::readiconfile(const uint8_t *data, size_t length, const convertoptions &,
                               iconpicture &icon, std::string &note, std::string &reason) {
     if (!decodeicon(data, length, icon, reason)) {

@@ -279,6 +279,22 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     return true;
 }
 
+size_t formatproc::pngbound(const uint8_t *start, size_t length, std::string &toolong,
+                            std::string &reason) {
+    long pw = 0, ph = 0;
+    if (!pngheader(start, length, pw, ph)) {
+        reason = "not a PNG that can be read: its first chunk is not an image header";
+        return 0;
+    }
+    if (pw > ICON_MAX_WIDTH * SCALE_MAX || ph > pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true)) {
+        reason = sizefault(pw, ph);
+        return 0;
+    }
+    size_t most = pngsizebound(start, length, PICTURE_EXTRA);
+    toolong = "it holds more than a PNG of its size can (" + std::to_string(most) + " bytes)";
+    return most;
+}
+
 bool formatproc::readpng(const uint8_t *data, size_t length, const convertoptions &options,
                          iconpicture &icon, std::string &note, std::string &reason) {
     long changed = 0;

@@ -43,6 +43,28 @@ bool formatproc::ispcx(const uint8_t *data, size_t length) {
            data[64] == 0;
 }
 
+size_t formatproc::pcxbound(const uint8_t *start, size_t length, std::string &toolong,
+                            std::string &reason) {
+    if (!ispcx(start, length)) {
+        reason =
+            "not a PCX that can be read: its header is not one of version 0 to 5, run-length "
+            "encoded";
+        return 0;
+    }
+    long width = static_cast<long>(u16(start + 8)) - u16(start + 4) + 1;
+    long height = static_cast<long>(u16(start + 10)) - u16(start + 6) + 1;
+    if (width > ICON_MAX_WIDTH || height > ICON_MAX_HEIGHT) {
+        reason = sizefault(width, height);
+        return 0;
+    }
+    // Every byte of the planes' lines a run of its own (two bytes), then the 256-colour palette.
+    size_t lines = static_cast<size_t>(start[65]) * u16(start + 66) *
+                   static_cast<size_t>(std::max(height, 1L));
+    size_t most = PCX_HEADER + 2 * lines + 769;
+    toolong = "it holds more than a PCX of its size can (" + std::to_string(most) + " bytes)";
+    return most;
+}
+
 bool formatproc::readpcx(const uint8_t *data, size_t length, const convertoptions &options,
                          iconpicture &icon, std::string &note, std::string &reason) {
     if (!ispcx(data, length)) {

@@ -165,6 +165,12 @@ bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
     return true;
 }
 
+size_t formatproc::textbound(const uint8_t *, size_t, std::string &toolong, std::string &) {
+    toolong =
+        "it holds more than the " + std::to_string(TEXT_LIMIT) + " bytes a text form may hold";
+    return TEXT_LIMIT;
+}
+
 bool formatproc::readtext(const uint8_t *data, size_t length, const convertoptions &,
                           iconpicture &icon, std::string &, std::string &reason) {
     return texttoicon(data, length, icon, reason);

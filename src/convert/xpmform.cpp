@@ -95,6 +95,11 @@ bool formatproc::isxpm(const uint8_t *data, size_t length) {
     return length - at >= n && std::memcmp(data + at, SIGNATURE, n) == 0;
 }
 
+size_t formatproc::xpmbound(const uint8_t *, size_t, std::string &toolong, std::string &) {
+    toolong = "it holds more than the " + std::to_string(TEXT_LIMIT) + " bytes an XPM may hold";
+    return TEXT_LIMIT;
+}
+
 bool formatproc::readxpm(const uint8_t *data, size_t length, const convertoptions &options,
                          iconpicture &icon, std::string &note, std::string &reason) {
     if (!isxpm(data, length)) {
