@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "convert/palettes.h"
@@ -485,7 +486,15 @@ batchcount runbatch(batchrun &batch, int jobs) {
     progress.active = isatty(STDERR_FILENO) && entries.size() > 1;
     int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), entries.size()));
     std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t) threads.emplace_back(batchworker, std::ref(batch));
+    // Where the system gives fewer threads (an address-space limit, a process limit), the batch
+    // goes on with those it got, or on the main thread alone.
+    try {
+        for (int t = 0; t < workers; ++t) threads.emplace_back(batchworker, std::ref(batch));
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "pixomat-convert: -j %d: %zu of %d threads started (%s)\n", jobs,
+                     threads.size(), workers, e.code().message().c_str());
+    }
+    if (threads.empty()) batchworker(batch);
 
     batchcount count;
     size_t printed = 0, seen = 0;
