@@ -45,15 +45,20 @@ std::string helptext() {
     from = (from.size() > 4 ? "\n                        " : " ") + from;
     return "Usage: pixomat-convert [OPTIONS] INPUT OUTPUT\n"
            "       pixomat-convert [OPTIONS] --to FORMAT -o DIR FILE...\n"
+           "       pixomat-convert [OPTIONS] --set FILE... OUTPUT\n"
+           "       pixomat-convert [OPTIONS] --frames FILE... OUTPUT.gif\n"
            "       pixomat-convert --info FILE...\n"
            "\n"
-           "Converts 16-colour icon files to and from PNG, BMP, PCX and a text form, and into\n"
-           "C and assembler data. The input's format comes from its content: a PNG, BMP or\n"
-           "PCX by its signature, the text form when the name ends in .txt, else an icon\n"
-           "file. The output's format comes from its name:\n" +
+           "Converts 16-colour icon files to and from PNG, BMP, PCX, XPM and a text form,\n"
+           "and into GIF, Windows icons, C and assembler data. The input's format comes\n"
+           "from its content: a PNG, BMP, PCX or XPM by its signature, the text form when\n"
+           "the name ends in .txt, else an icon file. The output's format comes from its\n"
+           "name: " +
            outputs +
-           ", anything else an icon\n"
-           "file. - is standard input or output.\n"
+           ",\n"
+           "anything else an icon file (a Windows icon is --to winico); other programs'\n"
+           "picture names (.jpg, .webp, .tif, ...) are refused. - is standard input or\n"
+           "output.\n"
            "\n"
            "  --to FORMAT           the output's format, whatever its name:" +
            to +
@@ -84,6 +89,15 @@ std::string helptext() {
            "                        in reading order (with --gap N and --margin N pixels)\n"
            "  --join COLS           join the icons FILE... into the PNG sheet (the last name),\n"
            "                        COLS a row, with its index NAME-index.txt\n"
+           "  --set                 write every FILE (a folder: its files in name order) into\n"
+           "                        the one OUTPUT: C or assembler with a table, a Windows icon\n"
+           "  --frames              the same as an animated GIF\n"
+           "  --shifts N            C and assembler: N copies (2, 4, 8) shifted 8/N pixels more\n"
+           "                        each, one byte a row wider, with their masks\n"
+           "  --include-only        assembler without a section or exported labels\n"
+           "  --delay MS            GIF: each frame's time (default 100)\n"
+           "  --loop N              GIF: times it plays, 0 for ever (default)\n"
+           "  --hotspot X,Y         Windows cursor (--to wincur, .cur): the hot spot\n"
            "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
            "                        (JASC), .act (Adobe) or .hex\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
