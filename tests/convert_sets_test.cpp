@@ -26,27 +26,15 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 std::string quoted(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return shellquoted(s);
 }
 
 int shell(const std::string &dir, const std::string &command) {
-    int status = std::system(("cd " + quoted(dir) + " && " + command).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shellin(dir, command);
 }
 
 runresult runconvert(const std::string &dir, const std::vector<std::string> &args) {
-    const char *p = std::getenv("PIXOMAT_CONVERT");
-    std::string command = quoted(p ? p : PIXOMAT_CONVERT_DEFAULT);
-    for (const std::string &a : args) command += ' ' + quoted(a);
-    runresult r;
-    r.status = shell(dir, command + " > .stdout 2> .stderr < /dev/null");
-    r.out = slurp(dir + "/.stdout");
-    r.err = slurp(dir + "/.stderr");
-    std::remove((dir + "/.stdout").c_str());
-    std::remove((dir + "/.stderr").c_str());
-    return r;
+    return runconverter(dir, args, PIXOMAT_CONVERT_DEFAULT);
 }
 
 void writetext(const std::string &path, const std::string &text) {
