@@ -4,6 +4,7 @@
 # icon and then more than its format's bound, at -j1, -j8 and -j64; with OTHER (another build's
 # pixomat-convert) the same runs side by side, alternating, ROUNDS times. Peak resident memory
 # (/usr/bin/time's maximum resident set) in MB for every run, then the largest of each.
+# INPUTS=bmp makes the eight inputs BMPs instead.
 #   bench/convertmemory.sh [BUILD_DIR] [ROUNDS] [OTHER]
 set -euo pipefail
 build=${1:-build}
@@ -25,6 +26,13 @@ cp G.ICO I.ICO
 cp G.txt U.txt
 for f in P.png B.bmp X.pcx M.xpm T.txt I.ICO Q.png U.txt; do truncate -s 300M "$f"; done
 inputs=(P.png B.bmp X.pcx M.xpm T.txt I.ICO Q.png U.txt)
+if [[ ${INPUTS:-} == bmp ]]; then
+    inputs=()
+    for k in $(seq 8); do
+        cp B.bmp "B$k.bmp"
+        inputs+=("B$k.bmp")
+    done
+fi
 
 declare -A peak
 for round in $(seq "$rounds"); do
