@@ -16,11 +16,11 @@ if [[ ${1:-} == --tests ]]; then
   shift
 fi
 
-packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-dev libx11-dev)
+packages=(build-essential cmake ninja-build pkg-config file libpng-dev libgif-dev libsdl2-dev libx11-dev)
 if [[ $tests == ON ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool nasm x11-apps x11-utils
              imagemagick lintian desktop-file-utils appstream mandoc man-db
-             acl attr strace emscripten terser chromium openbox xclip libxtst-dev)
+             acl attr strace emscripten terser chromium openbox xclip libxtst-dev gcc-multilib)
 fi
 missing=()
 for p in "${packages[@]}"; do

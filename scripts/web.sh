@@ -72,10 +72,10 @@ appicons() {
     local native=${PIXOMAT_BUILD_DIR:-build}
     if [[ ! -x $native/pixomat-convert ]]; then
       native="$builddir/native"
-      if ! pkg-config --exists libpng 2>/dev/null; then
-        echo "web.sh: installing libpng for the converter" >&2
+      if ! pkg-config --exists libpng 2>/dev/null || [[ ! -f /usr/include/gif_lib.h ]]; then
+        echo "web.sh: installing libpng and giflib for the converter" >&2
         $(asroot) apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends libpng-dev pkg-config g++ >&2
+        DEBIAN_FRONTEND=noninteractive $(asroot) apt-get install -y -qq --no-install-recommends libpng-dev libgif-dev pkg-config g++ >&2
       fi
       if [[ ! -f "$native/build.ninja" ]]; then
         cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXOMAT_WINDOW=OFF \

@@ -203,7 +203,7 @@ TEST(converttargets, everyLayoutAndTypeCompilesAndAssemblesToItsBytes) {
             EXPECT_EQ(readbytes(dir.file("nasm.bin")), assembled);
             ASSERT_EQ(shell(dir.path,
                             "as --fatal-warnings -o gas.o sprite.s && objcopy -O binary -j "
-                            ".text gas.o gas.bin"),
+                            ".rodata gas.o gas.bin"),
                       0);
             EXPECT_EQ(readbytes(dir.file("gas.bin")), assembled);
         }
@@ -715,14 +715,18 @@ TEST(converttargets, windowsIconDirectoriesAreNamedInInfoConversionAndTheEditor)
         EXPECT_EQ(info.status, 0);
         EXPECT_NE(info.out.find(std::string("  size: ") + c.size + "\n"), std::string::npos)
             << info.out;
+        // The converter names the option that writes a Windows icon.
+        std::string converter =
+            c.warning.empty() ? ""
+                              : c.warning + " (this program writes Windows icons with --to winico)";
         EXPECT_NE(info.out.find("  valid icon: yes" +
-                                (c.warning.empty() ? std::string("\n") : ", " + c.warning + "\n")),
+                                (c.warning.empty() ? std::string("\n") : ", " + converter + "\n")),
                   std::string::npos)
             << info.out;
         runresult convert = runconvert(dir.path, {"X.ico", "x.png"});
         EXPECT_EQ(convert.status, 0);
         EXPECT_EQ(convert.err,
-                  c.warning.empty() ? "" : "pixomat-convert: X.ico: " + c.warning + "\n");
+                  c.warning.empty() ? "" : "pixomat-convert: X.ico: " + converter + "\n");
         runresult editor = runpixomat(dir.path, {"X.ico"}, "key alt+x\n");
         EXPECT_EQ(editor.status, 0);
         EXPECT_EQ(editor.err, c.warning.empty() ? "" : "Warning: X.ico: " + c.warning + ".\n");

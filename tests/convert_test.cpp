@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -568,9 +569,6 @@ TEST(convert, wrongCommandLinesEndWithStatusTwoBeforeAnyFile) {
         {{"A.ICO", "a.png", "--scale"}, "--scale needs a value"},
         {{"A.ICO", "a.png", "--aspect", "16:9"}, "--aspect takes 4:3 or 1:1, not 16:9"},
         {{"A.ICO", "a.png", "--background", "16"}, "--background takes a colour 0 to 15, not 16"},
-        {{"A.ICO", "a.png", "--to", "gif"},
-         "--to takes png, c, h, txt, bmp, pcx, asm, s or icon, not gif"},
-        {{"A.ICO", "a.png", "--from", "c"}, "--from takes png, txt, bmp, pcx or icon, not c"},
         {{"A.ICO", "a.png", "--colour"}, "unknown option --colour"},
         {{"A.ICO", "-"}, "standard output needs --to FORMAT"},
         {{"-o", "out", "A.ICO"}, "a batch into a folder needs --to FORMAT"},
@@ -597,6 +595,104 @@ TEST(convert, wrongCommandLinesEndWithStatusTwoBeforeAnyFile) {
     for (const char *option : {"--to", "--from", "-o DIR", "-j N", "--force", "--scale N",
                                "--aspect 4:3", "--nearest", "--background N", "--info"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// The formats --to and --from take are the table's, which differs where a library is missing
+// (the page's converter has no GIF).
+TEST(convert, formatChoicesAreTheFormatTablesAndOtherPictureNamesAreRefused) {
+    tempdir dir;
+    writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"A.ICO", "a.png", "--to", "jpeg"}, "--to takes " + formatnames(false) + ", not jpeg"},
+        {{"A.ICO", "a.png", "--from", "c"}, "--from takes " + formatnames(true) + ", not c"},
+        {{"A.ICO", "y.jpg"},
+         "y.jpg: .jpg is not a format written here; the formats are " + formatnames(false) +
+             " (--to FORMAT writes one under any name)"},
+    };
+    for (const auto &c : cases) {
+        runresult r = runconvert(dir.path, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "pixomat-convert: " + c.problem + "\nTry 'pixomat-convert --help'.\n");
+        EXPECT_FALSE(fileexists(dir.file("a.png")));
+    }
+}
+
+// A BMP header (40 bytes, 4 bits a pixel) or a PCX header of the given sizes, and no pixels.
+std::vector<uint8_t> bmpheader(int32_t width, int32_t height) {
+    std::vector<uint8_t> b(54, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(10, 54 + 64), put(14, 40), put(18, static_cast<uint32_t>(width));
+    put(22, static_cast<uint32_t>(height)), b[26] = 1, b[28] = 4;
+    return b;
+}
+
+std::vector<uint8_t> pcxheader(unsigned xmin, unsigned ymin, unsigned xmax, unsigned ymax) {
+    std::vector<uint8_t> b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 1;
+    unsigned v[] = {xmin, ymin, xmax, ymax};
+    for (int k = 0; k < 4; ++k) b[4 + 2 * k] = v[k] & 255, b[5 + 2 * k] = v[k] >> 8 & 255;
+    b[65] = 4, b[66] = 2;
+    return b;
+}
+
+TEST(convert, sizesTooLargeAreToldAsTheFileGivesThem) {
+    tempdir dir;
+    const char *limit = ": Size too large. Width <= 192, Height <= 174.";
+    const struct {
+        std::vector<uint8_t> file;
+        std::string size;
+    } cases[] = {
+        {bmpheader(2147483647, 1), "2147483647 x 1"},
+        {bmpheader(8, INT32_MIN), "8 x 2147483648"},  // top down, as a negative height says
+        {bmpheader(193, -174), "193 x 174"},
+        {pcxheader(0, 0, 65535, 0), "65536 x 1"},
+        {pcxheader(10, 0, 210, 65534), "201 x 65535"},
+    };
+    for (const auto &c : cases) {
+        writebytes(dir.file("big.pic"), c.file);
+        runresult r = runconvert(dir.path, {"big.pic", "BIG.ICO"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "pixomat-convert: big.pic: the picture is " + c.size + limit + "\n");
+        EXPECT_FALSE(fileexists(dir.file("BIG.ICO")));
+    }
+}
+
+TEST(convert, otherProgramsPictureNamesAreRefusedAndAnIconFileStaysUnderAnyOtherName) {
+    tempdir dir;
+    writebytes(dir.file("A.ICO"), iconfilebytes(3, 2, pattern));
+    for (const char *name : {"y.jpg", "y.JPEG", "y.webp", "y.tga", "y.tif", "y.tiff", "y.psd"}) {
+        runresult r = runconvert(dir.path, {"A.ICO", name});
+        EXPECT_EQ(r.status, 2) << name;
+        std::string ending = std::string(name).substr(1);
+        for (char &ch : ending)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(r.err.rfind(std::string("pixomat-convert: ") + name + ": " + ending +
+                                  " is not a format written here; the formats are png, ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_FALSE(fileexists(dir.file(name))) << name;
+    }
+    // Asked for by name, an icon file goes under any name; other names stay icon files.
+    for (const char *name : {"y.jpg", "icon.dat", "NOEXT"}) {
+        std::vector<std::string> args = {"A.ICO", name};
+        if (std::string(name) == "y.jpg") args.insert(args.begin(), {"--to", "icon"});
+        ASSERT_EQ(runconvert(dir.path, args).status, 0) << name;
+        EXPECT_EQ(readbytes(dir.file(name)), iconfilebytes(3, 2, pattern)) << name;
+    }
+    // A mask with nothing see-through is still written, with a word.
+    runresult r = runconvert(dir.path, {"--mask", "A.ICO", "a.bmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "pixomat-convert: A.ICO: --mask: no pixel is see-through (no alpha, "
+              "--transparent colour or --mask-in), so the mask is all opaque\n");
+    EXPECT_TRUE(fileexists(dir.file("a-mask.bmp")));
 }
 
 // ---- standard streams, --to, --info ----

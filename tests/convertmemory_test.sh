@@ -53,12 +53,37 @@ grep -q "^pixomat-convert: 8 files converted, 5 failed$" "$work/batch.err" ||
 left=$(find "$work/out" -name '.pixomat-*')
 [[ -z $left ]] || fail "batch: temporary files left: $left"
 
-# The one-line text form alone, under a limit far below its size: refused by its first line,
-# read no further than that line's bound.
+# Eight inputs of 300 MB, one of each readable format with a header that fits an icon, then
+# their bound exceeded: each is refused by its size before it is read, at -j8 under a limit
+# far below what reading them would take.
+mkdir "$work/formats"
+cd "$work/formats" || exit 1
+"$convert" ../in/G1.ICO P.png && "$convert" ../in/G1.ICO B.bmp && "$convert" ../in/G1.ICO X.pcx &&
+    "$convert" ../in/G1.ICO M.xpm && "$convert" ../in/G1.ICO T.txt || fail "making the small pictures"
+for f in P.png B.bmp X.pcx M.xpm T.txt; do truncate -s 300M "$f"; done
+cp ../in/BIG1.ICO I.ICO
+cp P.png Q.png
+truncate -s 300M U.txt
+(ulimit -v 200000 && exec "$convert" --to c -j 8 -o "$work/formats-out" P.png B.bmp X.pcx M.xpm \
+    T.txt I.ICO Q.png U.txt ../in/G2.ICO) >/dev/null 2>"$work/formats.err"
+status=$?
+[[ $status -eq 1 ]] || fail "8 x 300 MB at -j8: exit status $status, expected 1: $(cat "$work/formats.err")"
+for f in P.png B.bmp X.pcx Q.png; do
+    grep -q "^pixomat-convert: $f: cannot read: it holds more than a [A-Z]* of its size can" "$work/formats.err" ||
+        fail "$f: not refused by its size: $(cat "$work/formats.err")"
+done
+grep -q "^pixomat-convert: M.xpm: cannot read: it holds more than the 16777216 bytes an XPM may hold$" "$work/formats.err" ||
+    fail "M.xpm: not refused by its size: $(cat "$work/formats.err")"
+grep -q "^pixomat-convert: 1 file converted, 8 failed$" "$work/formats.err" ||
+    fail "8 x 300 MB at -j8: the summary is: $(tail -1 "$work/formats.err")"
+cd "$work/in" || exit 1
+
+# The one-line text form alone, under a limit far below its size: refused by its size, before
+# it is read.
 (ulimit -v 60000 && exec "$convert" LINE.txt "$work/line.ICO") >/dev/null 2>"$work/line.err"
 status=$?
 [[ $status -eq 1 ]] || fail "LINE.txt: exit status $status, expected 1"
-grep -q "^pixomat-convert: LINE.txt: cannot read: line 1: longer than 262144 bytes" "$work/line.err" ||
+grep -q "^pixomat-convert: LINE.txt: cannot read: it holds more than the 16777216 bytes a text form may hold$" "$work/line.err" ||
     fail "LINE.txt: the reason is: $(cat "$work/line.err")"
 # Short lines past the text form's 16 MiB: refused, not cut.
 (yes "# a comment" || true) | head -c 17000000 >MANY.txt

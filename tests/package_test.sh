@@ -41,6 +41,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
     fail "package $(field Package) $(field Version), expected pixomat $version"
 [[ $(field Section) == graphics ]] || fail "section: $(field Section)"
 libraries=(libc6 libstdc++6 libpng16-16)
+[[ -x $build/pixomat-convert ]] && libraries+=(libgif7)
 ldd "$build/pixomat" | grep -q libSDL2 && libraries+=(libsdl2-2.0-0)
 for library in "${libraries[@]}"; do
     [[ $(field Depends) == *"$library ("* ]] || fail "Depends lacks $library: $(field Depends)"

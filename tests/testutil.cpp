@@ -54,6 +54,31 @@ std::string undoexamplesdir() {
     return p ? p : PIXOMAT_EXAMPLES_UNDO_DEFAULT;
 }
 
+std::string shellquoted(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int shellin(const std::string &dir, const std::string &command) {
+    int status = std::system(("cd " + shellquoted(dir) + " && " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+runresult runconverter(const std::string &dir, const std::vector<std::string> &args,
+                       const char *fallback) {
+    const char *p = std::getenv("PIXOMAT_CONVERT");
+    std::string command = shellquoted(p ? p : fallback);
+    for (const std::string &a : args) command += ' ' + shellquoted(a);
+    runresult r;
+    r.status = shellin(dir, command + " > .stdout 2> .stderr < /dev/null");
+    r.out = slurp(dir + "/.stdout");
+    r.err = slurp(dir + "/.stderr");
+    std::remove((dir + "/.stdout").c_str());
+    std::remove((dir + "/.stderr").c_str());
+    return r;
+}
+
 std::string slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

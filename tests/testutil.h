@@ -48,6 +48,14 @@ std::string undoexamplesdir();
 
 // A whole file as text; empty when it cannot be read.
 std::string slurp(const std::string &path);
+// A word the shell takes as it is, in single quotes.
+std::string shellquoted(const std::string &s);
+// Runs a shell command in dir; its exit status (-1 when a signal ended it).
+int shellin(const std::string &dir, const std::string &command);
+// Runs pixomat-convert (PIXOMAT_CONVERT, else fallback) with the arguments in dir, standard
+// input empty; its status and output.
+runresult runconverter(const std::string &dir, const std::vector<std::string> &args,
+                       const char *fallback);
 std::vector<uint8_t> readbytes(const std::string &path);
 void writebytes(const std::string &path, const std::vector<uint8_t> &data);
 bool fileexists(const std::string &path);

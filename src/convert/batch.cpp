@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "convert/palettes.h"
@@ -28,61 +29,70 @@
 
 namespace {
 
-// No picture worth converting is larger; the icon's own limit is checked on its bytes.
+// No input is read further, whatever its format: the bound of standard input, which has no
+// size to tell beforehand.
 constexpr size_t INPUT_LIMIT = size_t(1) << 28;
-// A text form: an icon's rows take less than 64 KiB, the rest is room for comments.
-constexpr size_t TEXT_LIMIT = size_t(16) << 20;
-// The bytes of a PNG's chunks besides its image data: text, profiles and the like.
-constexpr size_t PNG_EXTRA = size_t(16) << 20;
 
-// Reads an input as far as its format allows: an icon file only up to the size no icon
-// reaches (the icon's check then refuses it), a PNG up to what its header's size can need, with
-// PNG_EXTRA for its other chunks, a text form up to TEXT_LIMIT a line at a time (a line past
-// the text form's bound ends the reading), anything else whole up to INPUT_LIMIT; a larger one
-// is refused rather than cut.
-bool readinput(const std::string &name, std::vector<uint8_t> &data, std::string &reason) {
-    if (name != STANDARD_STREAM) {
-        std::vector<uint8_t> start;
-        if (!readwholefile(name.c_str(), 33, start, reason)) return false;
-        convertformat format = formatofinput(name, start.data(), start.size());
-        size_t limit = format == FORMAT_ICON  ? ICON_FILE_LIMIT
-                       : format == FORMAT_TXT ? TEXT_LIMIT + 1
-                                              : INPUT_LIMIT + 1;
-        size_t png = format == FORMAT_PNG ? pngsizebound(start.data(), start.size(), PNG_EXTRA) : 0;
-        if (png && png < limit) limit = png + 1;
-        long longline = 0;
-        if (format == FORMAT_TXT
-                ? !readtextfile(name.c_str(), limit, TEXT_LINE_LIMIT, data, longline, reason)
-                : !readwholefile(name.c_str(), limit, data, reason)) {
-            // Refused as the text form's reader refuses it, without reading on.
-            if (longline) reason += ", more than any line of an icon's text holds";
-            return false;
-        }
-        if (png && data.size() > png) {
-            data = {};
-            reason = "it holds more than a PNG of its size can (" + std::to_string(png) + " bytes)";
-            return false;
-        }
-        if (format == FORMAT_TXT && data.size() > TEXT_LIMIT) {
-            data = {};
-            reason = "it holds more than the " + std::to_string(TEXT_LIMIT) +
-                     " bytes a text form may hold";
-            return false;
-        }
-    } else {
+// Reads an input as far as its format allows. Its first bytes tell the format (unless from,
+// given by --from, names it) and the most bytes such a file can hold (a PNG, BMP or PCX by the
+// size in its header, an icon file the size no icon reaches, a text form or XPM a fixed
+// bound); a file whose first bytes refuse it, or that is larger than that, is refused before
+// the rest is read, so that a batch on any number of threads never holds more than the inputs'
+// bounds. A text form is read a line at a time (a line past the text form's bound ends the
+// reading). Standard input is read up to INPUT_LIMIT. The reason of a failure begins "cannot
+// read: " unless the first bytes refused the input.
+bool readinput(const std::string &name, convertformat from, std::vector<uint8_t> &data,
+               std::string &reason) {
+    if (name == STANDARD_STREAM) {
         data.clear();
         uint8_t chunk[65536];
         size_t got;
         while (data.size() <= INPUT_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
             data.insert(data.end(), chunk, chunk + got);
         if (std::ferror(stdin)) {
-            reason = std::strerror(errno);
+            reason = std::string("cannot read: ") + std::strerror(errno);
             return false;
         }
+        if (data.size() > INPUT_LIMIT) {
+            data = {};
+            reason = "cannot read: it holds more than " + std::to_string(INPUT_LIMIT) + " bytes";
+            return false;
+        }
+        return true;
     }
-    if (data.size() > INPUT_LIMIT) {
+    std::vector<uint8_t> start;
+    if (!readwholefile(name.c_str(), INPUT_START, start, reason)) {
+        reason = "cannot read: " + reason;
+        return false;
+    }
+    convertformat format =
+        from != FORMAT_NONE ? from : formatofinput(name, start.data(), start.size());
+    const formatrow &row = formatinfo(format);
+    std::string toolong;
+    size_t most = row.bound ? row.bound(start.data(), start.size(), toolong, reason) : 0;
+    if (!row.bound) reason = std::string("the ") + row.kind + " format is written only, not read";
+    if (!most) return false;
+    struct stat st;
+    if (!toolong.empty() && stat(name.c_str(), &st) == 0 &&
+        static_cast<uint64_t>(st.st_size) > most) {
+        reason = "cannot read: " + toolong;
+        return false;
+    }
+    // One byte more than the bound tells a file that grew since; an icon file is read up to
+    // the size that tells its reader it is too long.
+    size_t limit = toolong.empty() ? most : most + 1;
+    long longline = 0;
+    if (format == FORMAT_TXT
+            ? !readtextfile(name.c_str(), limit, TEXT_LINE_LIMIT, data, longline, reason)
+            : !readwholefile(name.c_str(), limit, data, reason)) {
+        // Refused as the text form's reader refuses it, without reading on.
+        if (longline) reason += ", more than any line of an icon's text holds";
+        reason = "cannot read: " + reason;
+        return false;
+    }
+    if (!toolong.empty() && data.size() > most) {
         data = {};
-        reason = "it holds more than " + std::to_string(INPUT_LIMIT) + " bytes";
+        reason = "cannot read: " + toolong;
         return false;
     }
     return true;
@@ -117,18 +127,14 @@ bool exists(const std::string &name) {
 bool readinputicon(const std::string &input, const convertoptions &options,
                    std::vector<uint8_t> &data, convertformat &from, iconpicture &icon,
                    std::string &note, std::string &reason) {
-    if (!readinput(input, data, reason)) {
-        reason = "cannot read: " + reason;
-        return false;
-    }
+    if (!readinput(input, options.from, data, reason)) return false;
     from =
         options.from != FORMAT_NONE ? options.from : formatofinput(input, data.data(), data.size());
     return readicon(from, data.data(), data.size(), options, icon, note, reason);
 }
 
 bool writesinto(convertformat format) {
-    return format == FORMAT_C || format == FORMAT_H || format == FORMAT_NASM ||
-           format == FORMAT_GAS;
+    return formatinfo(format).carries & MASKINSIDE;
 }
 
 // Writes the icon read from input to output, up to the file written beside the old output;
@@ -152,6 +158,8 @@ convertresult startwrite(const std::string &input, iconpicture &icon,
     } else if (clear) {
         fileoptions.clear = clear;
     }
+    if (options.shifts && !writesinto(to))
+        return failed(shown(input), "cannot convert: --shifts writes C and assembler data only");
     std::string cname = tostdout ? (input == STANDARD_STREAM ? "icon" : input) : output;
     bool header = !tostdout && to == FORMAT_C && formatofname(output) == FORMAT_H;
     if (!writeicon(to, icon, fileoptions, cname, header, out, reason))
@@ -176,30 +184,52 @@ convertresult startwrite(const std::string &input, iconpicture &icon,
     return convertresult{true, ""};
 }
 
+// Reads an input's icon and, when the options ask for see-through pixels (a mask, a
+// transparent colour or a mask read in), which they are; masked says whether they were asked
+// for. A mask asked for with nothing see-through is said in note.
+bool readsprite(const std::string &input, const convertoptions &options, iconpicture &icon,
+                std::vector<uint8_t> &clear, bool &masked, std::string &note, std::string &reason) {
+    std::vector<uint8_t> data;
+    std::string masknote;
+    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
+    iconpicture maskin;
+    if (!readinputicon(input, options, data, from, icon, note, reason)) {
+        reason = shown(input) + ": " + reason;
+        return false;
+    }
+    masked = options.mask || options.transparent >= 0 || !options.maskfile.empty();
+    if (!masked) return true;
+    convertoptions readoptions = options;
+    std::vector<uint8_t> maskdata;
+    if (!options.maskfile.empty()) {
+        if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
+                           reason)) {
+            reason = options.maskfile + ": " + reason;
+            return false;
+        }
+        readoptions.maskin = &maskin;
+    }
+    if (!seethrough(from, data.data(), data.size(), readoptions, icon, clear, reason)) {
+        reason = shown(input) + ": " + reason;
+        return false;
+    }
+    if (options.mask && std::find(clear.begin(), clear.end(), 1) == clear.end())
+        note += std::string(note.empty() ? "" : "; ") +
+                "--mask: no pixel is see-through (no alpha, --transparent colour or --mask-in), "
+                "so the mask is all opaque";
+    return true;
+}
+
 // Converts input to output as startwrite does.
 convertresult startconvert(const std::string &input, const std::string &output,
                            const convertoptions &options, pendingfile &pending,
                            pendingfile *maskpending = nullptr) {
-    std::vector<uint8_t> data;
-    std::string reason, note, masknote;
-    convertformat from = FORMAT_NONE, maskfrom = FORMAT_NONE;
-    iconpicture icon, maskin;
-    if (!readinputicon(input, options, data, from, icon, note, reason))
-        return failed(shown(input), reason);
+    std::string reason, note;
+    iconpicture icon;
     std::vector<uint8_t> clear;
-    bool masked = options.mask || options.transparent >= 0 || !options.maskfile.empty();
-    if (masked) {
-        convertoptions readoptions = options;
-        std::vector<uint8_t> maskdata;
-        if (!options.maskfile.empty()) {
-            if (!readinputicon(options.maskfile, options, maskdata, maskfrom, maskin, masknote,
-                               reason))
-                return failed(options.maskfile, reason);
-            readoptions.maskin = &maskin;
-        }
-        if (!seethrough(from, data.data(), data.size(), readoptions, icon, clear, reason))
-            return failed(shown(input), reason);
-    }
+    bool masked = false;
+    if (!readsprite(input, options, icon, clear, masked, note, reason))
+        return convertresult{false, "pixomat-convert: " + reason + "\n"};
     convertresult result =
         startwrite(input, icon, masked ? &clear : nullptr, output, options, pending, maskpending);
     if (!result.ok) return result;
@@ -456,7 +486,15 @@ batchcount runbatch(batchrun &batch, int jobs) {
     progress.active = isatty(STDERR_FILENO) && entries.size() > 1;
     int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), entries.size()));
     std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t) threads.emplace_back(batchworker, std::ref(batch));
+    // Where the system gives fewer threads (an address-space limit, a process limit), the batch
+    // goes on with those it got, or on the main thread alone.
+    try {
+        for (int t = 0; t < workers; ++t) threads.emplace_back(batchworker, std::ref(batch));
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "pixomat-convert: -j %d: %zu of %d threads started (%s)\n", jobs,
+                     threads.size(), workers, e.code().message().c_str());
+    }
+    if (threads.empty()) batchworker(batch);
 
     batchcount count;
     size_t printed = 0, seen = 0;
@@ -535,9 +573,8 @@ int describefiles(const std::vector<std::string> &inputs, const convertoptions &
     for (const std::string &name : inputs) {
         std::vector<uint8_t> data;
         std::string reason, text;
-        if (!readinput(name, data, reason)) {
-            std::fprintf(stderr, "pixomat-convert: %s: cannot read: %s\n", shown(name).c_str(),
-                         reason.c_str());
+        if (!readinput(name, options.from, data, reason)) {
+            std::fprintf(stderr, "pixomat-convert: %s: %s\n", shown(name).c_str(), reason.c_str());
             status = 1;
             continue;
         }
@@ -593,7 +630,7 @@ int splitsheet(const std::string &input, const std::string &output, const conver
     std::string reason;
     std::vector<iconpicture> tiles;
     std::vector<std::vector<uint8_t>> clears;
-    if (!readinput(input, data, reason)) reason = "cannot read: " + reason;
+    readinput(input, options.from, data, reason);
     if (!reason.empty() ||
         !splitpicture(data.data(), data.size(), options, grid, tiles, clears, reason)) {
         std::fputs(failed(shown(input), reason).messages.c_str(), stderr);
@@ -658,4 +695,98 @@ int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
         return 1;
     }
     return finishall(outputs, pending, results);
+}
+
+int convertset(const std::vector<std::string> &inputs, const std::string &output,
+               const convertoptions &options) {
+    convertformat to = options.to != FORMAT_NONE ? options.to : formatofname(output);
+    if (to == FORMAT_C && formatofname(output) == FORMAT_H) to = FORMAT_H;
+    const formatrow &row = formatinfo(to);
+    if (options.shifts && !(row.carries & MASKINSIDE)) {
+        std::fprintf(stderr, "pixomat-convert: %s: --shifts writes C and assembler data only\n",
+                     output.c_str());
+        return 1;
+    }
+    // Folders give their files in natural order.
+    std::vector<std::string> files;
+    std::string messages;
+    bool bad = false;
+    for (const std::string &input : inputs) {
+        struct stat st;
+        if (input == STANDARD_STREAM || stat(input.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            files.push_back(input);
+            continue;
+        }
+        std::vector<std::string> names;
+        std::string reason;
+        if (!folderfiles(input, names, reason)) {
+            messages += "pixomat-convert: " + input + ": cannot read the folder: " + reason + "\n";
+            bad = true;
+            continue;
+        }
+        if (names.empty()) {
+            messages += "pixomat-convert: " + input + ": no files in the folder\n";
+            bad = true;
+        }
+        std::string prefix = input.back() == '/' ? input : input + "/";
+        for (const std::string &name : names) files.push_back(prefix + name);
+    }
+    if (files.size() > SET_LIMIT) {
+        std::fprintf(stderr,
+                     "pixomat-convert: %s: %zu icons given, more than the %zu one file takes\n",
+                     output.c_str(), files.size(), SET_LIMIT);
+        return 1;
+    }
+    std::vector<seticon> icons(files.size());
+    bool wantmask = options.mask;
+    for (size_t k = 0; k < files.size(); ++k) {
+        std::string note, reason;
+        bool masked = false;
+        seticon &one = icons[k];
+        if (!readsprite(files[k], options, one.icon, one.clear, masked, note, reason)) {
+            messages += "pixomat-convert: " + reason + "\n";
+            bad = true;
+            continue;
+        }
+        if (!note.empty()) messages += "pixomat-convert: " + shown(files[k]) + ": " + note + "\n";
+        if (wantmask) {
+            one.mask = spritemask(one.icon, one.clear);
+            one.masked = true;
+        }
+    }
+    std::vector<std::string> renamed;
+    bool assembler = to == FORMAT_NASM || to == FORMAT_GAS;
+    std::vector<std::string> ids = setidentifiers(
+        files, assembler ? asmidentifier(output) : cidentifier(output), assembler, renamed);
+    for (size_t k = 0; k < files.size(); ++k) {
+        icons[k].id = ids[k];
+        if (!renamed[k].empty() && row.format != FORMAT_GIF && row.format != FORMAT_WINICO &&
+            row.format != FORMAT_WINCUR)
+            messages += "pixomat-convert: " + shown(files[k]) + ": its name " + renamed[k] +
+                        " is taken, written as " + ids[k] + "\n";
+    }
+    std::fputs(messages.c_str(), stderr);
+    if (bad || files.empty()) {
+        std::fprintf(stderr, "pixomat-convert: %s: not written\n", output.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> out;
+    std::string reason;
+    if (!row.several(icons, options, output, out, reason)) {
+        std::fprintf(stderr, "pixomat-convert: %s: cannot convert: %s\n", output.c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    std::vector<pendingfile> pending(1);
+    std::vector<convertresult> results{convertresult{true, ""}};
+    if (output != STANDARD_STREAM && !options.force && exists(output))
+        results[0] = failed(output, "exists already (--force replaces it)");
+    else if (!writeoutput(output, out, pending[0], reason))
+        results[0] = failed(output, "cannot write: " + reason);
+    if (results[0].ok) {
+        finishconvert(output, pending[0], results[0]);
+        syncoutputs({output}, pending, results);
+    }
+    std::fputs(results[0].messages.c_str(), stderr);
+    return results[0].ok ? 0 : 1;
 }

@@ -44,3 +44,12 @@ int splitsheet(const std::string &input, const std::string &output, const conver
 // Joins the icons into the sheet PNG output, with its index NAME-index.txt; the exit status.
 int joinsheet(const std::vector<std::string> &inputs, const std::string &output,
               const convertoptions &options, const sheetgrid &grid);
+
+// The most icons one file of several takes.
+constexpr size_t SET_LIMIT = 10000;
+// Writes the icons of the files inputs (a folder gives its files in natural order) into the one
+// file output, in a format that holds several (a set in C or assembler, GIF frames, a Windows
+// icon's images); names that clash are said, and nothing is written when any input fails. The
+// exit status.
+int convertset(const std::vector<std::string> &inputs, const std::string &output,
+               const convertoptions &options);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "convert/colourmap.h"
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "platform/palette.h"
 
 namespace {
@@ -40,45 +40,78 @@ unsigned fieldvalue(uint32_t pixel, uint32_t mask) {
     return static_cast<unsigned>((v * 255 + max / 2) / max);
 }
 
-}  // namespace
+// What a BMP's headers say.
+struct bmpinfo {
+    uint32_t offset = 0, headersize = 0, bits = 0, compression = 0, used = 0;
+    long long width = 0, height = 0;  // as the header gives them, a negative height made positive
+    size_t entrysize = 4;
+    bool topdown = false;
+};
 
-bool isbmp(const uint8_t *data, size_t length) {
-    return length >= 26 && data[0] == 'B' && data[1] == 'M';
-}
-
-bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason) {
-    if (!isbmp(data, length)) {
+// Reads the headers; false with the reason for a BMP that cannot be read or whose size no icon
+// has.
+bool bmpheader(const uint8_t *data, size_t length, bmpinfo &info, std::string &reason) {
+    if (!formatproc::isbmp(data, length)) {
         reason = "not a BMP: it does not begin with BM and a header";
         return false;
     }
-    uint32_t offset = u32(data + 10), headersize = u32(data + 14);
-    long width, height;
-    uint32_t bits, compression = 0, used = 0;
-    size_t entrysize = 4;
-    if (headersize == 12) {
-        width = u16(data + 18), height = static_cast<int16_t>(u16(data + 20));
-        bits = u16(data + 24);
-        entrysize = 3;
-    } else if (headersize >= 40 && headersize <= 124 && length >= 14 + 40) {
-        width = static_cast<int32_t>(u32(data + 18)), height = static_cast<int32_t>(u32(data + 22));
-        bits = u16(data + 28), compression = u32(data + 30), used = u32(data + 46);
+    info.offset = u32(data + 10), info.headersize = u32(data + 14);
+    if (info.headersize == 12) {
+        info.width = u16(data + 18), info.height = static_cast<int16_t>(u16(data + 20));
+        info.bits = u16(data + 24);
+        info.entrysize = 3;
+    } else if (info.headersize >= 40 && info.headersize <= 124 && length >= 14 + 40) {
+        info.width = static_cast<int32_t>(u32(data + 18));
+        info.height = static_cast<int32_t>(u32(data + 22));
+        info.bits = u16(data + 28), info.compression = u32(data + 30), info.used = u32(data + 46);
     } else {
-        reason = "not a BMP that can be read: a header of " + std::to_string(headersize) + " bytes";
+        reason =
+            "not a BMP that can be read: a header of " + std::to_string(info.headersize) + " bytes";
         return false;
     }
-    bool topdown = height < 0;
-    if (topdown) height = -height;
-    if (width < 1 || height < 1) {
-        reason = "not a BMP that can be read: it is " + std::to_string(width) + " x " +
-                 std::to_string(height);
+    info.topdown = info.height < 0;
+    if (info.topdown) info.height = -info.height;
+    if (info.width < 1 || info.height < 1) {
+        reason = "not a BMP that can be read: it is " + std::to_string(info.width) + " x " +
+                 std::to_string(info.height);
         return false;
     }
-    if (width > ICON_MAX_WIDTH || height > ICON_MAX_HEIGHT) {
-        reason = sizefault(static_cast<int>(std::min(width, 65535L)),
-                           static_cast<int>(std::min(height, 65535L)));
+    if (info.width > ICON_MAX_WIDTH || info.height > ICON_MAX_HEIGHT) {
+        reason = sizefault(info.width, info.height);
         return false;
     }
+    return true;
+}
+
+// What a BMP holds besides its headers, colours and pixels: a colour profile, mostly.
+constexpr size_t BMP_EXTRA = size_t(1) << 20;
+
+}  // namespace
+
+size_t formatproc::bmpbound(const uint8_t *start, size_t length, std::string &toolong,
+                            std::string &reason) {
+    bmpinfo info;
+    if (!bmpheader(start, length, info, reason)) return 0;
+    size_t row =
+        (static_cast<size_t>(info.width) * std::min<uint32_t>(info.bits, 32) + 31) / 32 * 4;
+    size_t most = 14 + 124 + 16 + 256 * 4 + row * static_cast<size_t>(info.height) + BMP_EXTRA;
+    toolong = "it holds more than a BMP of its size can (" + std::to_string(most) + " bytes)";
+    return most;
+}
+
+bool formatproc::isbmp(const uint8_t *data, size_t length) {
+    return length >= 26 && data[0] == 'B' && data[1] == 'M';
+}
+
+bool formatproc::readbmp(const uint8_t *data, size_t length, const convertoptions &options,
+                         iconpicture &icon, std::string &note, std::string &reason) {
+    bmpinfo info;
+    if (!bmpheader(data, length, info, reason)) return false;
+    uint32_t offset = info.offset, headersize = info.headersize;
+    long width = static_cast<long>(info.width), height = static_cast<long>(info.height);
+    uint32_t bits = info.bits, compression = info.compression, used = info.used;
+    size_t entrysize = info.entrysize;
+    bool topdown = info.topdown;
     uint32_t masks[4] = {0, 0, 0, 0};
     if (compression == 3 || compression == 6) {
         size_t at = 54;
@@ -169,8 +202,8 @@ bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, 
     return true;
 }
 
-bool writebmp(const iconpicture &icon, const convertoptions &, const std::string &,
-              std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writebmp(const iconpicture &icon, const convertoptions &, const std::string &,
+                          std::vector<uint8_t> &out, std::string &) {
     size_t rowbytes = ((static_cast<size_t>(icon.width) * 4 + 31) / 32) * 4;
     uint32_t offset = 14 + 40 + 4 * EGA_COLOURS;
     uint32_t size = offset + static_cast<uint32_t>(rowbytes * icon.height);

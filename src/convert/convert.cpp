@@ -1,12 +1,11 @@
 // The choice of formats and the conversions between the bytes of one input and the bytes of
 // one output. An icon file is taken only when the editor would open it: the layout's checks,
 // then the editor's size limit, with the editor's wording.
-#include "convert/convert.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "convert/formats.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
 
@@ -39,49 +38,34 @@ std::string hexbytes(const uint8_t *data, size_t length) {
 
 }  // namespace
 
-// Every format's reader and writer, each in its own file.
-bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool readtext(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-              std::string &note, std::string &reason);
-bool writetext(const iconpicture &icon, const convertoptions &options, const std::string &name,
-               std::vector<uint8_t> &out, std::string &reason);
-bool writecsource(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                  std::vector<uint8_t> &out, std::string &reason);
-bool writecheader(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                  std::vector<uint8_t> &out, std::string &reason);
-bool writenasm(const iconpicture &icon, const convertoptions &options, const std::string &name,
-               std::vector<uint8_t> &out, std::string &reason);
-bool writegas(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool isbmp(const uint8_t *data, size_t length);
-bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writebmp(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool ispcx(const uint8_t *data, size_t length);
-bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writepcx(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
-                  iconpicture &icon, std::string &note, std::string &reason);
-bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                   std::vector<uint8_t> &out, std::string &reason);
-
 const std::vector<formatrow> &formattable() {
-    static const std::vector<formatrow> rows = {
-        {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng},
-        {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource},
-        {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader},
-        {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext},
-        {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp},
-        {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx},
-        {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm},
-        {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas},
-        {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile},
+    using namespace formatproc;
+    // name, extensions, batch extension, kind; signature, reader, writer; what it carries.
+    static const std::vector<formatrow> rows =
+    { {FORMAT_PNG, "png", ".png", "png", "PNG", ispng, readpng, writepng, pngbound, ALPHA, nullptr},
+      {FORMAT_C, "c", ".c", "c", "C source", nullptr, nullptr, writecsource, nullptr, MASKINSIDE,
+       writecsourceset},
+      {FORMAT_H, "h", ".h", "h", "C header", nullptr, nullptr, writecheader, nullptr, MASKINSIDE,
+       writecheaderset},
+      {FORMAT_TXT, "txt", ".txt", "txt", "text form", nullptr, readtext, writetext, textbound, 0,
+       nullptr},
+      {FORMAT_BMP, "bmp", ".bmp", "bmp", "BMP", isbmp, readbmp, writebmp, bmpbound, ALPHA, nullptr},
+      {FORMAT_PCX, "pcx", ".pcx", "pcx", "PCX", ispcx, readpcx, writepcx, pcxbound, 0, nullptr},
+      {FORMAT_NASM, "asm", ".asm", "asm", "NASM source", nullptr, nullptr, writenasm, nullptr,
+       MASKINSIDE, writenasmset},
+      {FORMAT_GAS, "s", ".s", "s", "GNU as source", nullptr, nullptr, writegas, nullptr, MASKINSIDE,
+       writegasset},
+#if PIXOMAT_GIF
+      {FORMAT_GIF, "gif", ".gif", "gif", "GIF", nullptr, nullptr, writegif, nullptr, 0,
+       writegifset},
+#endif
+      {FORMAT_XPM, "xpm", ".xpm", "xpm", "XPM", isxpm, readxpm, writexpm, xpmbound, ALPHA, nullptr},
+      {FORMAT_WINICO, "winico", "", "ico", "Windows icon", nullptr, nullptr, writewinico, nullptr,
+       0, writewinicoset},
+      {FORMAT_WINCUR, "wincur", ".cur", "cur", "Windows cursor", nullptr, nullptr, writewincur,
+       nullptr, 0, writewincurset},
+      {FORMAT_ICON, "icon", "", "ICO", "icon file", nullptr, readiconfile, writeiconfile, iconbound,
+       0, nullptr},
     };
     return rows;
 }
@@ -129,6 +113,19 @@ convertformat formatofname(const std::string &name) {
     return FORMAT_ICON;
 }
 
+std::string unwrittenextension(const std::string &name) {
+    // Picture formats of other programs, which an output's name must not seem to promise.
+    static const char *const pictures[] = {
+        ".jpg",  ".jpeg", ".jpe", ".jfif", ".webp", ".tga",  ".tif", ".tiff", ".gif", ".xpm",
+        ".xbm",  ".ppm",  ".pgm", ".pbm",  ".pnm",  ".pam",  ".psd", ".xcf",  ".svg", ".avif",
+        ".heic", ".heif", ".jxl", ".jp2",  ".qoi",  ".exr",  ".hdr", ".dds",  ".lbm", ".iff",
+        ".ilbm", ".cur",  ".ani", ".emf",  ".wmf",  ".apng", ".mng", ".ras",  ".sgi", ".dib"};
+    if (formatofname(name) != FORMAT_ICON) return "";
+    for (const char *ending : pictures)
+        if (endswith(name, ending)) return ending;
+    return "";
+}
+
 convertformat formatofinput(const std::string &name, const uint8_t *data, size_t length) {
     for (const formatrow &row : formattable())
         if (row.read && row.recognise && row.recognise(data, length)) return row.format;
@@ -141,7 +138,7 @@ const char *formatextension(convertformat format) {
     return formatinfo(format).batch;
 }
 
-std::string sizefault(int width, int height) {
+std::string sizefault(long long width, long long height) {
     if (width <= ICON_MAX_WIDTH && height <= ICON_MAX_HEIGHT) return "";
     return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
            ": Size too large. Width <= 192, Height <= 174.";

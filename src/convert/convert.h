@@ -21,7 +21,11 @@ enum convertformat {
     FORMAT_NASM,
     FORMAT_GAS,
     FORMAT_BMP,
-    FORMAT_PCX
+    FORMAT_PCX,
+    FORMAT_GIF,
+    FORMAT_XPM,
+    FORMAT_WINICO,
+    FORMAT_WINCUR
 };
 
 // How C and assembler output lay out the pixels: the icon file's own bytes, one byte a pixel,
@@ -49,9 +53,34 @@ struct convertoptions {
     const iconpicture *maskin = nullptr;
     const iconpicture *maskpicture = nullptr;
     const std::vector<uint8_t> *clear = nullptr;
+    bool includeonly = false;        // assembler without a section or exported labels
+    int shifts = 0;                  // C and assembler: pre-shifted copies of each icon (2, 4 or 8)
+    int delay = 100;                 // GIF: milliseconds a frame
+    int loop = 0;                    // GIF: times the animation plays, 0 for ever
+    int hotspotx = 0, hotspoty = 0;  // a Windows cursor's hot spot
+};
+
+// One icon of several written into one file (a set, a GIF's frames, a Windows icon's images):
+// the icon, the name it is known by in C and assembler output, and its mask (15 where the
+// background shows through) when masked.
+struct seticon {
+    std::string id;
+    iconpicture icon;
+    iconpicture mask;
+    bool masked = false;
+    std::vector<uint8_t> clear;  // its see-through pixels (1), or empty when none is
 };
 
 constexpr int SCALE_MAX = 16;
+
+// The first bytes of an input, read to tell its format and its size bound; enough for every
+// format's header.
+constexpr size_t INPUT_START = 4096;
+// The bytes a text form or an XPM may hold: an icon's rows take less than 64 KiB, the rest is
+// room for comments.
+constexpr size_t TEXT_LIMIT = size_t(16) << 20;
+// What a picture may hold besides its pixels: a PNG's other chunks, a BMP's colour profile.
+constexpr size_t PICTURE_EXTRA = size_t(16) << 20;
 
 // The private, ancillary, safe-to-copy PNG chunk that carries the icon's size, trailer and
 // extra bytes: two little-endian words width and height, then the bytes after the pixel data.
@@ -75,6 +104,20 @@ struct formatrow {
     // The bytes of the icon; name is the output's (identifiers are made from it).
     bool (*write)(const iconpicture &icon, const convertoptions &options, const std::string &name,
                   std::vector<uint8_t> &out, std::string &reason);
+    // The most bytes an input of this format can hold, told from its first bytes (start) before
+    // the rest is read; 0 when the first bytes refuse it already, with the reason. toolong
+    // receives the reason for a larger input. Null for an output-only format.
+    size_t (*bound)(const uint8_t *start, size_t length, std::string &toolong, std::string &reason);
+    unsigned carries;  // what it can carry, as formatcarries bits
+    // The bytes of several icons in one file; null for a format that holds one.
+    bool (*several)(const std::vector<seticon> &icons, const convertoptions &options,
+                    const std::string &name, std::vector<uint8_t> &out, std::string &reason);
+};
+
+// What a format can carry besides the pixels of one icon.
+enum formatcarries : unsigned {
+    ALPHA = 1,       // see-through pixels, read as such (a mask comes from them)
+    MASKINSIDE = 2,  // a sprite's mask beside the picture in the same file
 };
 
 // Every format, the icon file (anything not otherwise named) last.
@@ -88,6 +131,10 @@ std::string formatnames(bool readable);
 
 // The format a name asks for: by its extension, anything else an icon file.
 convertformat formatofname(const std::string &name);
+// The extension of a name that asks for another program's picture format, none written here
+// (.jpg, .webp, .tif, ...), or "" for a name that does not: an output under it would be an
+// icon file that only seems to be such a picture.
+std::string unwrittenextension(const std::string &name);
 // The format the bytes hold: by a signature, then by the name for a format that has none
 // (the text form), else an icon file.
 convertformat formatofinput(const std::string &name, const uint8_t *data, size_t length);
@@ -95,7 +142,7 @@ convertformat formatofinput(const std::string &name, const uint8_t *data, size_t
 const char *formatextension(convertformat format);
 
 // Why an icon of this size cannot be edited, or an empty string when it can.
-std::string sizefault(int width, int height);
+std::string sizefault(long long width, long long height);
 
 // Reads an icon from the bytes in the given format. An icon must be one the editor opens; a
 // PNG or text must give one. note receives what the reader changed (pixels mapped to the
@@ -175,6 +222,35 @@ std::vector<uint8_t> layoutbytes(const iconpicture &icon, datalayout layout);
 // Icon as assembler data for NASM (gas false) or GNU as (gas true).
 std::vector<uint8_t> icontoasm(const iconpicture &icon, const std::string &name, bool gas,
                                const convertoptions &options = {});
+// An assembler label made from the name of a file: its C identifier, prefixed with icon_ when
+// it would be a register's name or one of the assemblers' own words.
+std::string asmidentifier(const std::string &name);
+
+// A set of icons as one C file (a header when header) or one assembler file: each icon's data
+// under its own identifier, as a single icon's, then a table named after the file, an entry
+// an icon {name, width, height, data, and mask when masked}, and its count NAME_count.
+std::vector<uint8_t> settoc(const std::vector<seticon> &icons, const std::string &name, bool header,
+                            const convertoptions &options);
+std::vector<uint8_t> settoasm(const std::vector<seticon> &icons, const std::string &name, bool gas,
+                              const convertoptions &options);
+// The names C and assembler output derive from an icon's identifier besides the identifier
+// itself (ID_width, ID_mask and so on), which no other icon of a set may take.
+std::vector<std::string> setnames(const std::string &id);
+// The identifiers of a set's icons, from their file names in order (assembler labels when
+// assembler), clear of one another, of the names derived from them and of the table's (set):
+// a name taken already gets the first free _2, _3, ... after it; renamed holds, for each, the
+// identifier it would have had when it was changed, else "".
+std::vector<std::string> setidentifiers(const std::vector<std::string> &names,
+                                        const std::string &set, bool assembler,
+                                        std::vector<std::string> &renamed);
+
+// The pre-shifted copies of an icon, for drawing at any x on planar hardware: copy k is the
+// icon moved right by k * 8 / count pixels on a picture one plane byte a row wider than the
+// icon's (8 * (planebytes(width) + 1) pixels), 0 elsewhere and at its see-through pixels;
+// each copy's mask is 15 where the
+// background shows through (the icon's see-through pixels, clear, and the added room).
+void shiftedcopies(const iconpicture &icon, const std::vector<uint8_t> &clear, int count,
+                   std::vector<iconpicture> &copies, std::vector<iconpicture> &masks);
 
 // What --info prints about one input, and whether it is a valid icon.
 bool describefile(const std::string &name, const uint8_t *data, size_t length,

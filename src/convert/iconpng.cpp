@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "convert/colourmap.h"
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
 
@@ -169,8 +169,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
                maxh = pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true);
     if (pngheader(data, length, pw, ph) && (pw > maxw || ph > maxh)) {
         // As the file gives them: a PNG's sizes reach 2^31 - 1.
-        reason = sizefault(static_cast<int>(std::min<long>(pw, INT_MAX)),
-                           static_cast<int>(std::min<long>(ph, INT_MAX)));
+        reason = sizefault(pw, ph);
         return false;
     }
     pngimage image;
@@ -280,8 +279,24 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     return true;
 }
 
-bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason) {
+size_t formatproc::pngbound(const uint8_t *start, size_t length, std::string &toolong,
+                            std::string &reason) {
+    long pw = 0, ph = 0;
+    if (!pngheader(start, length, pw, ph)) {
+        reason = "not a PNG that can be read: its first chunk is not an image header";
+        return 0;
+    }
+    if (pw > ICON_MAX_WIDTH * SCALE_MAX || ph > pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true)) {
+        reason = sizefault(pw, ph);
+        return 0;
+    }
+    size_t most = pngsizebound(start, length, PICTURE_EXTRA);
+    toolong = "it holds more than a PNG of its size can (" + std::to_string(most) + " bytes)";
+    return most;
+}
+
+bool formatproc::readpng(const uint8_t *data, size_t length, const convertoptions &options,
+                         iconpicture &icon, std::string &note, std::string &reason) {
     long changed = 0;
     int enlarged = 0;
     bool ok = pngtoicon(data, length, options.nearest, options.background, options.scale, icon,
@@ -309,7 +324,7 @@ bool readpng(const uint8_t *data, size_t length, const convertoptions &options, 
     return true;
 }
 
-bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &,
-              std::vector<uint8_t> &out, std::string &reason) {
+bool formatproc::writepng(const iconpicture &icon, const convertoptions &options,
+                          const std::string &, std::vector<uint8_t> &out, std::string &reason) {
     return icontopng(icon, options.scale, options.aspect, out, reason, options.clear);
 }

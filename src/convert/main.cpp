@@ -24,6 +24,17 @@ std::string formatchoice(bool readable) {
     return text;
 }
 
+// The formats that hold several icons, as "a, b or c".
+std::string severalnames() {
+    std::vector<std::string> names;
+    for (const formatrow &row : formattable())
+        if (row.several) names.push_back(row.name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
 std::string helptext() {
     std::string outputs;
     for (const formatrow &row : formattable())
@@ -34,15 +45,20 @@ std::string helptext() {
     from = (from.size() > 4 ? "\n                        " : " ") + from;
     return "Usage: pixomat-convert [OPTIONS] INPUT OUTPUT\n"
            "       pixomat-convert [OPTIONS] --to FORMAT -o DIR FILE...\n"
+           "       pixomat-convert [OPTIONS] --set FILE... OUTPUT\n"
+           "       pixomat-convert [OPTIONS] --frames FILE... OUTPUT.gif\n"
            "       pixomat-convert --info FILE...\n"
            "\n"
-           "Converts 16-colour icon files to and from PNG, BMP, PCX and a text form, and into\n"
-           "C and assembler data. The input's format comes from its content: a PNG, BMP or\n"
-           "PCX by its signature, the text form when the name ends in .txt, else an icon\n"
-           "file. The output's format comes from its name:\n" +
+           "Converts 16-colour icon files to and from PNG, BMP, PCX, XPM and a text form,\n"
+           "and into GIF, Windows icons, C and assembler data. The input's format comes\n"
+           "from its content: a PNG, BMP, PCX or XPM by its signature, the text form when\n"
+           "the name ends in .txt, else an icon file. The output's format comes from its\n"
+           "name: " +
            outputs +
-           ", anything else an icon\n"
-           "file. - is standard input or output.\n"
+           ",\n"
+           "anything else an icon file (a Windows icon is --to winico); other programs'\n"
+           "picture names (.jpg, .webp, .tif, ...) are refused. - is standard input or\n"
+           "output.\n"
            "\n"
            "  --to FORMAT           the output's format, whatever its name:" +
            to +
@@ -73,6 +89,15 @@ std::string helptext() {
            "                        in reading order (with --gap N and --margin N pixels)\n"
            "  --join COLS           join the icons FILE... into the PNG sheet (the last name),\n"
            "                        COLS a row, with its index NAME-index.txt\n"
+           "  --set                 write every FILE (a folder: its files in name order) into\n"
+           "                        the one OUTPUT: C or assembler with a table, a Windows icon\n"
+           "  --frames              the same as an animated GIF\n"
+           "  --shifts N            C and assembler: N copies (2, 4, 8) shifted 8/N pixels more\n"
+           "                        each, one byte a row wider, with their masks\n"
+           "  --include-only        assembler without a section or exported labels\n"
+           "  --delay MS            GIF: each frame's time (default 100)\n"
+           "  --loop N              GIF: times it plays, 0 for ever (default)\n"
+           "  --hotspot X,Y         Windows cursor (--to wincur, .cur): the hot spot\n"
            "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
            "                        (JASC), .act (Adobe) or .hex\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
@@ -100,6 +125,7 @@ struct commandline {
     std::vector<std::string> files;
     std::string dir;
     bool info = false, batch = false;
+    bool set = false, frames = false;  // several icons into the last file named
     std::string palette;
     sheetgrid grid;
     int jobs = 1;
@@ -159,6 +185,22 @@ std::string optionvalue(const std::string &option, const std::string &value, com
         line.palette = value;
     } else if (option == "--mask-in") {
         options.maskfile = value;
+    } else if (option == "--shifts") {
+        if (value != "2" && value != "4" && value != "8")
+            return "--shifts takes 2, 4 or 8 copies, not " + value;
+        options.shifts = value[0] - '0';
+    } else if (option == "--delay") {
+        if (!number(value, 0, 655350, options.delay))
+            return "--delay takes 0 to 655350 milliseconds, not " + value;
+    } else if (option == "--loop") {
+        if (!number(value, 0, 65536, options.loop))
+            return "--loop takes 0 (for ever) to 65536 times, not " + value;
+    } else if (option == "--hotspot") {
+        size_t comma = value.find(',');
+        if (comma == std::string::npos ||
+            !number(value.substr(0, comma), 0, ICON_MAX_WIDTH - 1, options.hotspotx) ||
+            !number(value.substr(comma + 1), 0, ICON_MAX_HEIGHT - 1, options.hotspoty))
+            return "--hotspot takes X,Y, 0 to 191 and 0 to 173, not " + value;
     } else if (option == "--transparent") {
         if (!number(value, 0, 15, options.transparent))
             return "--transparent takes a colour 0 to 15, not " + value;
@@ -190,6 +232,12 @@ int readcommandline(int argc, char **argv, commandline &line) {
             std::puts("pixomat-convert 1.10");
             return 0;
         }
+        if (arg == "--set" || arg == "--frames" || arg == "--include-only") {
+            (arg == "--set"      ? line.set
+             : arg == "--frames" ? line.frames
+                                 : line.options.includeonly) = true;
+            continue;
+        }
         if (arg == "--nearest" || arg == "--force" || arg == "--info" || arg == "--mask") {
             (arg == "--nearest" ? line.options.nearest
              : arg == "--force" ? line.options.force
@@ -204,10 +252,10 @@ int readcommandline(int argc, char **argv, commandline &line) {
             option = arg.substr(0, equals), value = arg.substr(equals + 1), hasvalue = true;
         else if (arg[1] != '-' && arg.size() > 2)
             option = arg.substr(0, 2), value = arg.substr(2), hasvalue = true;
-        const char *known[] = {"--to",      "--from",        "-o",           "-j",
-                               "--scale",   "--aspect",      "--layout",     "--type",
-                               "--mask-in", "--transparent", "--background", "--palette",
-                               "--tile",    "--join",        "--gap",        "--margin"};
+        const char *known[] = {"--to",         "--from",    "-o",      "-j",        "--scale",
+                               "--aspect",     "--layout",  "--type",  "--mask-in", "--transparent",
+                               "--background", "--palette", "--tile",  "--join",    "--gap",
+                               "--margin",     "--shifts",  "--delay", "--loop",    "--hotspot"};
         bool takesvalue = false;
         for (const char *k : known) takesvalue = takesvalue || option == k;
         if (!takesvalue) return usage("unknown option " + arg);
@@ -221,9 +269,21 @@ int readcommandline(int argc, char **argv, commandline &line) {
     return -1;
 }
 
+// A usage error for an output named as a picture format not written, unless --to names the
+// format; else "".
+std::string unwritten(const commandline &line, const std::string &output) {
+    std::string ending = unwrittenextension(output);
+    if (line.options.to != FORMAT_NONE || ending.empty()) return "";
+    return output + ": " + ending + " is not a format written here; the formats are " +
+           formatnames(false) + " (--to FORMAT writes one under any name)";
+}
+
 // Runs what the command line asks for; the exit status.
 int run(const commandline &line) {
     const std::vector<std::string> &files = line.files;
+    if (!files.empty() && !line.batch && !line.info)
+        if (std::string problem = unwritten(line, files.back()); !problem.empty())
+            return usage(problem);
     if (!line.palette.empty()) {
         if (!files.empty() || line.batch || line.info)
             return usage("--palette FILE writes the palette alone, without other files");
@@ -240,6 +300,21 @@ int run(const commandline &line) {
         std::vector<std::string> icons(files.begin(), files.end() - 1);
         if (formatofname(files.back()) != FORMAT_PNG) return usage("--join makes a .png sheet");
         return joinsheet(icons, files.back(), line.options, line.grid);
+    }
+    if (line.set || line.frames) {
+        if (line.set && line.frames) return usage("--set and --frames: give one of them");
+        const char *what = line.set ? "--set" : "--frames";
+        if (line.batch || line.info)
+            return usage(std::string(what) + " takes neither -o nor --info");
+        if (files.size() < 2)
+            return usage(std::string(what) + " takes the icons and then the file to make");
+        convertformat to =
+            line.options.to != FORMAT_NONE ? line.options.to : formatofname(files.back());
+        if (line.frames && to != FORMAT_GIF) return usage("--frames makes a .gif");
+        if (!formatinfo(to).several)
+            return usage("--set writes " + severalnames() + ", not " + formatinfo(to).name);
+        return convertset(std::vector<std::string>(files.begin(), files.end() - 1), files.back(),
+                          line.options);
     }
     if (line.info) {
         if (line.batch) return usage("--info takes files only, not -o");

@@ -21,7 +21,7 @@ bool seethrough(convertformat from, const uint8_t *data, size_t length,
                 std::string &reason) {
     size_t n = icon.pixels.size();
     clear.assign(n, 0);
-    if (from == FORMAT_PNG || from == FORMAT_BMP) {
+    if (formatinfo(from).carries & ALPHA) {
         // A fully transparent pixel of a picture with alpha takes the background colour: read
         // with another background, exactly those pixels change.
         convertoptions other = options;

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "convert/colourmap.h"
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "platform/palette.h"
 
 namespace {
@@ -37,14 +37,36 @@ void encoderuns(const uint8_t *bytes, size_t n, std::vector<uint8_t> &out) {
 
 }  // namespace
 
-bool ispcx(const uint8_t *data, size_t length) {
+bool formatproc::ispcx(const uint8_t *data, size_t length) {
     return length >= PCX_HEADER && data[0] == 0x0A && data[1] <= 5 && data[1] != 1 &&
            data[2] == 1 && (data[3] == 1 || data[3] == 2 || data[3] == 4 || data[3] == 8) &&
            data[64] == 0;
 }
 
-bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason) {
+size_t formatproc::pcxbound(const uint8_t *start, size_t length, std::string &toolong,
+                            std::string &reason) {
+    if (!ispcx(start, length)) {
+        reason =
+            "not a PCX that can be read: its header is not one of version 0 to 5, run-length "
+            "encoded";
+        return 0;
+    }
+    long width = static_cast<long>(u16(start + 8)) - u16(start + 4) + 1;
+    long height = static_cast<long>(u16(start + 10)) - u16(start + 6) + 1;
+    if (width > ICON_MAX_WIDTH || height > ICON_MAX_HEIGHT) {
+        reason = sizefault(width, height);
+        return 0;
+    }
+    // Every byte of the planes' lines a run of its own (two bytes), then the 256-colour palette.
+    size_t lines = static_cast<size_t>(start[65]) * u16(start + 66) *
+                   static_cast<size_t>(std::max(height, 1L));
+    size_t most = PCX_HEADER + 2 * lines + 769;
+    toolong = "it holds more than a PCX of its size can (" + std::to_string(most) + " bytes)";
+    return most;
+}
+
+bool formatproc::readpcx(const uint8_t *data, size_t length, const convertoptions &options,
+                         iconpicture &icon, std::string &note, std::string &reason) {
     if (!ispcx(data, length)) {
         reason =
             "not a PCX that can be read: its header is not one of version 0 to 5, run-length "
@@ -61,7 +83,7 @@ bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, 
         return false;
     }
     if (width > ICON_MAX_WIDTH || height > ICON_MAX_HEIGHT) {
-        reason = sizefault(static_cast<int>(width), static_cast<int>(height));
+        reason = sizefault(width, height);
         return false;
     }
     bool truecolour = bits == 8 && planes == 3;
@@ -152,8 +174,8 @@ bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, 
     return true;
 }
 
-bool writepcx(const iconpicture &icon, const convertoptions &, const std::string &,
-              std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writepcx(const iconpicture &icon, const convertoptions &, const std::string &,
+                          std::vector<uint8_t> &out, std::string &) {
     size_t linebytes = (static_cast<size_t>(icon.width) + 15) / 16 * 2;
     out.assign(PCX_HEADER, 0);
     out[0] = 0x0A, out[1] = 5, out[2] = 1, out[3] = 1;

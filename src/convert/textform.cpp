@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "convert/convert.h"
+#include "convert/formats.h"
 
 namespace {
 
@@ -165,13 +165,19 @@ bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
     return true;
 }
 
-bool readtext(const uint8_t *data, size_t length, const convertoptions &, iconpicture &icon,
-              std::string &, std::string &reason) {
+size_t formatproc::textbound(const uint8_t *, size_t, std::string &toolong, std::string &) {
+    toolong =
+        "it holds more than the " + std::to_string(TEXT_LIMIT) + " bytes a text form may hold";
+    return TEXT_LIMIT;
+}
+
+bool formatproc::readtext(const uint8_t *data, size_t length, const convertoptions &,
+                          iconpicture &icon, std::string &, std::string &reason) {
     return texttoicon(data, length, icon, reason);
 }
 
-bool writetext(const iconpicture &icon, const convertoptions &, const std::string &,
-               std::vector<uint8_t> &out, std::string &) {
+bool formatproc::writetext(const iconpicture &icon, const convertoptions &, const std::string &,
+                           std::vector<uint8_t> &out, std::string &) {
     out = icontotext(icon);
     return true;
 }

@@ -531,3 +531,54 @@ void abandonreplace() {
     if (pending) unlink(pendingtemp);
     pending = 0;
 }
+
+bool naturalbefore(const std::string &a, const std::string &b) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!digit(a[i]) || !digit(b[j])) {
+            if (a[i] != b[j])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i, ++j;
+            continue;
+        }
+        size_t ie = i, je = j;
+        while (ie < a.size() && digit(a[ie])) ++ie;
+        while (je < b.size() && digit(b[je])) ++je;
+        // The numbers without their leading zeros: the longer is the larger, else digit by digit.
+        size_t is = i, js = j;
+        while (is + 1 < ie && a[is] == '0') ++is;
+        while (js + 1 < je && b[js] == '0') ++js;
+        if (ie - is != je - js) return ie - is < je - js;
+        if (int c = a.compare(is, ie - is, b, js, je - js)) return c < 0;
+        if (ie - i != je - j) return ie - i < je - j;
+        i = ie, j = je;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason) {
+    names.clear();
+    DIR *d = opendir(dir.c_str());
+    if (!d) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    errno = 0;
+    while (struct dirent *entry = readdir(d)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat st;
+        if (stat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(entry->d_name);
+        errno = 0;
+    }
+    int fault = errno;
+    closedir(d);
+    if (fault) {
+        reason = std::strerror(fault);
+        return false;
+    }
+    std::sort(names.begin(), names.end(), naturalbefore);
+    return true;
+}

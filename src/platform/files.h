@@ -62,3 +62,11 @@ bool finishbesideflushed(pendingfile &file, std::string &reason);
 void discardbeside(pendingfile &file);
 // Flushes a directory's entries to disk ("" is the current one).
 bool syncdirectory(const std::string &dir, std::string &reason);
+
+// Whether name a comes before name b in natural order: byte by byte, except that a run of
+// digits compares as the number it spells ("icon2" before "icon10"), equal numbers by the
+// shorter run (fewer leading zeros) first.
+bool naturalbefore(const std::string &a, const std::string &b);
+// The names of the regular files in a folder (symbolic links followed), hidden ones (".NAME")
+// left out, in natural order; false with the reason when the folder cannot be read.
+bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason);

@@ -30,7 +30,8 @@ file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/pixomat-node PERMISSIONS OWNER_READ OWNER
 # its batches on threads).
 file(GLOB PIXOMAT_WEBCONVERT_SOURCES RELATIVE ${PROJECT_SOURCE_DIR}/src/convert CONFIGURE_DEPENDS
   src/convert/*.cpp)
-list(REMOVE_ITEM PIXOMAT_WEBCONVERT_SOURCES main.cpp batch.cpp)
+# Nor GIF: there is no giflib for the page.
+list(REMOVE_ITEM PIXOMAT_WEBCONVERT_SOURCES main.cpp batch.cpp gifform.cpp)
 pixomat_layer(pixomatconvertweb convert SOURCES ${PIXOMAT_WEBCONVERT_SOURCES}
   USES pixomatimage pixomatpng pixomatplatform)
 

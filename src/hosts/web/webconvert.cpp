@@ -7,20 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/formats.h"
 #include "image/imageops.h"
 #include "image/imagestore.h"
 
-// The converter's own reader and writer of each of the two formats, as its table of formats
-// names them; called by name, so that the page carries none of the other formats.
-bool readpng(const uint8_t *data, size_t length, const convertoptions &options, iconpicture &icon,
-             std::string &note, std::string &reason);
-bool writepng(const iconpicture &icon, const convertoptions &options, const std::string &name,
-              std::vector<uint8_t> &out, std::string &reason);
-bool readiconfile(const uint8_t *data, size_t length, const convertoptions &options,
-                  iconpicture &icon, std::string &note, std::string &reason);
-bool writeiconfile(const iconpicture &icon, const convertoptions &options, const std::string &name,
-                   std::vector<uint8_t> &out, std::string &reason);
+// The converter's own reader and writer of each of the two formats, called by name, so that
+// the page carries none of the other formats.
+using formatproc::readiconfile;
+using formatproc::readpng;
+using formatproc::writeiconfile;
+using formatproc::writepng;
 
 namespace {
 
