@@ -464,6 +464,14 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",   scriptwanted,       scriptstart,       scriptstop,
-                              scriptread, scriptticks,        scriptwarp,        scripttitle,
-                              false,      scriptsetclipboard, scriptgetclipboard};
+const hostprocs scripthost = {.name = "script",
+                              .wanted = scriptwanted,
+                              .alone = true,
+                              .start = scriptstart,
+                              .stop = scriptstop,
+                              .read = scriptread,
+                              .ticks = scriptticks,
+                              .warp = scriptwarp,
+                              .title = scripttitle,
+                              .setclipboard = scriptsetclipboard,
+                              .getclipboard = scriptgetclipboard};

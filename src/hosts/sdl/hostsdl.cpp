@@ -1,8 +1,9 @@
 // The window host: shows the framebuffer in an SDL window and feeds the keyboard queue and the
 // mouse driver from the window's input.
 //
-// Everything happens in sdlread, which ends every keyboard test and mouse read of the program.
-// It takes SDL's events as they come into the input feeder (hosts/common/pacing.h), which feeds
+// Everything happens in sdlread, which ends every keyboard test and mouse read of the program,
+// through the read step every host shares (hosts/common/readstep.h). It takes SDL's events as
+// they come into the input feeder (hosts/common/pacing.h), which feeds
 // them to the program one at a time, each once the program has finished reacting to the one before.
 // It presents when the framebuffer or the pointer changed: at once when the program has
 // finished reacting, otherwise at most once a display frame. And only when the program has
@@ -10,10 +11,10 @@
 // connection until input arrives or the next clock tick that changes the screen falls due
 // (the cursor blinks every second tick; the ticks between wake nobody).
 //
-// Presenting (present.cpp) compares screenbuf with a copy of what the window shows, scales only
-// rectangles around the changes, with the pointer drawn over them, into the window's surface
-// (on X11 SDL's shared-memory image) and sends just those rectangles: small ones on X11 in the
-// request itself (xdisplay.cpp), for SDL waits for the server after each picture it sends. An
+// Presenting (hosts/common/present.cpp) compares screenbuf with a copy of what the window shows,
+// scales only rectangles around the changes, with the pointer drawn over them, into the window's
+// surface (on X11 SDL's shared-memory image) and sends just those rectangles: small ones on X11 in
+// the request itself (xdisplay.cpp), for SDL waits for the server after each picture it sends. An
 // idle editor changes one cell nine times a second; SDL's renderers would rescale and send the
 // whole window each time, and their GL back ends load a GL driver of some 100 MB, so the host does
 // its own scaling. The pointer is an overlay of the window's picture, never part of the
@@ -33,7 +34,8 @@
 
 #include "hosts/common/pacing.h"
 #include "hosts/common/pixels.h"
-#include "hosts/sdl/present.h"
+#include "hosts/common/present.h"
+#include "hosts/common/readstep.h"
 #include "hosts/sdl/sdlmap.h"
 #include "hosts/sdl/xdisplay.h"
 #include "platform/endrequest.h"
@@ -64,8 +66,6 @@ hostclock::time_point started, lastpresent;
 // Window pixels up to which a picture is sent in the X request itself.
 constexpr long SMALL_PICTURE = 128 * 128;
 hostclock::duration frame;
-int32_t seentick;
-bool reading;  // inside sdlread, which its own kbhit calls must not enter again
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
 // Full screen without a window manager: a borderless window over the display, and the window
@@ -198,7 +198,7 @@ void queuetext(const char *text) {
 
 void keypress(const SDL_KeyboardEvent &e) {
     const SDL_Keysym &k = e.keysym;
-    keycodes c = translatekey(k.scancode, k.sym, k.mod);
+    hostkeys c = translatekey(k.scancode, k.sym, k.mod);
     // SDL sends the text a press types right after the press; it is taken with it.
     SDL_Event next;
     bool hastext = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
@@ -451,7 +451,7 @@ void startsession() {
     pointerinside = false;
     coveringdisplay = false;
     lastpresent = {};
-    seentick = 0;
+    readstepreset();
     pacingreset();
     keyflush();
     mouseattach(true);
@@ -484,24 +484,32 @@ void sdlstop() {
     xwatchstop();
 }
 
-void sdlread(bool idle) {
-    if (reading) return;
-    reading = true;
+void pumpevents() {
     drainevents(false);
     if (xdisplaylost()) displaylost();
-    pacingread(idle);
-    if (screenchanged()) pacingchanged();
-    if (!xdisplaylost() && presentdue() &&
-        (pacingsettled() || hostclock::now() - lastpresent >= frame))
-        sdlpresent();
-    // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
-    if (!xdisplaylost() && pacingmaysleep(currenttick() == seentick)) waitforinput();
-    reading = false;
+}
+
+// While the program is busy, at most once a display frame.
+void presentchanges(bool settled) {
+    if (presentdue() && (settled || hostclock::now() - lastpresent >= frame)) sdlpresent();
+}
+
+bool displayheld() {
+    return !xdisplaylost();
+}
+
+const readprocs sdlreading = {.pump = pumpevents,
+                              .present = presentchanges,
+                              .currenttick = currenttick,
+                              .canwait = displayheld,
+                              .sleep = waitforinput};
+
+void sdlread(bool idle) {
+    readstep(sdlreading, idle);
 }
 
 int32_t sdlticks() {
-    seentick = currenttick();
-    return seentick;
+    return tickseen(currenttick());
 }
 
 void sdlwarp(int x, int y) {
@@ -542,5 +550,13 @@ bool sdlgetclipboard(std::string &text) {
 
 }  // namespace
 
-const hostprocs sdlhost = {"sdl",   nullptr,  sdlstart, sdlstop,         sdlread,        sdlticks,
-                           sdlwarp, sdltitle, true,     sdlsetclipboard, sdlgetclipboard};
+const hostprocs sdlhost = {.name = "sdl",
+                           .start = sdlstart,
+                           .stop = sdlstop,
+                           .read = sdlread,
+                           .ticks = sdlticks,
+                           .warp = sdlwarp,
+                           .title = sdltitle,
+                           .desktop = true,
+                           .setclipboard = sdlsetclipboard,
+                           .getclipboard = sdlgetclipboard};
