@@ -25,6 +25,7 @@
 #include <new>
 #include <string>
 
+#include "dialogs/dialogs.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
 #include "editor/lockfile.h"
@@ -48,10 +49,12 @@ const char USAGE[] =
     "Usage: pixomat ICONFILE\n"
     "       pixomat NEWICONFILE WIDTH HEIGHT\n"
     "       pixomat --open [ICONFILE]\n"
+    "       pixomat --restore COPY ICONFILE\n"
     "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
     "one of the given size, which is written on the first save (an existing file of that name\n"
     "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
-    "icons, recovered drawings, folders), or opens the icon file named.\n"
+    "icons, recovered drawings, folders), or opens the icon file named. --restore opens the\n"
+    "icon with the recovery copy COPY in its place, unsaved.\n"
     "\n"
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
     "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
@@ -150,6 +153,13 @@ bool openoption(int argc, char **argv) {
            lstat(argv[1], &st) != 0 && errno == ENOENT;
 }
 
+// --restore COPY ICONFILE, when nothing of that name exists.
+bool restoreoption(int argc, char **argv) {
+    struct stat st;
+    return argc == 4 && std::strcmp(argv[1], "--restore") == 0 && lstat(argv[1], &st) != 0 &&
+           errno == ENOENT;
+}
+
 // A new icon over an existing file: the first save would replace what this run never read, so
 // the file as it is goes into a recovery copy first.
 void keepoldfile(const char *name) {
@@ -178,6 +188,28 @@ int frontdoor(const char *name) {
     std::string reason;
     bool opened = name && openicon(name, reason);
     if (opened || choosestart(reason)) editloop();
+    return endprogram({END_QUIT, 0, "", ""});
+}
+
+// A recovery copy in the icon's place at once, unsaved against the icon file (the page brings
+// back so what it showed before a reload). The copy stays the caller's: no save removes it and
+// no copy of the session replaces it. When it cannot be used, the icon as its file holds it, or
+// the start screen, with the reason.
+int restorestart(const char *copy, const char *name) {
+    if (mousereset() == 0) return refuse("Mouse required.\n");
+    editing = true;
+    onend = endonrequest;
+    std::string reason, fault;
+    if (restoreicon(name, copy, reason)) {
+        adoptrecovery("");
+        editloop();
+    } else if (openicon(name, fault)) {
+        std::fprintf(stderr, "Not restored: %s\n", reason.c_str());
+        tellfailure("Not restored", reason);
+        editloop();
+    } else if (choosestart(reason)) {
+        editloop();
+    }
     return endprogram({END_QUIT, 0, "", ""});
 }
 
@@ -229,6 +261,7 @@ int pixomatmain(int argc, char **argv) {
             {END_GRAPHICS, 1, std::string("Graphics error: ") + grapherrormsg(error) + "\n", ""});
     }
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
+    if (restoreoption(argc, argv)) return restorestart(argv[2], argv[3]);
     if (argc != 2 && argc != 4) return refuse("");
     bool keepunread = false;
     iconname = argv[1];
