@@ -125,6 +125,11 @@ uint16_t word(const uint8_t *p) {
 bool (*pictureimporter)(const std::vector<uint8_t> &, bool, std::vector<uint8_t> &, bool &,
                         std::string &) = nullptr;
 
+std::string clipboardtoolarge(size_t bytes) {
+    return "the clipboard holds " + std::to_string(bytes) + " bytes or more, more than the " +
+           std::to_string(CLIPBOARD_LIMIT) + " bytes a paste takes";
+}
+
 void registerhost(const hostprocs *host) {
     std::vector<const hostprocs *> &registered = hosts();
     if (std::find(registered.begin(), registered.end(), host) == registered.end())

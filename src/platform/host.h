@@ -6,6 +6,7 @@
 // (the event-script host when PIXOMAT_SCRIPT names a script, then the window host).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,10 +42,18 @@ struct hostprocs {
     // runs and leaves one whenever it ends with them.
     bool desktop = false;
     // The system clipboard's text, where the host has one (null: none): put replaces it, take
-    // gives it, false when it holds no text.
+    // gives it, false when it holds no text or the host cannot take it, with the reason then
+    // (more than CLIPBOARD_LIMIT bytes, a holder that does not answer).
     void (*setclipboard)(const std::string &text) = nullptr;
-    bool (*getclipboard)(std::string &text) = nullptr;
+    bool (*getclipboard)(std::string &text, std::string &reason) = nullptr;
 };
+
+// The most text a paste takes from the system clipboard: many times the text form of the
+// largest icon, comments and all.
+constexpr size_t CLIPBOARD_LIMIT = 1 << 20;
+
+// Why a text of that many bytes from the system clipboard is not taken.
+std::string clipboardtoolarge(size_t bytes);
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
 void registerhost(const hostprocs *host);

@@ -452,7 +452,7 @@ void scriptsetclipboard(const std::string &text) {
     clipboardtext = text;
 }
 
-bool scriptgetclipboard(std::string &text) {
+bool scriptgetclipboard(std::string &text, std::string &) {
     text = clipboardtext;
     return !text.empty();
 }

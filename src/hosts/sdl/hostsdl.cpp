@@ -68,6 +68,10 @@ constexpr long SMALL_PICTURE = 128 * 128;
 hostclock::duration frame;
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
+// Keys that were held down when the window got the focus, until they are released: their
+// presses are the server's repeats of a press the window never had (a key left down by a
+// program that ended before it released it), and type nothing.
+std::vector<SDL_Scancode> heldbefore;
 // Full screen without a window manager: a borderless window over the display, and the window
 // it replaced.
 bool coveringdisplay;
@@ -196,8 +200,25 @@ void queuetext(const char *text) {
         if (*p >= ' ' && *p < 127) queuekey(1, *p, 0);
 }
 
+// The keys held down as the window gets the focus.
+void noteheldkeys() {
+    heldbefore.clear();
+    for (SDL_Keycode key : xheldkeys()) heldbefore.push_back(SDL_GetScancodeFromKey(key));
+}
+
+bool heldbeforefocus(SDL_Scancode scancode) {
+    return std::find(heldbefore.begin(), heldbefore.end(), scancode) != heldbefore.end();
+}
+
 void keypress(const SDL_KeyboardEvent &e) {
     const SDL_Keysym &k = e.keysym;
+    if (heldbeforefocus(k.scancode)) {
+        SDL_Event next;
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            next.type == SDL_TEXTINPUT)
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        return;
+    }
     hostkeys c = translatekey(k.scancode, k.sym, k.mod);
     // SDL sends the text a press types right after the press; it is taken with it.
     SDL_Event next;
@@ -232,6 +253,11 @@ void handleevent(const SDL_Event &e) {
         case SDL_KEYDOWN:
             keypress(e.key);
             break;
+        case SDL_KEYUP:
+            heldbefore.erase(
+                std::remove(heldbefore.begin(), heldbefore.end(), e.key.keysym.scancode),
+                heldbefore.end());
+            break;
         case SDL_TEXTINPUT:  // without a press: from an input method
             queuetext(e.text.text);
             break;
@@ -257,6 +283,9 @@ void handleevent(const SDL_Event &e) {
                     // The pointer crossed the window's edge: no walk across the outside.
                     pointerinside = e.window.event == SDL_WINDOWEVENT_ENTER;
                     pacingjump();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    noteheldkeys();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // Releases elsewhere are not seen; no button stays held down.
@@ -539,12 +568,19 @@ void sdlsetclipboard(const std::string &text) {
         std::fprintf(stderr, "Unable to set the clipboard: %s\n", SDL_GetError());
 }
 
-bool sdlgetclipboard(std::string &text) {
+// On X11 read directly (xdisplay.cpp), which takes large texts in pieces and stops at the limit.
+bool sdlgetclipboard(std::string &text, std::string &reason) {
+    if (int got = xtakeclipboard(text, reason); got >= 0) return got == 1;
     if (!SDL_HasClipboardText()) return false;
     char *got = SDL_GetClipboardText();
     if (!got) return false;
     text = got;
     SDL_free(got);
+    if (text.size() > CLIPBOARD_LIMIT) {
+        reason = clipboardtoolarge(text.size());
+        text.clear();
+        return false;
+    }
     return !text.empty();
 }
 

@@ -287,11 +287,16 @@ void websetclipboard(const std::string &text) {
     webputclip(text.c_str(), webresult(), png ? webresultlength() : 0);
 }
 
-bool webgetclipboard(std::string &text) {
+bool webgetclipboard(std::string &text, std::string &reason) {
     char *got = webtakeclip();
     if (!got) return false;
     text = got;
     std::free(got);
+    if (text.size() > CLIPBOARD_LIMIT) {
+        reason = clipboardtoolarge(text.size());
+        text.clear();
+        return false;
+    }
     return true;
 }
 
