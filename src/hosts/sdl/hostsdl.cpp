@@ -68,10 +68,17 @@ constexpr long SMALL_PICTURE = 128 * 128;
 hostclock::duration frame;
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
-// Keys that were held down when the window got the focus, until they are released: their
-// presses are the server's repeats of a press the window never had (a key left down by a
-// program that ended before it released it), and type nothing.
-std::vector<SDL_Scancode> heldbefore;
+// Keys that were held down when the window got the focus, until they are released. A press
+// of one counts only once its release follows: until then it may be the server's repeat of a
+// press the window never had (a key left down by a program that ended before releasing it,
+// whose repeats would otherwise type into whatever window has the focus next).
+struct heldkey {
+    SDL_Scancode scancode;
+    bool pressed;             // a press came since the focus, held back
+    SDL_KeyboardEvent press;  // the last one
+    std::string text;         // the text it typed
+};
+std::vector<heldkey> heldbefore;
 // Full screen without a window manager: a borderless window over the display, and the window
 // it replaced.
 bool coveringdisplay;
@@ -203,40 +210,54 @@ void queuetext(const char *text) {
 // The keys held down as the window gets the focus.
 void noteheldkeys() {
     heldbefore.clear();
-    for (SDL_Keycode key : xheldkeys()) heldbefore.push_back(SDL_GetScancodeFromKey(key));
+    for (SDL_Keycode key : xheldkeys())
+        heldbefore.push_back({SDL_GetScancodeFromKey(key), false, {}, ""});
 }
 
-bool heldbeforefocus(SDL_Scancode scancode) {
-    return std::find(heldbefore.begin(), heldbefore.end(), scancode) != heldbefore.end();
+heldkey *heldbeforefocus(SDL_Scancode scancode) {
+    for (heldkey &h : heldbefore)
+        if (h.scancode == scancode) return &h;
+    return nullptr;
 }
 
-void keypress(const SDL_KeyboardEvent &e) {
+// A press and the text it typed (hastext false: none).
+void takepress(const SDL_KeyboardEvent &e, bool hastext, const char *text) {
     const SDL_Keysym &k = e.keysym;
-    if (heldbeforefocus(k.scancode)) {
-        SDL_Event next;
-        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-            next.type == SDL_TEXTINPUT)
-            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-        return;
-    }
     hostkeys c = translatekey(k.scancode, k.sym, k.mod);
-    // SDL sends the text a press types right after the press; it is taken with it.
-    SDL_Event next;
-    bool hastext = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                   next.type == SDL_TEXTINPUT;
-    if (hastext) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
     if (c.fullscreen) {
         if (!e.repeat) togglefullscreen();
         return;
     }
     // AltGr arrives as right Alt: it types a character when the text is not the key's own.
     bool rightaltonly = (k.mod & KMOD_RALT) && !(k.mod & KMOD_LALT);
-    if (hastext && rightaltonly && !altecho(next.text.text, k.sym))
-        queuetext(next.text.text);
+    if (hastext && rightaltonly && !altecho(text, k.sym))
+        queuetext(text);
     else if (c.count)
         queuekey(c.count, c.code[0], c.code[1]);
     else if (hastext && !(k.mod & (KMOD_ALT | KMOD_CTRL)))
-        queuetext(next.text.text);
+        queuetext(text);
+}
+
+void keypress(const SDL_KeyboardEvent &e) {
+    // SDL sends the text a press types right after the press; it is taken with it.
+    SDL_Event next;
+    bool hastext = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                   next.type == SDL_TEXTINPUT;
+    if (hastext) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    if (heldkey *h = heldbeforefocus(e.keysym.scancode)) {
+        *h = {h->scancode, true, e, hastext ? next.text.text : ""};
+        return;
+    }
+    takepress(e, hastext, hastext ? next.text.text : "");
+}
+
+// A key held down since before the focus is released: its last press since then was one.
+void heldrelease(SDL_Scancode scancode) {
+    heldkey *h = heldbeforefocus(scancode);
+    if (!h) return;
+    heldkey was = *h;
+    heldbefore.erase(heldbefore.begin() + (h - heldbefore.data()));
+    if (was.pressed) takepress(was.press, !was.text.empty(), was.text.c_str());
 }
 
 // The pointer is at (wx, wy) in the window.
@@ -254,9 +275,7 @@ void handleevent(const SDL_Event &e) {
             keypress(e.key);
             break;
         case SDL_KEYUP:
-            heldbefore.erase(
-                std::remove(heldbefore.begin(), heldbefore.end(), e.key.keysym.scancode),
-                heldbefore.end());
+            heldrelease(e.key.keysym.scancode);
             break;
         case SDL_TEXTINPUT:  // without a press: from an input method
             queuetext(e.text.text);
