@@ -100,7 +100,7 @@ lightblue() {
 startsession() {
     (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" "$1" 16 16) >"$work/$1.out" 2>&1 &
     session=$!
-    pids+=($session)
+    pids+=("$session")
     wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$session" | head -1)
     [[ -n $wid ]] || { fail "no window appeared for $1: $(cat "$work/$1.out")"; return 1; }
     xdotool windowfocus "$wid"

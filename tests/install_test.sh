@@ -74,9 +74,10 @@ grep -qx 'MimeType=image/x-pixomat-icon;image/png;' "$prefix/share/applications/
 # stay Windows icons under either case of the name, and a Windows cursor a cursor.
 mkdir -p "$work/mimehome/mime/packages" "$work/files"
 cp "$prefix/share/mime/packages/pixomat.xml" "$work/mimehome/mime/packages/"
-XDG_DATA_HOME=$work/mimehome XDG_DATA_DIRS=/usr/share update-mime-database "$work/mimehome/mime" \
-    >"$work/umd" 2>&1 && [[ ! -s $work/umd ]] ||
+if ! XDG_DATA_HOME=$work/mimehome XDG_DATA_DIRS=/usr/share \
+    update-mime-database "$work/mimehome/mime" >"$work/umd" 2>&1 || [[ -s $work/umd ]]; then
     fail "update-mime-database: $(cat "$work/umd")"
+fi
 cp "$source/data/pixomat.ico" "$work/files/star.ico"
 cp "$source/data/pixomat.ico" "$work/files/STAR.ICO"
 cp "$source/data/pixomat.ico" "$work/files/star"
