@@ -73,6 +73,10 @@ endif()
 if(TARGET pixomat-convert)
   install(FILES data/pixomat.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES data/org.pixomat.pixomat.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The icon files' own type, which the desktop entry names; the package's trigger of the MIME
+  # database takes it in.
+  install(FILES data/pixomat-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+    RENAME pixomat.xml)
 endif()
 
 # The documentation that a Debian package carries.

@@ -407,10 +407,8 @@ void endread(bool) {
 int32_t endticks() {
     return 0;
 }
-void endwarp(int, int) {}
-void endtitle(const char *, bool) {}
-const hostprocs endhost = {"endasking", nullptr, endstart, endstop, endread,
-                           endticks,    endwarp, endtitle, false};
+const hostprocs endhost = {
+    .name = "endasking", .start = endstart, .stop = endstop, .read = endread, .ticks = endticks};
 
 void editwithendhost() {
     registerhost(&endhost);

@@ -264,6 +264,45 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
     }
 }
 
+// --restore puts the copy in the icon's place at once, unsaved against the icon file (or a
+// blank icon where there is none yet), and leaves the copy where it is; a copy that cannot be
+// used leaves the icon as its file holds it, with the reason on screen.
+TEST(startup, theRestoreOptionPutsTheCopyInPlaceUnsaved) {
+    const std::vector<uint8_t> file = iconbytes(8, 8, 1, 1), drawing = iconbytes(8, 8, 2, 2);
+    const struct {
+        const char *what;
+        bool fileexists;
+        std::vector<uint8_t> copy;
+        int shown;  // the icon pixel at (2, 2) on screen: 15 the copy's, 0 the file's
+    } cases[] = {
+        {"over the icon file", true, drawing, 15},
+        {"an icon never saved", false, drawing, 15},
+        {"a copy too short", true, std::vector<uint8_t>(drawing.begin(), drawing.begin() + 20), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        desk d;
+        if (c.fileexists) writebytes(d.dir.file("T.ICO"), file);
+        writebytes(d.dir.file("copy.ico"), c.copy);
+        runresult r = d.run({"--restore", "copy.ico", "T.ICO"},
+                            c.shown ? "shot restored.png\nclose ask\nshot asked.png\nkey s\n"
+                                    : "shot notice.png\nkey enter\nshot restored.png\nclose ask\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(preview(d.shot("restored.png"), 8, 2, 2), c.shown);
+        if (c.shown) {
+            EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";
+            EXPECT_EQ(readbytes(d.dir.file("T.ICO")), drawing) << "the save writes the copy";
+        } else {
+            EXPECT_GT(count(d.shot("notice.png"), 9, 160, 130, 480, 175), 2000) << "a notice";
+            EXPECT_NE(r.err.find("Not restored: Invalid recovery copy copy.ico"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(preview(d.shot("restored.png"), 8, 1, 1), 15) << "the icon file";
+            EXPECT_EQ(readbytes(d.dir.file("T.ICO")), file);
+        }
+        EXPECT_EQ(readbytes(d.dir.file("copy.ico")), c.copy) << "the copy stays";
+    }
+}
+
 // Copies in the state folder as sessions leave them: of A.ICO (named in the attribute, newer
 // than the icon, which is in no recent list), of B.ICO (named, but gone), of C.ICO (no
 // attribute), and of D.ICO (older than the icon), each drawing one dot at its own place. A is

@@ -710,6 +710,36 @@ TEST(editing, clipboardTextThatIsNoPictureIsRefusedAndTheOwnClipPasted) {
     EXPECT_EQ(frompicture(saved), expected);
 }
 
+// A clipboard larger than a paste takes is refused with a notice on screen and the reason on
+// standard error, and nothing is pasted; one of the largest size taken goes to the text reader.
+TEST(editing, aClipboardTooLargeIsRefusedOnScreen) {
+    const struct {
+        size_t bytes;
+        const char *said;
+    } cases[] = {
+        {CLIPBOARD_LIMIT + 1,
+         "Not pasted: The clipboard holds 1048577 bytes or more, more than the 1048576 bytes a "
+         "paste takes."},
+        {CLIPBOARD_LIMIT, "The clipboard holds no icon picture"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        tempdir dir;
+        writebytes(dir.file("T.ICO"), bytesof(pattern(7, 5)));
+        writebytes(dir.file("big.txt"), std::vector<uint8_t>(c.bytes, '7'));
+        runresult res = runpixomat(dir.path, {"T.ICO"},
+                                   "clipboard big.txt\nkey ctrl+v\nshot pasted.png\nkey enter\n"
+                                   "key esc\nshot after.png\nkey alt+x\n");
+        ASSERT_EQ(res.status, 0) << res.err;
+        EXPECT_NE(res.err.find(c.said), std::string::npos) << res.err;
+        picture notice = readpicture(dir.file("pasted.png"));
+        int blue = 0;
+        for (int y = 130; y <= 175; ++y)
+            for (int x = 160; x <= 480; ++x) blue += notice.at(x, y) == 9;
+        EXPECT_EQ(blue > 2000, c.bytes > CLIPBOARD_LIMIT) << "the notice on screen";
+    }
+}
+
 pixels blank(int w, int h) {
     return pixels{w, h, std::vector<int>(static_cast<size_t>(w) * h, 0)};
 }

@@ -11,7 +11,7 @@ TEST(webkeys, pressesSendTheWindowsCodes) {
     const struct {
         const char *code, *key;
         int modifiers;
-        webkeys want;
+        hostkeys want;
     } cases[] = {
         {"KeyC", "c", 0, {1, {'c', 0}, false}},
         {"KeyC", "C", WEB_SHIFT, {1, {'C', 0}, false}},
@@ -67,7 +67,7 @@ TEST(webkeys, pressesSendTheWindowsCodes) {
         {"F11", "F11", 0, {0, {0, 0}, false}},
     };
     for (const auto &c : cases) {
-        webkeys got = translatewebkey(c.code, c.key, c.modifiers);
+        hostkeys got = translatewebkey(c.code, c.key, c.modifiers);
         SCOPED_TRACE(std::string(c.code) + " " + c.key + " modifiers " +
                      std::to_string(c.modifiers));
         EXPECT_EQ(got.count, c.want.count);

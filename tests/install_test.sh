@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` into a temporary prefix puts the expected files there
 # and nothing outside the prefix; the desktop entry, the AppStream metainfo and the manual pages
-# pass their validators; the manual pages hold the README's tables and every option of the
+# pass their validators; the MIME database built with the installed type names an icon file
+# (by its name and by its contents alone) and a PNG, and leaves a Windows icon a Windows icon,
+# through xdg-mime as a desktop asks; the manual pages hold the README's tables and every option of the
 # programs' --help; the installed pixomat runs an event script from there; the installed
 # application icons equal the icon file in the source tree, pixel for pixel, as ImageMagick
 # reads them. Usage: install_test.sh BUILD_DIR SOURCE_DIR. Exits 77 (skipped) when a validator
@@ -10,7 +12,7 @@ set -uo pipefail
 
 build=$(realpath "$1")
 source=$(realpath "$2")
-for tool in desktop-file-validate appstreamcli mandoc man convert; do
+for tool in desktop-file-validate appstreamcli mandoc man convert update-mime-database xdg-mime gio; do
     if ! command -v "$tool" >/dev/null; then
         echo "install test: needs $tool (installed by scripts/setup.sh --tests)" >&2
         [[ -n ${CI:-} ]] && exit 1
@@ -34,6 +36,7 @@ programs=(pixomat)
 [[ -x $build/pixomat-convert ]] && programs+=(pixomat-convert)
 sizes=(16 32 48 64 128)
 expected=(share/applications/pixomat.desktop share/metainfo/org.pixomat.pixomat.metainfo.xml
+          share/mime/packages/pixomat.xml
           share/doc/pixomat/copyright share/doc/pixomat/changelog.gz)
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/pixomat.png"); done
 for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1.gz"); done
@@ -62,6 +65,41 @@ grep -qx 'Exec=pixomat --open %f' "$prefix/share/applications/pixomat.desktop" |
     fail "desktop entry: does not open the file given to it, or the start screen without one"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.pixomat.pixomat.metainfo.xml" \
     >"$work/as" 2>&1 || fail "appstreamcli validate: $(cat "$work/as")"
+grep -qx 'MimeType=image/x-pixomat-icon;image/png;' "$prefix/share/applications/pixomat.desktop" ||
+    fail "desktop entry: does not offer to open icon files and PNG pictures"
+
+# The MIME type: a database of the system's types and the installed one, asked through
+# xdg-mime as a GNOME desktop asks (gio, on the shared MIME database). Windows icons start
+# 00 00 01 00 and a count below 256, which as an icon file's header would be 1 x 2: they must
+# stay Windows icons under either case of the name, and a Windows cursor a cursor.
+mkdir -p "$work/mimehome/mime/packages" "$work/files"
+cp "$prefix/share/mime/packages/pixomat.xml" "$work/mimehome/mime/packages/"
+if ! XDG_DATA_HOME=$work/mimehome XDG_DATA_DIRS=/usr/share \
+    update-mime-database "$work/mimehome/mime" >"$work/umd" 2>&1 || [[ -s $work/umd ]]; then
+    fail "update-mime-database: $(cat "$work/umd")"
+fi
+cp "$source/data/pixomat.ico" "$work/files/star.ico"
+cp "$source/data/pixomat.ico" "$work/files/STAR.ICO"
+cp "$source/data/pixomat.ico" "$work/files/star"
+"$build/pixomat-convert" --force "$source/data/pixomat.ico" "$work/files/star.png" >/dev/null ||
+    fail "pixomat-convert made no PNG"
+# A Windows icon of one 16 x 16 picture of 16 colours, and a cursor, with their directory.
+{ printf '\0\0\1\0\1\0\20\20\20\0\1\0\4\0\50\1\0\0\26\0\0\0'; head -c 296 /dev/zero; } >"$work/files/win.ico"
+cp "$work/files/win.ico" "$work/files/WIN.ICO"
+{ printf '\0\0\2\0\1\0\20\20\20\0\1\0\1\0\50\1\0\0\26\0\0\0'; head -c 296 /dev/zero; } >"$work/files/arrow.cur"
+while read -r file want; do
+    got=$(XDG_DATA_HOME=$work/mimehome XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME \
+          GIO_USE_VFS=local xdg-mime query filetype "$work/files/$file" 2>&1)
+    [[ $got == "$want" ]] || fail "xdg-mime query filetype $file: $got, not $want"
+done <<'EOF'
+star.ico image/x-pixomat-icon
+STAR.ICO image/x-pixomat-icon
+star image/x-pixomat-icon
+star.png image/png
+win.ico image/vnd.microsoft.icon
+WIN.ICO image/vnd.microsoft.icon
+arrow.cur image/x-win-bitmap
+EOF
 
 for p in "${programs[@]}"; do
     page=$work/$p.1

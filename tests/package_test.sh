@@ -51,6 +51,7 @@ done
 programs=(pixomat)
 [[ -x $build/pixomat-convert ]] && programs+=(pixomat-convert)
 expected=(/usr/share/applications/pixomat.desktop /usr/share/metainfo/org.pixomat.pixomat.metainfo.xml
+          /usr/share/mime/packages/pixomat.xml
           /usr/share/doc/pixomat/copyright /usr/share/doc/pixomat/changelog.gz)
 for size in 16 32 48 64 128; do expected+=("/usr/share/icons/hicolor/${size}x$size/apps/pixomat.png"); done
 for p in "${programs[@]}"; do expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1.gz"); done

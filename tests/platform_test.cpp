@@ -16,6 +16,7 @@
 
 #include "image/iconfile.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/tickclock.h"
@@ -853,6 +854,81 @@ TEST(tickclock, ticksAreNinetyOneInFiveSeconds) {
         ASSERT_EQ(tickat(tickstartns(t)), t) << t;
         ASSERT_EQ(tickat(tickstartns(t) - 1), t - 1) << t;
     }
+}
+
+// ---- the choice among registered hosts ----
+
+std::vector<int> wanting;  // the trial hosts that want to run now
+std::vector<int> started;  // the trial hosts initgraph tried to start, in order
+
+template <int N>
+bool trialwanted() {
+    return std::find(wanting.begin(), wanting.end(), N) != wanting.end();
+}
+template <int N, bool STARTS>
+bool trialstart(std::string &reason) {
+    started.push_back(N);
+    if (!STARTS) reason = "host " + std::to_string(N) + " cannot start";
+    return STARTS;
+}
+void trialstop() {}
+void trialread(bool) {}
+int32_t trialticks() {
+    return 0;
+}
+template <int N, bool STARTS, bool ALONE = false>
+const hostprocs trialhost = {.name = "trial",
+                             .wanted = trialwanted<N>,
+                             .alone = ALONE,
+                             .start = trialstart<N, STARTS>,
+                             .stop = trialstop,
+                             .read = trialread,
+                             .ticks = trialticks};
+
+// initgraph walks every registered host in order, however many there are: the first that
+// wants to run and starts is taken; when none can, the reasons of all that were tried are
+// given; a host that must run alone ends the walk when it cannot start.
+TEST(hosts, initgraphTakesTheFirstHostThatStarts) {
+    unsetenv("PIXOMAT_SCRIPT");
+    registerhost(&trialhost<1, false>);
+    registerhost(&trialhost<2, false>);
+    registerhost(&trialhost<3, false>);
+    registerhost(&trialhost<4, false>);
+    registerhost(&trialhost<5, false>);
+    registerhost(&trialhost<6, false>);
+    registerhost(&trialhost<7, false>);
+    registerhost(&trialhost<8, false>);
+    registerhost(&trialhost<9, true>);
+    registerhost(&trialhost<10, true>);
+    registerhost(&trialhost<11, false, true>);
+    registerhost(&trialhost<12, true>);
+    registerhost(&trialhost<1, false>);  // twice: still tried once, in its first place
+    const struct {
+        std::vector<int> wanting, started;
+        const hostprocs *chosen;
+        std::string reason;
+    } cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, &trialhost<9, true>, ""},
+        {{2, 10}, {2, 10}, &trialhost<10, true>, ""},
+        {{1, 2}, {1, 2}, nullptr, "host 1 cannot start; host 2 cannot start"},
+        {{11, 12}, {11}, nullptr, "host 11 cannot start"},
+        {{}, {}, nullptr, "no host of this program can run"},
+    };
+    for (const auto &c : cases) {
+        wanting = c.wanting;
+        started.clear();
+        int driver = EGA, mode = EGAHI;
+        initgraph(&driver, &mode, "");
+        const int result = graphresult();
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(activehost, c.chosen);
+        EXPECT_EQ(result, c.chosen ? grOk : grNotDetected);
+        if (!c.chosen) {
+            EXPECT_EQ(std::string(grapherrormsg(result)).rfind(c.reason, 0), 0u);
+        }
+        closegraph();
+    }
+    wanting.clear();
 }
 
 }  // namespace

@@ -248,6 +248,42 @@ try {
   leave = false;
   await page.waitForSelector('#recovery:not([hidden]) li');
   check(/Unsaved changes to LEFT.ICO/.test(await page.textContent('#copies')), 'leaving the page keeps a recovery copy');
+
+  // A reload shows the drawing as it was, unsaved changes and their mark included, at once;
+  // the other copies are still offered, and a save afterwards keeps the drawing and drops its
+  // copy. Once saved and changed again, a reload brings back the changes over the saved icon.
+  const BACK = 'BACK.ICO', backfile = nativefile(BACK, 12, 10);
+  const editorfile = () => page.evaluate(() => Array.from(Module.HEAPU8.slice(...(() => {
+    const at = Module._webiconfile(), v = (i) => Module.getValue(at + 4 * i, 'i32');
+    return [v(0), v(0) + v(1)];
+  })())));
+  for (const saved of [false, true]) {
+    const what = saved ? 'over the saved icon' : 'of a new icon';
+    await open(base + `?new=12x10&name=${BACK}`);
+    if (saved) {
+      await page.keyboard.press('Alt+KeyS');
+      await page.waitForFunction(() => /^Saved/.test(document.getElementById('messages').textContent));
+    }
+    await playall(DRAWING);
+    check(await page.title() === `*${BACK} - Pixomat`, `the drawing is unsaved before the reload (${await page.title()})`);
+    leave = true;
+    await page.reload();
+    leave = false;
+    await started();
+    check(await page.title() === `*${BACK} - Pixomat`, `${what}: the reload shows the unsaved mark (${await page.title()})`);
+    check(same(await editorfile(), backfile), `${what}: the editor holds the drawing after the reload`);
+    check(!/BACK.ICO/.test(await page.textContent('#copies')) && /LEFT.ICO/.test(await page.textContent('#copies')) &&
+      await page.isVisible('#recovery'), `${what}: the reload's copy is not offered, the older one is (${await page.textContent('#copies')})`);
+    if (saved) check(!same(await stored(BACK), backfile), `${what}: the stored icon is still the one saved before`);
+    const backdownload = page.waitForEvent('download');
+    await page.keyboard.press('Alt+KeyS');
+    check(same(fs.readFileSync(await (await backdownload).path()), backfile), `${what}: Alt+S after the reload saves the drawing`);
+    await page.waitForFunction(() => document.title === 'BACK.ICO - Pixomat');
+    const left = await page.evaluate(() => recoverycopies().then((c) => c.map((x) => x.name)));
+    check(left.length === 1 && left[0] === 'LEFT.ICO', `${what}: the save drops the reload's copy (${left})`);
+  }
+  await page.goto(base);
+  await page.waitForSelector('#recovery:not([hidden]) li');
   await page.click('#copies button:text("Discard")');
   await page.waitForSelector('#recovery[hidden]', {state: 'attached'});
   check(await page.evaluate(() => recoverycopies().then((c) => c.length)) === 0, 'a discarded copy is no longer offered');

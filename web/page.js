@@ -312,7 +312,8 @@ function downloadall() {
 // Recovery copies: while the icon has unsaved changes, a copy of its file as the editor holds
 // it is kept in IndexedDB, a second after the first change and then at most a second apart,
 // and once more when the editor ends or the page is left; saving (or undoing back to the saved
-// icon) removes it. The next visit offers each copy to restore or discard.
+// icon) removes it. A reload opens the icon with its copy in its place, unsaved, at once, and
+// goes on keeping that copy; the next visit offers each other copy to restore or discard.
 const RECOVERY_KEPT = 50;
 let recoverydb = null;
 
@@ -386,12 +387,15 @@ const LEAVING = 'pixomat-leaving';
 
 function keepleaving() {
   const bytes = iconfile();
-  if (!bytes || samebytes(bytes, recovery.kept)) return;
+  if (!bytes || (!recovery.failed && samebytes(bytes, recovery.kept))) return;
   const copy = {key: recovery.key, name: iconname, time: Date.now(), data: btoa(String.fromCharCode(...bytes))};
   try {
     localStorage.setItem(LEAVING, JSON.stringify(copy));
   } catch (error) {}
 }
+
+// The copy a reload of this tab brings back: its key and icon, noted as the page is left.
+const RELOADING = 'pixomat-reload';
 
 async function takeleaving() {
   const left = localStorage.getItem(LEAVING);
@@ -400,6 +404,22 @@ async function takeleaving() {
   const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
   await request((await recoverystore('readwrite')).put({key, name, time, bytes}));
   localStorage.removeItem(LEAVING);
+}
+
+// The copy of the icon the page showed before it was reloaded, or null.
+async function reloadedcopy(name) {
+  const noted = sessionStorage.getItem(RELOADING);
+  sessionStorage.removeItem(RELOADING);
+  if (!noted) return null;
+  const {key, name: was} = JSON.parse(noted);
+  if (was !== name) return null;
+  try {
+    await takeleaving();
+    const copy = await request((await recoverystore('readonly')).get(key));
+    return copy && copy.name === name ? copy : null;
+  } catch (error) {
+    return null;
+  }
 }
 
 // The oldest copies beyond the number kept are removed as a visit begins.
@@ -576,14 +596,35 @@ var Module = {
   onRuntimeInitialized() {
     listicons();
     loaded();
-    offerrecovery();
     const args = startarguments();
     if (!args) {
+      sessionStorage.removeItem(RELOADING);
+      offerrecovery();
       say('Start a new icon, or open an icon file (or drop one on the page).');
       return;
     }
     const problem = nameproblem(args[0]);
-    if (problem) return say(problem, true);
+    if (problem) {
+      offerrecovery();
+      return say(problem, true);
+    }
+    reloadedcopy(args[0]).then((copy) => {
+      offerrecovery();
+      startediting(args, copy);
+    });
+  },
+};
+
+// Starts the editor with its arguments; a copy that a reload brings back is put in the icon's
+// place, unsaved, and the session goes on keeping it under its key.
+function startediting(args, copy) {
+  if (copy) {
+    const path = '/tmp/' + args[0];
+    Module['FS'].writeFile(path, copy.bytes);
+    started = {name: args[0], newsize: args.length > 1 ? args.slice(1) : null};
+    recovery = {key: copy.key, kept: copy.bytes, timer: 0, failed: false};
+    args = ['--restore', path, args[0]];
+  } else {
     if (args.length === 1 && !isstored(args[0]))
       return say(args[0] + ' is not kept in this browser. Start a new icon, or open an icon file.', true);
     // A new icon over a stored one asks first, unless the form has asked.
@@ -596,15 +637,15 @@ var Module = {
     }
     started = {name: args[0], newsize: args.length > 1 ? args.slice(1) : null};
     recovery = {key: args[0] + ' ' + Date.now(), kept: null, timer: 0, failed: false};
-    running = true;
-    $('exportpng').disabled = false;
-    say('');
-    frame.hidden = false;
-    fit();
-    screenel.focus();
-    Module['callMain'](args);
-  },
-};
+  }
+  running = true;
+  $('exportpng').disabled = false;
+  say('');
+  frame.hidden = false;
+  fit();
+  screenel.focus();
+  Module['callMain'](args);
+}
 
 // The editor runs: the address names the open icon, and the form shows it.
 function editorstarted() {
@@ -651,9 +692,11 @@ document.addEventListener('drop', (e) => {
   document.body.classList.remove('dragging');
   if (e.dataTransfer.files.length) openfile(e.dataTransfer.files[0]);
 });
-// Leaving the page keeps the unsaved changes as they are now.
+// Leaving the page keeps the unsaved changes as they are now; a reload brings them back.
 window.addEventListener('pagehide', () => {
-  if (running && unsaved) keepleaving();
+  if (!running || !unsaved) return;
+  keepleaving();
+  sessionStorage.setItem(RELOADING, JSON.stringify({key: recovery.key, name: iconname}));
 });
 window.addEventListener('beforeunload', (e) => {
   if (!running || !unsaved) return;

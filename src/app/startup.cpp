@@ -16,6 +16,9 @@
 #include "app/startup.h"
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -25,6 +28,7 @@
 #include <new>
 #include <string>
 
+#include "dialogs/dialogs.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
 #include "editor/lockfile.h"
@@ -48,10 +52,12 @@ const char USAGE[] =
     "Usage: pixomat ICONFILE\n"
     "       pixomat NEWICONFILE WIDTH HEIGHT\n"
     "       pixomat --open [ICONFILE]\n"
+    "       pixomat --restore COPY ICONFILE\n"
     "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
     "one of the given size, which is written on the first save (an existing file of that name\n"
     "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
-    "icons, recovered drawings, folders), or opens the icon file named.\n"
+    "icons, recovered drawings, folders), or opens the icon file named. --restore opens the\n"
+    "icon with the recovery copy COPY in its place, unsaved.\n"
     "\n"
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
     "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
@@ -88,10 +94,27 @@ bool infooption(int argc, char **argv, const char *option) {
 // The editor runs: whatever ends the program must see to the unsaved drawing.
 bool editing;
 
+// Why a session on the desktop ends, where its request gives no reason: nobody watches its
+// console, so whatever ends it says so on standard error.
+std::string endwhy(const endrequest &request) {
+    switch (request.cause) {
+        case END_QUIT:
+            return quitcause() ? quitcause() : "quit";
+        case END_SIGNAL:
+            return "signal " + std::to_string(request.status - 128) + " (" +
+                   strsignal(request.status - 128) + ")";
+        case END_EXITED:
+            return "a call of exit(" + std::to_string(request.status) + ") from outside the editor";
+        default:
+            return "";
+    }
+}
+
 // The one end of the program: the recovery copy (while editing), closed graphics (unless the
 // window system has gone), the image freed, the banner and the message, the reason on
-// standard error, then the copy's line. Returns the exit status.
+// standard error (a desktop session's always), then the copy's line. Returns the exit status.
 int endprogram(const endrequest &request) {
+    const bool desktop = editing && activehost && activehost->desktop;
     const bool session = editing && request.cause != END_SCRIPT;
     editing = false;
     onend = nullptr;
@@ -107,6 +130,8 @@ int endprogram(const endrequest &request) {
     std::fputs(request.message.c_str(), stdout);
     std::fflush(stdout);
     std::fputs(request.reason.c_str(), stderr);
+    if (desktop && request.reason.empty() && !endwhy(request).empty())
+        std::fprintf(stderr, "The editor ends: %s.\n", endwhy(request).c_str());
     if (wrote)
         std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
     else if (keep)
@@ -138,9 +163,18 @@ char *reserve;
 }
 
 // An exit from elsewhere while a desktop session runs: the window system ends the program when
-// its display connection is lost. (An event script's own end is no end of a session.)
-void endonexit() {
-    if (editing && activehost && activehost->desktop) endprogram({END_EXITED, 1, "", ""});
+// its display connection is lost. (An event script's own end is no end of a session.) Where the
+// C library tells the status and the calls that led here, they are said too, so that an end
+// nobody asked for names its source.
+void endonexit(int status, void *) {
+    if (!editing || !activehost || !activehost->desktop) return;
+    endprogram({END_EXITED, status, "", ""});
+#if defined(__GLIBC__)
+    void *calls[32];
+    int count = backtrace(calls, 32);
+    std::fputs("exit was called from:\n", stderr);
+    backtrace_symbols_fd(calls, count, 2);
+#endif
 }
 
 // --open as the first argument, with a file name or without, when nothing of that name exists.
@@ -148,6 +182,13 @@ bool openoption(int argc, char **argv) {
     struct stat st;
     return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 &&
            lstat(argv[1], &st) != 0 && errno == ENOENT;
+}
+
+// --restore COPY ICONFILE, when nothing of that name exists.
+bool restoreoption(int argc, char **argv) {
+    struct stat st;
+    return argc == 4 && std::strcmp(argv[1], "--restore") == 0 && lstat(argv[1], &st) != 0 &&
+           errno == ENOENT;
 }
 
 // A new icon over an existing file: the first save would replace what this run never read, so
@@ -177,7 +218,34 @@ int frontdoor(const char *name) {
     onend = endonrequest;
     std::string reason;
     bool opened = name && openicon(name, reason);
-    if (opened || choosestart(reason)) editloop();
+    if (opened || choosestart(reason))
+        editloop();
+    else
+        notequit(closewaiting() ? "the window was asked to close" : "the start screen was left");
+    return endprogram({END_QUIT, 0, "", ""});
+}
+
+// A recovery copy in the icon's place at once, unsaved against the icon file (the page brings
+// back so what it showed before a reload). The copy stays the caller's: no save removes it and
+// no copy of the session replaces it. When it cannot be used, the icon as its file holds it, or
+// the start screen, with the reason.
+int restorestart(const char *copy, const char *name) {
+    if (mousereset() == 0) return refuse("Mouse required.\n");
+    editing = true;
+    onend = endonrequest;
+    std::string reason, fault;
+    if (restoreicon(name, copy, reason)) {
+        adoptrecovery("");
+        editloop();
+    } else if (openicon(name, fault)) {
+        std::fprintf(stderr, "Not restored: %s\n", reason.c_str());
+        tellfailure("Not restored", reason);
+        editloop();
+    } else if (choosestart(reason)) {
+        editloop();
+    } else {
+        notequit(closewaiting() ? "the window was asked to close" : "the start screen was left");
+    }
     return endprogram({END_QUIT, 0, "", ""});
 }
 
@@ -214,7 +282,11 @@ int pixomatmain(int argc, char **argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     static bool exitwatched = false;
-    if (!exitwatched) std::atexit(endonexit);
+#if defined(__GLIBC__)
+    if (!exitwatched) on_exit(endonexit, nullptr);
+#else
+    if (!exitwatched) std::atexit([] { endonexit(1, nullptr); });
+#endif
     exitwatched = true;
     watchsignals();
     watchcrashes();
@@ -229,6 +301,7 @@ int pixomatmain(int argc, char **argv) {
             {END_GRAPHICS, 1, std::string("Graphics error: ") + grapherrormsg(error) + "\n", ""});
     }
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
+    if (restoreoption(argc, argv)) return restorestart(argv[2], argv[3]);
     if (argc != 2 && argc != 4) return refuse("");
     bool keepunread = false;
     iconname = argv[1];
@@ -264,7 +337,10 @@ int pixomatmain(int argc, char **argv) {
     beginicon();
     // Another editor on the icon is told on the editor's screen, which the question covers.
     bool readonly;
-    if (!mayopen(argv[1], readonly)) return endprogram({END_QUIT, 0, "", ""});
+    if (!mayopen(argv[1], readonly)) {
+        notequit("the icon is open in another editor, and opening it was cancelled");
+        return endprogram({END_QUIT, 0, "", ""});
+    }
     lockicon(argv[1], readonly);
     editloop();
     return endprogram({END_QUIT, 0, "", ""});

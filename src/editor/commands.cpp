@@ -105,6 +105,7 @@ bool saveascommand() {
 // that keeps no copy, or when the copy is written. When a desktop session cannot write its
 // copy, quitting would lose the drawing, so it asks first.
 void quitcommand() {
+    notequit("quit with Alt+X");
     quitflag = 1;
     if (!unsaved() || !activehost || !activehost->desktop) return;
     std::string path, reason;
@@ -175,6 +176,9 @@ void reloadcommand() {
 }  // namespace
 
 void closecommand() {
+    notequit(
+        "the window was asked to close (by its close button, the window manager or another "
+        "program)");
     if (!unsaved()) {
         quitflag = 1;
         return;

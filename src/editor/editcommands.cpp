@@ -9,12 +9,14 @@
 // them every key and press keeps its classic meaning.
 #include "editor/editcommands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "dialogs/dialogs.h"
 #include "dialogs/keysoverlay.h"
 #include "editor/editstate.h"
 #include "editor/iconsize.h"
@@ -184,10 +186,20 @@ void putclipboard() {
     if (activehost && activehost->setclipboard) activehost->setclipboard(areatotext(clip));
 }
 
-// A clip offered by the system clipboard, when it holds the text form of one.
-bool takeclipboard(pixelarea &a) {
+// A clip offered by the system clipboard, when it holds the text form of one. A clipboard
+// whose text cannot be taken (too large) is said on screen, and refused sets.
+bool takeclipboard(pixelarea &a, bool &refused) {
     std::string text, reason;
-    if (!activehost || !activehost->getclipboard || !activehost->getclipboard(text)) return false;
+    refused = false;
+    if (!activehost || !activehost->getclipboard) return false;
+    if (!activehost->getclipboard(text, reason)) {
+        if (reason.empty()) return false;
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        std::fprintf(stderr, "Not pasted: %s.\n", reason.c_str());
+        tellfailure("Not pasted", reason + ".");
+        refused = true;
+        return false;
+    }
     if (text.empty()) return false;
     if (!textoarea(text, ICON_MAX_WIDTH, ICON_MAX_HEIGHT, a, reason)) {
         std::fprintf(stderr, "The clipboard holds no icon picture: %s.\n", reason.c_str());
@@ -230,7 +242,9 @@ void cutcommand() {
 
 void pastecommand() {
     pixelarea offered;
-    if (takeclipboard(offered)) clip = offered;
+    bool refused;
+    if (takeclipboard(offered, refused)) clip = offered;
+    if (refused) return;
     if (clip.w == 0) {
         shownotice("Nothing to paste");
         return;

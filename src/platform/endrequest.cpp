@@ -6,6 +6,7 @@
 
 namespace {
 bool closerequest;
+const char *quitnoted;
 bool dropped;
 std::string droppedpath;
 
@@ -22,6 +23,14 @@ void requestend(const endrequest &request) {
     std::fflush(stdout);
     std::fputs(request.reason.c_str(), stderr);
     std::exit(request.status);
+}
+
+void notequit(const char *cause) {
+    quitnoted = cause;
+}
+
+const char *quitcause() {
+    return quitnoted;
 }
 
 void closeevent() {

@@ -33,6 +33,11 @@ struct endrequest {
 // The program's end procedure while it edits, null otherwise; it does not return.
 extern void (*onend)(const endrequest &request);
 
+// What made the editor quit (the quit command, a close request, the start screen left), for a
+// session on the desktop to say as it ends; null while nothing is noted.
+void notequit(const char *cause);
+const char *quitcause();
+
 // Host side: the user asked the window to close.
 void closeevent();
 // Program side: whether a close request waits; taking it clears it.

@@ -3,15 +3,14 @@
 // low four bits of a colour, text in the 8 x 8 font with characters skipped when not wholly on
 // screen, and images in the planar EGA buffer layout of the icon files (header words width - 1
 // and height - 1, then per row the plane rows 3, 2, 1, 0, leftmost pixel in the high bit).
-// initgraph starts the first registered host that wants to run, walking the table of hosts
-// the program registered; no host is named here, only the reason given when none can run
-// tells the user how a build without the window is run.
+// initgraph starts the first registered host that wants to run and can start, walking the
+// hosts the program registered in order; no host is named here, only the reason given when
+// none can run tells the user how a build without the window is run.
 #include "platform/graphics.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,27 @@ int lasterror = grOk;
 std::string hostreason;
 
 // The hosts the program linked, in the order it registered them.
-const hostprocs *hosts[8];
-size_t hostcount;
+std::vector<const hostprocs *> &hosts() {
+    static std::vector<const hostprocs *> registered;
+    return registered;
+}
 
-// The first registered host that wants to run.
-const hostprocs *choosehost() {
-    for (size_t i = 0; i < hostcount; ++i)
-        if (!hosts[i]->wanted || hosts[i]->wanted()) return hosts[i];
+// Starts the first registered host that wants to run and can start; null when none can, with
+// the reasons of those that could not (in order) in reason.
+const hostprocs *starthost(std::string &reason) {
+    bool tried = false;
+    for (const hostprocs *host : hosts()) {
+        if (host->wanted && !host->wanted()) continue;
+        std::string why;
+        if (host->start(why)) return host;
+        reason += (tried ? "; " : "") + why;
+        tried = true;
+        if (host->alone) break;
+    }
+    if (!tried)
+        reason =
+            "no host of this program can run (a build without the window runs only event scripts: "
+            "set PIXOMAT_SCRIPT)";
     return nullptr;
 }
 
@@ -112,10 +125,15 @@ uint16_t word(const uint8_t *p) {
 bool (*pictureimporter)(const std::vector<uint8_t> &, bool, std::vector<uint8_t> &, bool &,
                         std::string &) = nullptr;
 
+std::string clipboardtoolarge(size_t bytes) {
+    return "the clipboard holds " + std::to_string(bytes) + " bytes or more, more than the " +
+           std::to_string(CLIPBOARD_LIMIT) + " bytes a paste takes";
+}
+
 void registerhost(const hostprocs *host) {
-    for (const hostprocs *h : hosts)
-        if (h == host) return;
-    if (hostcount < std::size(hosts)) hosts[hostcount++] = host;
+    std::vector<const hostprocs *> &registered = hosts();
+    if (std::find(registered.begin(), registered.end(), host) == registered.end())
+        registered.push_back(host);
 }
 
 int registerbgidriver(const void *driver) {
@@ -134,21 +152,9 @@ void initgraph(int *driver, int *mode, const char *) {
         lasterror = grNotDetected;
         return;
     }
-    const hostprocs *host = choosehost();
-    std::string reason;
-    if (!host) {
-        hostreason =
-            "no host of this program can run (a build without the window runs only event scripts: "
-            "set PIXOMAT_SCRIPT)";
-        lasterror = grNotDetected;
-        return;
-    }
-    if (!host->start(reason)) {
-        hostreason = reason;
-        lasterror = grNotDetected;
-        return;
-    }
-    activehost = host;
+    hostreason.clear();
+    activehost = starthost(hostreason);
+    if (!activehost) lasterror = grNotDetected;
 }
 
 int graphresult() {
@@ -190,7 +196,7 @@ void screenshown() {
 }
 
 void graphtitle(const char *name, bool unsaved) {
-    if (activehost) activehost->title(name, unsaved);
+    if (activehost && activehost->title) activehost->title(name, unsaved);
 }
 
 void setcolor(int colour) {

@@ -2,40 +2,58 @@
 // pointer drawn over it while the driver says visible), feeds input into the keyboard queue and
 // the mouse driver through their funnels (keyevent, mouseevent), keeps the time, and waits a
 // little when the program polls and nothing has changed. The program registers the hosts it
-// links, in order of preference; initgraph starts the first that wants to run (the event-script
-// host when PIXOMAT_SCRIPT names a script, then the window host).
+// links, in order of preference; initgraph starts the first that wants to run and can start
+// (the event-script host when PIXOMAT_SCRIPT names a script, then the window host).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// A host's procedures, named by field where the host defines them (designated initializers),
+// so that a field added later starts empty in every host that does not know it. start, stop,
+// read and ticks are required; the others may stay null.
 struct hostprocs {
-    const char *name;
+    const char *name = nullptr;
     // Whether this host should run now (null: always).
-    bool (*wanted)();
-    // Opens the host. On failure returns false with a reason for the user.
-    bool (*start)(std::string &reason);
+    bool (*wanted)() = nullptr;
+    // A host that is only wanted when the user asked for it by name (the event script): when it
+    // cannot start, no other host is tried in its place.
+    bool alone = false;
+    // Opens the host. On failure returns false with a reason for the user; initgraph then tries
+    // the next registered host that wants to run.
+    bool (*start)(std::string &reason) = nullptr;
     // Closes the host (the window disappears); no further calls follow until another start.
-    void (*stop)();
+    void (*stop)() = nullptr;
     // Called after every keyboard test and every mouse read of the program. idle is true when
     // the read found nothing new (no key waiting; the same position and buttons as the previous
-    // read). The host pumps its input here and may wait here when nothing has changed.
-    void (*read)(bool idle);
+    // read). The host pumps its input here and may wait here when nothing has changed
+    // (hosts/common/readstep.h does this for a host that feeds the input feeder).
+    void (*read)(bool idle) = nullptr;
     // The tick clock: ticks of 1/18.2 s since start.
-    int32_t (*ticks)();
-    // mousesetpos was called: the pointer moves there on screen as well.
-    void (*warp)(int x, int y);
-    // The icon file being edited and whether it has unsaved changes, for a window title.
-    void (*title)(const char *name, bool unsaved);
+    int32_t (*ticks)() = nullptr;
+    // mousesetpos was called: the pointer moves there on screen as well (null: it cannot).
+    void (*warp)(int x, int y) = nullptr;
+    // The icon file being edited and whether it has unsaved changes, for a window title (null:
+    // the host shows none).
+    void (*title)(const char *name, bool unsaved) = nullptr;
     // A session on the user's desktop: it keeps a recovery copy of unsaved changes while it
     // runs and leaves one whenever it ends with them.
-    bool desktop;
+    bool desktop = false;
     // The system clipboard's text, where the host has one (null: none): put replaces it, take
-    // gives it, false when it holds no text.
+    // gives it, false when it holds no text or the host cannot take it, with the reason then
+    // (more than CLIPBOARD_LIMIT bytes, a holder that does not answer).
     void (*setclipboard)(const std::string &text) = nullptr;
-    bool (*getclipboard)(std::string &text) = nullptr;
+    bool (*getclipboard)(std::string &text, std::string &reason) = nullptr;
 };
+
+// The most text a paste takes from the system clipboard: many times the text form of the
+// largest icon, comments and all.
+constexpr size_t CLIPBOARD_LIMIT = 1 << 20;
+
+// Why a text of that many bytes from the system clipboard is not taken.
+std::string clipboardtoolarge(size_t bytes);
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
 void registerhost(const hostprocs *host);

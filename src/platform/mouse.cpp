@@ -45,7 +45,7 @@ void mouseread(int16_t *x, int16_t *y, int16_t *buttons) {
 void mousesetpos(int16_t x, int16_t y) {
     posx = x < 0 ? 0 : x > 639 ? 639 : x;
     posy = y < 0 ? 0 : y > 349 ? 349 : y;
-    if (activehost) activehost->warp(posx, posy);
+    if (activehost && activehost->warp) activehost->warp(posx, posy);
 }
 
 void mouseattach(bool isthere) {

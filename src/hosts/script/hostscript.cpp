@@ -339,7 +339,8 @@ void apply(const scriptcommand &c) {
         case CMD_CLIPPUT: {
             std::vector<uint8_t> data;
             std::string reason;
-            if (readwholefile(c.file.c_str(), 1 << 20, data, reason))
+            // Larger than a paste takes, so that a script shows the refusal too.
+            if (readwholefile(c.file.c_str(), 2 * CLIPBOARD_LIMIT, data, reason))
                 clipboardtext.assign(data.begin(), data.end());
             else
                 std::fprintf(stderr, "event script line %d: cannot read %s: %s\n", c.line,
@@ -452,7 +453,11 @@ void scriptsetclipboard(const std::string &text) {
     clipboardtext = text;
 }
 
-bool scriptgetclipboard(std::string &text) {
+bool scriptgetclipboard(std::string &text, std::string &reason) {
+    if (clipboardtext.size() > CLIPBOARD_LIMIT) {
+        reason = clipboardtoolarge(clipboardtext.size());
+        return false;
+    }
     text = clipboardtext;
     return !text.empty();
 }
@@ -464,6 +469,14 @@ bool scriptwanted() {
 
 }  // namespace
 
-const hostprocs scripthost = {"script",   scriptwanted,       scriptstart,       scriptstop,
-                              scriptread, scriptticks,        scriptwarp,        scripttitle,
-                              false,      scriptsetclipboard, scriptgetclipboard};
+const hostprocs scripthost = {.name = "script",
+                              .wanted = scriptwanted,
+                              .alone = true,
+                              .start = scriptstart,
+                              .stop = scriptstop,
+                              .read = scriptread,
+                              .ticks = scriptticks,
+                              .warp = scriptwarp,
+                              .title = scripttitle,
+                              .setclipboard = scriptsetclipboard,
+                              .getclipboard = scriptgetclipboard};

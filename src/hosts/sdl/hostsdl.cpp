@@ -1,8 +1,9 @@
 // The window host: shows the framebuffer in an SDL window and feeds the keyboard queue and the
 // mouse driver from the window's input.
 //
-// Everything happens in sdlread, which ends every keyboard test and mouse read of the program.
-// It takes SDL's events as they come into the input feeder (hosts/common/pacing.h), which feeds
+// Everything happens in sdlread, which ends every keyboard test and mouse read of the program,
+// through the read step every host shares (hosts/common/readstep.h). It takes SDL's events as
+// they come into the input feeder (hosts/common/pacing.h), which feeds
 // them to the program one at a time, each once the program has finished reacting to the one before.
 // It presents when the framebuffer or the pointer changed: at once when the program has
 // finished reacting, otherwise at most once a display frame. And only when the program has
@@ -10,10 +11,10 @@
 // connection until input arrives or the next clock tick that changes the screen falls due
 // (the cursor blinks every second tick; the ticks between wake nobody).
 //
-// Presenting (present.cpp) compares screenbuf with a copy of what the window shows, scales only
-// rectangles around the changes, with the pointer drawn over them, into the window's surface
-// (on X11 SDL's shared-memory image) and sends just those rectangles: small ones on X11 in the
-// request itself (xdisplay.cpp), for SDL waits for the server after each picture it sends. An
+// Presenting (hosts/common/present.cpp) compares screenbuf with a copy of what the window shows,
+// scales only rectangles around the changes, with the pointer drawn over them, into the window's
+// surface (on X11 SDL's shared-memory image) and sends just those rectangles: small ones on X11 in
+// the request itself (xdisplay.cpp), for SDL waits for the server after each picture it sends. An
 // idle editor changes one cell nine times a second; SDL's renderers would rescale and send the
 // whole window each time, and their GL back ends load a GL driver of some 100 MB, so the host does
 // its own scaling. The pointer is an overlay of the window's picture, never part of the
@@ -33,7 +34,8 @@
 
 #include "hosts/common/pacing.h"
 #include "hosts/common/pixels.h"
-#include "hosts/sdl/present.h"
+#include "hosts/common/present.h"
+#include "hosts/common/readstep.h"
 #include "hosts/sdl/sdlmap.h"
 #include "hosts/sdl/xdisplay.h"
 #include "platform/endrequest.h"
@@ -64,10 +66,19 @@ hostclock::time_point started, lastpresent;
 // Window pixels up to which a picture is sent in the X request itself.
 constexpr long SMALL_PICTURE = 128 * 128;
 hostclock::duration frame;
-int32_t seentick;
-bool reading;  // inside sdlread, which its own kbhit calls must not enter again
 
 bool pointerinside;  // the pointer is over the window, so the window draws it
+// Keys that were held down when the window got the focus, until they are released. A press
+// of one counts only once its release follows: until then it may be the server's repeat of a
+// press the window never had (a key left down by a program that ended before releasing it,
+// whose repeats would otherwise type into whatever window has the focus next).
+struct heldkey {
+    SDL_Scancode scancode;
+    bool pressed;             // a press came since the focus, held back
+    SDL_KeyboardEvent press;  // the last one
+    std::string text;         // the text it typed
+};
+std::vector<heldkey> heldbefore;
 // Full screen without a window manager: a borderless window over the display, and the window
 // it replaced.
 bool coveringdisplay;
@@ -196,26 +207,57 @@ void queuetext(const char *text) {
         if (*p >= ' ' && *p < 127) queuekey(1, *p, 0);
 }
 
-void keypress(const SDL_KeyboardEvent &e) {
+// The keys held down as the window gets the focus.
+void noteheldkeys() {
+    heldbefore.clear();
+    for (SDL_Keycode key : xheldkeys())
+        heldbefore.push_back({SDL_GetScancodeFromKey(key), false, {}, ""});
+}
+
+heldkey *heldbeforefocus(SDL_Scancode scancode) {
+    for (heldkey &h : heldbefore)
+        if (h.scancode == scancode) return &h;
+    return nullptr;
+}
+
+// A press and the text it typed (hastext false: none).
+void takepress(const SDL_KeyboardEvent &e, bool hastext, const char *text) {
     const SDL_Keysym &k = e.keysym;
-    keycodes c = translatekey(k.scancode, k.sym, k.mod);
-    // SDL sends the text a press types right after the press; it is taken with it.
-    SDL_Event next;
-    bool hastext = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                   next.type == SDL_TEXTINPUT;
-    if (hastext) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    hostkeys c = translatekey(k.scancode, k.sym, k.mod);
     if (c.fullscreen) {
         if (!e.repeat) togglefullscreen();
         return;
     }
     // AltGr arrives as right Alt: it types a character when the text is not the key's own.
     bool rightaltonly = (k.mod & KMOD_RALT) && !(k.mod & KMOD_LALT);
-    if (hastext && rightaltonly && !altecho(next.text.text, k.sym))
-        queuetext(next.text.text);
+    if (hastext && rightaltonly && !altecho(text, k.sym))
+        queuetext(text);
     else if (c.count)
         queuekey(c.count, c.code[0], c.code[1]);
     else if (hastext && !(k.mod & (KMOD_ALT | KMOD_CTRL)))
-        queuetext(next.text.text);
+        queuetext(text);
+}
+
+void keypress(const SDL_KeyboardEvent &e) {
+    // SDL sends the text a press types right after the press; it is taken with it.
+    SDL_Event next;
+    bool hastext = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                   next.type == SDL_TEXTINPUT;
+    if (hastext) SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    if (heldkey *h = heldbeforefocus(e.keysym.scancode)) {
+        *h = {h->scancode, true, e, hastext ? next.text.text : ""};
+        return;
+    }
+    takepress(e, hastext, hastext ? next.text.text : "");
+}
+
+// A key held down since before the focus is released: its last press since then was one.
+void heldrelease(SDL_Scancode scancode) {
+    heldkey *h = heldbeforefocus(scancode);
+    if (!h) return;
+    heldkey was = *h;
+    heldbefore.erase(heldbefore.begin() + (h - heldbefore.data()));
+    if (was.pressed) takepress(was.press, !was.text.empty(), was.text.c_str());
 }
 
 // The pointer is at (wx, wy) in the window.
@@ -231,6 +273,9 @@ void handleevent(const SDL_Event &e) {
     switch (e.type) {
         case SDL_KEYDOWN:
             keypress(e.key);
+            break;
+        case SDL_KEYUP:
+            heldrelease(e.key.keysym.scancode);
             break;
         case SDL_TEXTINPUT:  // without a press: from an input method
             queuetext(e.text.text);
@@ -257,6 +302,9 @@ void handleevent(const SDL_Event &e) {
                     // The pointer crossed the window's edge: no walk across the outside.
                     pointerinside = e.window.event == SDL_WINDOWEVENT_ENTER;
                     pacingjump();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    noteheldkeys();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // Releases elsewhere are not seen; no button stays held down.
@@ -451,7 +499,7 @@ void startsession() {
     pointerinside = false;
     coveringdisplay = false;
     lastpresent = {};
-    seentick = 0;
+    readstepreset();
     pacingreset();
     keyflush();
     mouseattach(true);
@@ -484,24 +532,32 @@ void sdlstop() {
     xwatchstop();
 }
 
-void sdlread(bool idle) {
-    if (reading) return;
-    reading = true;
+void pumpevents() {
     drainevents(false);
     if (xdisplaylost()) displaylost();
-    pacingread(idle);
-    if (screenchanged()) pacingchanged();
-    if (!xdisplaylost() && presentdue() &&
-        (pacingsettled() || hostclock::now() - lastpresent >= frame))
-        sdlpresent();
-    // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
-    if (!xdisplaylost() && pacingmaysleep(currenttick() == seentick)) waitforinput();
-    reading = false;
+}
+
+// While the program is busy, at most once a display frame.
+void presentchanges(bool settled) {
+    if (presentdue() && (settled || hostclock::now() - lastpresent >= frame)) sdlpresent();
+}
+
+bool displayheld() {
+    return !xdisplaylost();
+}
+
+const readprocs sdlreading = {.pump = pumpevents,
+                              .present = presentchanges,
+                              .currenttick = currenttick,
+                              .canwait = displayheld,
+                              .sleep = waitforinput};
+
+void sdlread(bool idle) {
+    readstep(sdlreading, idle);
 }
 
 int32_t sdlticks() {
-    seentick = currenttick();
-    return seentick;
+    return tickseen(currenttick());
 }
 
 void sdlwarp(int x, int y) {
@@ -531,16 +587,31 @@ void sdlsetclipboard(const std::string &text) {
         std::fprintf(stderr, "Unable to set the clipboard: %s\n", SDL_GetError());
 }
 
-bool sdlgetclipboard(std::string &text) {
+// On X11 read directly (xdisplay.cpp), which takes large texts in pieces and stops at the limit.
+bool sdlgetclipboard(std::string &text, std::string &reason) {
+    if (int got = xtakeclipboard(text, reason); got >= 0) return got == 1;
     if (!SDL_HasClipboardText()) return false;
     char *got = SDL_GetClipboardText();
     if (!got) return false;
     text = got;
     SDL_free(got);
+    if (text.size() > CLIPBOARD_LIMIT) {
+        reason = clipboardtoolarge(text.size());
+        text.clear();
+        return false;
+    }
     return !text.empty();
 }
 
 }  // namespace
 
-const hostprocs sdlhost = {"sdl",   nullptr,  sdlstart, sdlstop,         sdlread,        sdlticks,
-                           sdlwarp, sdltitle, true,     sdlsetclipboard, sdlgetclipboard};
+const hostprocs sdlhost = {.name = "sdl",
+                           .start = sdlstart,
+                           .stop = sdlstop,
+                           .read = sdlread,
+                           .ticks = sdlticks,
+                           .warp = sdlwarp,
+                           .title = sdltitle,
+                           .desktop = true,
+                           .setclipboard = sdlsetclipboard,
+                           .getclipboard = sdlgetclipboard};

@@ -1,19 +1,8 @@
 #include "hosts/sdl/sdlmap.h"
 
-#include "platform/graphics.h"
 #include "platform/keyboard.h"
 
-namespace {
-
-keycodes codesof(int key) {
-    keycodes c = {0, {0, 0}, false};
-    c.count = keybytes(key, c.code);
-    return c;
-}
-
-}  // namespace
-
-keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
+hostkeys translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
     // Keys that send a control character or an extended code whatever the modifiers. The
     // keypad's digits count only with Num Lock off; with it on they type digits as text.
     static const struct {
@@ -58,29 +47,21 @@ keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
         {SDL_SCANCODE_KP_0, KEY_INS, true},
         {SDL_SCANCODE_KP_PERIOD, KEY_DEL, true},
     };
-    const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
-    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-    if (alt && enter) return {0, {0, 0}, true};
-    if (shift && scancode == SDL_SCANCODE_TAB) return codesof(KEY_SHIFT_TAB);
-    for (const auto &k : fixed) {
-        if (k.scancode != scancode || (k.keypad && (mod & KMOD_NUM))) continue;
-        return codesof(ctrl ? withctrl(k.key) : k.key);
-    }
-    // Alt goes by key position, so Alt+X is the same key on every layout.
-    char position = 0;
+    keypress press = {
+        0, 0, 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0};
+    for (const auto &k : fixed)
+        if (k.scancode == scancode && !(k.keypad && (mod & KMOD_NUM))) {
+            press.fixed = k.key;
+            break;
+        }
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
-        position = static_cast<char>('a' + (scancode - SDL_SCANCODE_A));
+        press.position = static_cast<char>('a' + (scancode - SDL_SCANCODE_A));
     else if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
-        position = static_cast<char>('1' + (scancode - SDL_SCANCODE_1));
+        press.position = static_cast<char>('1' + (scancode - SDL_SCANCODE_1));
     else if (scancode == SDL_SCANCODE_0)
-        position = '0';
-    if (alt && position) return codesof(altkey(position));
-    // Ctrl goes by the letter the layout puts on the key, by position where it has none.
-    if (ctrl && !alt) {
-        if (key >= SDLK_a && key <= SDLK_z) return codesof(ctrlkey(static_cast<char>(key)));
-        if (position >= 'a' && position <= 'z') return codesof(ctrlkey(position));
-    }
-    return {0, {0, 0}, false};
+        press.position = '0';
+    if (key >= SDLK_a && key <= SDLK_z) press.letter = static_cast<char>(key);
+    return keysfor(press);
 }
 
 bool altecho(const char *text, SDL_Keycode key) {

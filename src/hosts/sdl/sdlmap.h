@@ -1,7 +1,7 @@
 // The window host's translations, apart from the window itself: what a key press sends into
 // the key queue, and which driver button an SDL button is (the picture's geometry is in
-// present.h). SDL enters only through its key, scan code and button definitions, so all of
-// this runs without a display.
+// hosts/common/present.h). SDL enters only through its key, scan code and button definitions, so
+// all of this runs without a display.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -10,17 +10,11 @@
 
 #include <cstdint>
 
-#include "hosts/sdl/present.h"
+#include "hosts/common/keys.h"
 
-// What one key press sends to the program: up to two codes (an extended key is 0 and its PC
-// scan code), or the host's own full-screen toggle. count 0 means the key types a character,
-// which arrives as text, or means nothing to the program.
-struct keycodes {
-    int count;
-    int code[2];
-    bool fullscreen;
-};
-keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod);
+// What one key press sends to the program (the modifier rule is in hosts/common/keys.h); count
+// 0 means the key types a character, which arrives as text, or means nothing to the program.
+hostkeys translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod);
 
 // Whether the text that followed a press with Alt held is only that key's own character
 // (SDL's echo of the press, which went to the program as an Alt code) rather than a character

@@ -1,13 +1,21 @@
 #include "hosts/sdl/xdisplay.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+// Xlibint.h's own min and max would stand in for the standard library's.
+#undef min
+#undef max
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+
+#include "platform/host.h"
 
 namespace {
 
@@ -161,4 +169,139 @@ bool xwindowmanager() {
                  type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return found;
+}
+
+namespace {
+
+// The next event of the kind for the window among those the server sent, waiting for it up to
+// the deadline; false when none came (or the connection is gone).
+bool awaitevent(XEvent &event, Bool (*match)(Display *, XEvent *, XPointer), XPointer arg,
+                std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (lost) return false;
+        if (XCheckIfEvent(display, &event, match, arg)) return true;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) return false;
+        pollfd p = {ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left));
+        XEventsQueued(display, QueuedAfterReading);
+    }
+}
+
+Bool isselectionnotify(Display *, XEvent *e, XPointer) {
+    return e->type == SelectionNotify && e->xselection.requestor == xwindow;
+}
+
+// A new value of the property, set after the request numbered since was made (the value of
+// the property as an earlier request found it has been taken).
+struct newvalue {
+    Atom property;
+    unsigned long since;
+};
+
+Bool isnewvalue(Display *, XEvent *e, XPointer arg) {
+    const newvalue &v = *reinterpret_cast<newvalue *>(arg);
+    return e->type == PropertyNotify && e->xproperty.window == xwindow &&
+           e->xproperty.atom == v.property && e->xproperty.state == PropertyNewValue &&
+           e->xproperty.serial >= v.since;
+}
+
+// Takes the property's value (deleting it) into text, up to limit bytes; false with the
+// reason when it holds more. type is the property's type.
+bool takeproperty(Atom property, size_t limit, std::string &text, Atom &type, std::string &reason) {
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    const long units = static_cast<long>(limit / 4 + 1);
+    if (XGetWindowProperty(display, xwindow, property, 0, units, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success) {
+        reason = "its text could not be read";
+        return false;
+    }
+    const size_t bytes = count * static_cast<size_t>(format / 8) + after;
+    if (type != XInternAtom(display, "INCR", False)) {
+        if (text.size() + bytes > limit) {
+            reason = clipboardtoolarge(text.size() + bytes);
+            if (data) XFree(data);
+            return false;
+        }
+        if (format == 8 && data) text.append(reinterpret_cast<char *>(data), count);
+    } else if (count == 1 && format == 32 && data) {
+        // An incremental transfer announces a lower bound of its length.
+        const unsigned long announced = *reinterpret_cast<unsigned long *>(data);
+        if (announced > limit) {
+            reason = clipboardtoolarge(announced);
+            XFree(data);
+            return false;
+        }
+    }
+    if (data) XFree(data);
+    return true;
+}
+
+}  // namespace
+
+int xtakeclipboard(std::string &text, std::string &reason) {
+    const size_t limit = CLIPBOARD_LIMIT;
+    if (!display || lost) return -1;
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    if (owner == None) return 0;
+    if (owner == xwindow) return -1;
+    Atom property = XInternAtom(display, "PIXOMAT_CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom incr = XInternAtom(display, "INCR", False);
+    // The pieces of an incremental transfer are announced as changes of the property.
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display, xwindow, &a) && !(a.your_event_mask & PropertyChangeMask))
+        XSelectInput(display, xwindow, a.your_event_mask | PropertyChangeMask);
+    XDeleteProperty(display, xwindow, property);
+    XConvertSelection(display, clipboard, utf8, property, xwindow, CurrentTime);
+    XFlush(display);
+    using clock = std::chrono::steady_clock;
+    XEvent e;
+    if (!awaitevent(e, isselectionnotify, nullptr, clock::now() + std::chrono::seconds(2))) {
+        reason = "the program that holds the clipboard does not answer";
+        return 0;
+    }
+    if (e.xselection.property == None) return 0;  // no text
+    text.clear();
+    Atom type;
+    newvalue next = {property, NextRequest(display)};
+    if (!takeproperty(property, limit, text, type, reason)) return 0;
+    if (type == incr) {
+        // Each piece is taken (deleting the property asks for the next) until an empty one.
+        for (;;) {
+            if (!awaitevent(e, isnewvalue, reinterpret_cast<XPointer>(&next),
+                            clock::now() + std::chrono::seconds(2))) {
+                reason = "the program that holds the clipboard stopped sending it";
+                return 0;
+            }
+            const size_t before = text.size();
+            next.since = NextRequest(display);
+            if (!takeproperty(property, limit, text, type, reason)) return 0;
+            if (text.size() == before) break;
+        }
+    }
+    XFlush(display);
+    return text.empty() ? 0 : 1;
+}
+
+std::vector<SDL_Keycode> xheldkeys() {
+    std::vector<SDL_Keycode> held;
+    if (!display || lost) return held;
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (int code = 8; code < 256; ++code) {
+        if (!(keys[code / 8] & (1 << (code % 8)))) continue;
+        KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+        // Latin-1 keysyms are SDL's key codes; of the function keys, those with an ASCII code.
+        if (sym > 0 && sym < 0x100)
+            held.push_back(static_cast<SDL_Keycode>(sym));
+        else if (sym == XK_Return || sym == XK_Escape || sym == XK_BackSpace || sym == XK_Tab)
+            held.push_back(static_cast<SDL_Keycode>(sym & 0xFF));
+    }
+    return held;
 }

@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 // Takes over Xlib's error handling for the window's display: a protocol error is reported on
 // standard error and the program goes on; a lost connection only sets xdisplaylost.
 void xwatchstart(SDL_Window *window);
@@ -24,3 +28,12 @@ bool xputrects(const void *pixels, int pitch, int w, int h, const SDL_Rect *rect
 void xputstop();
 // Whether a window manager that follows the desktop conventions runs on the display.
 bool xwindowmanager();
+// The keys held down now, as SDL key codes (the letters, digits and other characters, Enter,
+// Esc, Backspace and Tab; others are not told), from the server's own state of the keyboard.
+std::vector<SDL_Keycode> xheldkeys();
+// The text of the CLIPBOARD selection, read here rather than through SDL, whose read takes no
+// incremental transfer (the owner's way with large texts) and no limit: 1 with the text, 0
+// when there is none or it is not taken (with the reason then: too large, no
+// answer from its owner), -1 where the window is not on X11 or owns the selection itself (the
+// caller asks SDL).
+int xtakeclipboard(std::string &text, std::string &reason);

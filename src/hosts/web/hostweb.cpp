@@ -5,7 +5,8 @@
 // and push it into the input feeder (hosts/common/pacing.h), as the window does, so that the
 // program sees one key press, pointer position or button change at a time and a fast drag
 // is walked pixel by pixel. Everything else happens in webread, which ends every keyboard
-// test and mouse read of the program: it lets the feeder feed, and once the program has
+// test and mouse read of the program, through the read step every host shares
+// (hosts/common/readstep.h): it lets the feeder feed, and once the program has
 // finished reacting and nothing waits, it shows what changed and sleeps (the page's event
 // loop runs meanwhile) until input arrives or the next clock tick at which the screen changes
 // (the cursor blinks every second tick).
@@ -24,6 +25,7 @@
 
 #include "hosts/common/pacing.h"
 #include "hosts/common/pixels.h"
+#include "hosts/common/readstep.h"
 #include "hosts/web/webmap.h"
 #include "image/imagestore.h"
 #include "platform/graphics.h"
@@ -89,9 +91,7 @@ namespace {
 
 bool running;
 bool callbacksset;
-bool reading;
 bool outside;  // the last pointer report was dropped, off the canvas: the next one jumps
-int32_t seentick;
 double started;
 
 uint32_t rgba[SCREEN_HEIGHT][SCREEN_WIDTH];
@@ -140,7 +140,7 @@ EM_BOOL onkey(int, const EmscriptenKeyboardEvent *e, void *) {
     if (!running) return false;
     int modifiers =
         (e->shiftKey ? WEB_SHIFT : 0) | (e->ctrlKey ? WEB_CTRL : 0) | (e->altKey ? WEB_ALT : 0);
-    webkeys k = translatewebkey(e->code, e->key, modifiers);
+    hostkeys k = translatewebkey(e->code, e->key, modifiers);
     if (k.fullscreen) {
         if (!e->repeat) webfullscreen();
         return true;
@@ -244,7 +244,7 @@ bool webstart(std::string &) {
     keyflush();
     heldfromcanvas = 0;
     outside = false;
-    seentick = 0;
+    readstepreset();
     wholescreen = true;
     drawn = {false, -1, -1};
     mouseattach(true);
@@ -260,24 +260,16 @@ void webstop() {
     webclosed();
 }
 
+// Input comes through the callbacks, and the page is drawn only before a sleep.
+const readprocs webreading = {.currenttick = currenttick, .sleep = waitforinput};
+
 void webread(bool idle) {
-    if (reading) return;
-    reading = true;
-    pacingread(idle);
-    if (screenchanged()) pacingchanged();
-    // A new tick the program has not looked at yet goes to it first (it blinks on the tick).
-    if (pacingmaysleep(currenttick() == seentick)) waitforinput();
-    reading = false;
+    readstep(webreading, idle);
 }
 
 int32_t webticks() {
-    seentick = currenttick();
-    return seentick;
+    return tickseen(currenttick());
 }
-
-// The browser does not let a page move the pointer: the driver's position holds until the
-// pointer moves again.
-void webwarp(int, int) {}
 
 // The page's title names the icon and marks unsaved changes; with them the page warns before
 // it is left.
@@ -295,11 +287,16 @@ void websetclipboard(const std::string &text) {
     webputclip(text.c_str(), webresult(), png ? webresultlength() : 0);
 }
 
-bool webgetclipboard(std::string &text) {
+bool webgetclipboard(std::string &text, std::string &reason) {
     char *got = webtakeclip();
     if (!got) return false;
     text = got;
     std::free(got);
+    if (text.size() > CLIPBOARD_LIMIT) {
+        reason = clipboardtoolarge(text.size());
+        text.clear();
+        return false;
+    }
     return true;
 }
 
@@ -327,5 +324,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *webiconfile() {
     return file;
 }
 
-const hostprocs webhost = {"web",   nullptr,  webstart, webstop,         webread,        webticks,
-                           webwarp, webtitle, false,    websetclipboard, webgetclipboard};
+// The browser does not let a page move the pointer, so the host has no warp: the driver's
+// position holds until the pointer moves again.
+const hostprocs webhost = {.name = "web",
+                           .start = webstart,
+                           .stop = webstop,
+                           .read = webread,
+                           .ticks = webticks,
+                           .title = webtitle,
+                           .setclipboard = websetclipboard,
+                           .getclipboard = webgetclipboard};

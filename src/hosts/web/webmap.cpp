@@ -6,17 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
-namespace {
-
-webkeys codesof(int key) {
-    webkeys k = {0, {0, 0}, false};
-    k.count = keybytes(key, k.code);
-    return k;
-}
-
-}  // namespace
-
-webkeys translatewebkey(const char *code, const char *key, int modifiers) {
+hostkeys translatewebkey(const char *code, const char *key, int modifiers) {
     // Keys that send a control character or an extended code whatever the modifiers, as in
     // the window. The keypad's keys count only while Num Lock is off, when the layout names
     // them by their function rather than by a digit.
@@ -44,37 +34,30 @@ webkeys translatewebkey(const char *code, const char *key, int modifiers) {
         {"Numpad3", KEY_PGDN, true},      {"Numpad0", KEY_INS, true},
         {"NumpadDecimal", KEY_DEL, true},
     };
-    const bool alt = modifiers & WEB_ALT, ctrl = modifiers & WEB_CTRL,
-               shift = modifiers & WEB_SHIFT;
+    const bool alt = modifiers & WEB_ALT, ctrl = modifiers & WEB_CTRL;
     const size_t keylength = std::strlen(key);
     const bool printable = keylength == 1 && key[0] >= ' ' && key[0] < 127;
-    const bool enter = !std::strcmp(code, "Enter") || !std::strcmp(code, "NumpadEnter");
-    if (alt && enter) return {0, {0, 0}, true};
-    if (shift && !std::strcmp(code, "Tab")) return codesof(KEY_SHIFT_TAB);
-    for (const auto &k : fixed) {
-        if (std::strcmp(k.code, code) || (k.keypad && printable)) continue;
-        return codesof(ctrl ? withctrl(k.key) : k.key);
-    }
-    // Alt goes by key position, so Alt+X is the same key on every layout.
-    char position = 0;
+    keypress press = {0, 0, 0, (modifiers & WEB_SHIFT) != 0, ctrl, alt};
+    for (const auto &k : fixed)
+        if (!std::strcmp(k.code, code) && !(k.keypad && printable)) {
+            press.fixed = k.key;
+            break;
+        }
     if (!std::strncmp(code, "Key", 3) && code[3] >= 'A' && code[3] <= 'Z' && !code[4])
-        position = static_cast<char>(code[3] - 'A' + 'a');
+        press.position = static_cast<char>(code[3] - 'A' + 'a');
     else if (!std::strncmp(code, "Digit", 5) && code[5] >= '0' && code[5] <= '9' && !code[6])
-        position = code[5];
-    // AltGr reaches the page as Ctrl+Alt on some systems; a character other than the key's
-    // own is what the layout composes with it, and is typed.
+        press.position = code[5];
     char lower =
         printable && key[0] >= 'A' && key[0] <= 'Z' ? static_cast<char>(key[0] + 32) : key[0];
-    if (alt && ctrl && printable && lower != position) return {1, {key[0], 0}, false};
-    if (alt && position) return codesof(altkey(position));
-    // Ctrl goes by the letter the layout puts on the key, by position where it has none.
-    if (ctrl && !alt) {
-        if (lower >= 'a' && lower <= 'z' && keylength == 1) return codesof(ctrlkey(lower));
-        if (position >= 'a' && position <= 'z') return codesof(ctrlkey(position));
-        return {0, {0, 0}, false};
-    }
-    if (printable && !alt) return {1, {key[0], 0}, false};
-    return {0, {0, 0}, false};
+    if (keylength == 1 && lower >= 'a' && lower <= 'z') press.letter = lower;
+    // AltGr reaches the page as Ctrl+Alt on some systems; a character other than the key's
+    // own is what the layout composes with it, and is typed.
+    if (!press.fixed && alt && ctrl && printable && lower != press.position)
+        return {1, {key[0], 0}, false};
+    hostkeys k = keysfor(press);
+    // The page has no text events apart from the keys: a character typed is the key itself.
+    if (!k.count && !k.fullscreen && printable && !alt && !ctrl) return {1, {key[0], 0}, false};
+    return k;
 }
 
 void canvastoscreen(double px, double py, double w, double h, int &x, int &y) {

@@ -4,18 +4,15 @@
 // natively.
 #pragma once
 
+#include "hosts/common/keys.h"
+
 // Modifier bits of a key event.
 constexpr int WEB_SHIFT = 1, WEB_CTRL = 2, WEB_ALT = 4;
 
-// What one key press sends to the program: up to two codes (an extended key is 0 and its PC
-// scan code), or the host's own full-screen toggle. count 0 with fullscreen false means the
-// press is nothing to the program, and the browser may act on it.
-struct webkeys {
-    int count;
-    int code[2];
-    bool fullscreen;
-};
-webkeys translatewebkey(const char *code, const char *key, int modifiers);
+// What one key press sends to the program (the modifier rule is in hosts/common/keys.h). count
+// 0 with fullscreen false means the press is nothing to the program, and the browser may act
+// on it.
+hostkeys translatewebkey(const char *code, const char *key, int modifiers);
 
 // The screen pixel that the point (px, py) of a canvas shown w x h page pixels large shows,
 // clamped to the screen.

@@ -1,4 +1,4 @@
-#include "hosts/sdl/present.h"
+#include "hosts/common/present.h"
 
 #include <algorithm>
 #include <cstring>

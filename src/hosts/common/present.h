@@ -1,7 +1,8 @@
-// The window's picture, apart from SDL: where the picture sits in the window and which window
-// pixels show a screen pixel, the starting window size, and the presenting of the framebuffer
-// into a 32-bit window picture: rectangles around the rows that changed, scaled with
-// nearest-neighbour pixels, the pointer drawn over them.
+// A host's picture of the screen, for any host that draws into a 32-bit picture of its own
+// (the window's surface): where the picture sits in the window and which window pixels show a
+// screen pixel, the starting window size, and the presenting of the framebuffer into the
+// picture: rectangles around the rows that changed, scaled with nearest-neighbour pixels, the
+// pointer drawn over them.
 #pragma once
 
 #include <cstdint>
