@@ -35,12 +35,33 @@ void showrestored() {
 
 }  // namespace
 
-void nextmode() {
+namespace {
+
+void showmode(int16_t m) {
     setcolor(0);
     outtextxy(576, 96, drawmodes[mode].name);
-    mode = static_cast<int16_t>((mode + 1) % MODE_COUNT);
+    mode = m;
     setcolor(15);
     outtextxy(576, 96, drawmodes[mode].name);
+}
+
+}  // namespace
+
+void nextmode() {
+    int16_t next = mode;
+    do next = static_cast<int16_t>((next + 1) % MODE_COUNT);
+    while (!drawmodes[next].classic);
+    showmode(next);
+}
+
+// A mode of the cycle is reached by the Alt+M presses that lead to it, so that the status line
+// comes out as they leave it; another is shown at once.
+void choosemode(int16_t m) {
+    if (!drawmodes[m].classic) {
+        showmode(m);
+        return;
+    }
+    while (mode != m) nextmode();
 }
 
 // Without unsaved changes at once, else as the question is answered (a save that fails keeps
