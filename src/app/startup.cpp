@@ -49,7 +49,7 @@ const char USAGE[] =
     "Usage: pixomat ICONFILE\n"
     "       pixomat NEWICONFILE WIDTH HEIGHT\n"
     "       pixomat --open [ICONFILE]\n"
-    "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
+    "Edits an icon of up to %s pixels in 16 colours: an existing icon file, or a new\n"
     "one of the given size, which is written on the first save (an existing file of that name\n"
     "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
     "icons, recovered drawings, folders), or opens the icon file named.\n"
@@ -131,8 +131,7 @@ int endprogram(const endrequest &request) {
     if (wrote)
         std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
     else if (keep)
-        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                     reason.c_str());
+        std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
     return request.status;
 }
 
@@ -225,7 +224,7 @@ int pixomatmain(int argc, char **argv) {
     // instead of SIGPIPE killing the program on the spot.
     std::signal(SIGPIPE, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
-        std::fputs(USAGE, stdout);
+        std::printf(USAGE, iconmaxsize().c_str());
         std::fputs(modekeyshelp().c_str(), stdout);
         std::fputs(USAGEKEYS, stdout);
         std::fputs(("Editing keys:\n" + editkeyshelp()).c_str(), stdout);
@@ -272,7 +271,7 @@ int pixomatmain(int argc, char **argv) {
         createimage(width, height);
         keepunread = true;
     }
-    if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
+    if (!iconfits(iconw, iconh)) return refuse(sizetoolarge() + "\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
     announcerecovery(argv[1]);
