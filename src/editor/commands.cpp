@@ -89,9 +89,9 @@ bool sameasicon(const std::string &name) {
 // Saving to the icon file opened read-only is refused; under another name it goes on.
 bool refusedreadonly(const char *name) {
     if (!readonlyfile(name)) return false;
-    shownotice("Read-only: not saved");
-    std::fprintf(stderr, "%s is open read-only: not saved. Ctrl+S saves under another name.\n",
-                 name);
+    tellfailed("Read-only: not saved", std::string(name) +
+                                           " is open read-only: not saved. Ctrl+S saves under "
+                                           "another name.");
     return true;
 }
 
@@ -110,8 +110,7 @@ bool saveascommand() {
     }
     std::string reason;
     if (!saveimage(chosen.c_str(), reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     renameicon(chosen);
@@ -161,8 +160,7 @@ bool savecommand() {
     }
     std::string reason;
     if (!saveimage(iconname, reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     notedisk(iconname);
@@ -172,13 +170,11 @@ bool savecommand() {
     return true;
 }
 
-// The reason of a failed reload goes to standard error, its short form onto the screen.
 void reloadcommand() {
     std::string reason;
     bool wrongsize;
     if (!reloadimage(iconname, reason, wrongsize)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice(wrongsize ? "Not an icon of this size" : "Load failed");
+        tellfailed(wrongsize ? "Not an icon of this size" : "Load failed", reason);
         return;
     }
     refreshgrid();
@@ -285,6 +281,12 @@ void paletteclick() {
     waitrelease(1);
     pickcolor(mousex, mousey);
     showcolor();
+}
+
+void tellfailed(const char *notice, const std::string &reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    tellfailure(notice, reason);
+    shownotice(notice);
 }
 
 void shownotice(const char *text) {

@@ -63,7 +63,7 @@ void leaveicon() {
             std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
                          path.c_str());
         else
-            std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
+            tellfailed("No recovery copy", recoveryfailure(path, reason));
     } else if (!unsaved()) {
         droprecovery();
     }
