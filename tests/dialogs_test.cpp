@@ -377,6 +377,24 @@ TEST(saveas, anExistingFileIsReplacedOnlyAfterTheQuestion) {
     EXPECT_FALSE(fileexists(d.dir.file("T.ICO")));
 }
 
+// Saved as ../my star.ico from icons/, the icon is that file, named tidy in the questions and the
+// recent list.
+TEST(saveas, theNewNameIsShownTidy) {
+    desk d;
+    fs::create_directory(d.dir.file("icons"));
+    runresult r =
+        d.run({"icons/S.ICO", "8", "8"}, cell(1, 1) + "click left\nkey ctrl+s\n" + erase(5) +
+                                             "type ../my star.ico\nkey enter\n" + cell(2, 2) +
+                                             "click left\nclose ask\nshot asked.png\nkey esc\n"
+                                             "key ctrl+o\nshot start.png\nkey esc\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileexists(d.dir.file("my star.ico")));
+    EXPECT_TRUE(showstext(d.shot("asked.png"), "Save the changes to my star.ico before closing?"));
+    EXPECT_TRUE(showstext(d.shot("start.png"), "my star.ico", 15) ||
+                showstext(d.shot("start.png"), "my star.ico", 0));
+    EXPECT_FALSE(showstext(d.shot("start.png"), "icons/../my star.ico"));
+}
+
 // A new icon started over an existing file keeps the file as a copy before anything can
 // replace it, and says where.
 TEST(startup, aNewIconOverAFileKeepsTheFile) {

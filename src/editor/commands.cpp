@@ -18,6 +18,7 @@
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -102,6 +103,7 @@ bool saveascommand() {
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
     for (;;) {
         if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        chosen = tidypath(chosen);
         if (!sameasicon(chosen)) break;
         if (refusedreadonly(chosen.c_str())) return false;
         int answer = mayreplace(chosen.c_str());
@@ -208,7 +210,7 @@ void dropcommand(const std::string &path) {
     if (!mayleave("opening another icon")) return;
     std::string reason;
     leaveicon();
-    if (!openicon(shortname(path), reason)) tellfailure("Not opened", reason);
+    if (!openicon(tidypath(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {
