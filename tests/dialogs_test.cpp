@@ -377,6 +377,41 @@ TEST(saveas, anExistingFileIsReplacedOnlyAfterTheQuestion) {
     EXPECT_FALSE(fileexists(d.dir.file("T.ICO")));
 }
 
+// The save-as name field starts with the icon's name selected: typing replaces it, Backspace
+// clears it, an arrow key or a click keeps it for editing at its end; the hint says what
+// Backspace does where the focus is.
+TEST(saveas, theNameFieldStartsSelected) {
+    const struct {
+        const char *what;
+        std::string keys, saved, hint;  // hint: shown just before Enter
+    } cases[] = {
+        {"typing replaces it", "type N.ICO\n", "N.ICO", "Backspace: delete"},
+        {"Backspace clears it", "key backspace\ntype B.ICO\n", "B.ICO", "Backspace: delete"},
+        {"Right keeps it", "key right\n" + erase(4) + "type 2.ICO\n", "T2.ICO",
+         "Backspace: delete"},
+        {"Left keeps it", "key left\ntype X\n", "T.ICOX", "Backspace: delete"},
+        {"a click keeps it", "move 100 295\nclick left\n" + erase(4) + "type 3.ICO\n", "T3.ICO",
+         "Backspace: delete"},
+        {"the list's Backspace goes up", "key tab\nkey tab\nkey tab\nkey tab\n", "",
+         "Backspace: up"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        desk d;
+        runresult r = d.run({"T.ICO", "8", "8"}, cell(1, 1) + "click left\nkey ctrl+s\n" +
+                                                     "shot first.png\n" + c.keys +
+                                                     "shot hint.png\nkey enter\nkey esc\n"
+                                                     "key alt+x\n");
+        EXPECT_TRUE(showstext(d.shot("first.png"), "Backspace: clear", 8));
+        EXPECT_TRUE(showstext(d.shot("first.png"), "T.ICO", 15));
+        EXPECT_GT(count(d.shot("first.png"), 3, 64, 290, 551, 303), 100) << "the name, selected";
+        EXPECT_TRUE(showstext(d.shot("hint.png"), c.hint, 8)) << c.hint;
+        if (c.saved.empty()) continue;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fileexists(d.dir.file(c.saved)));
+    }
+}
+
 // Saved as ../my star.ico from icons/, the icon is that file, named tidy in the questions and the
 // recent list.
 TEST(saveas, theNewNameIsShownTidy) {
