@@ -103,8 +103,8 @@ struct oddfile {
     const char *what;
     std::function<void(const std::string &dir, const std::string &name)> make;
     std::string reason;
-    bool needsroot = false;  // makes a device node
-    std::string savereason;  // why a save there fails, when not the reason
+    bool needsroot = false;       // makes a device node
+    std::string savereason = {};  // why a save there fails, when not the reason
     const std::string &whysave() const { return savereason.empty() ? reason : savereason; }
 };
 std::vector<oddfile> oddfiles();
