@@ -1,7 +1,8 @@
-// The commands: colour choice by key, right button and palette; the mode cycle; save, reload,
-// clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
-// swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
-// editor running with the drawing intact and says so in a notice under the size labels.
+// The commands: the one key dispatch over the command table; colour choice by key, right button
+// and palette; the mode cycle and the mode keys; save, reload, clear and quit; undo and redo; the
+// close request. The status line's colour swatch and mode name always show drawcolor and mode. A
+// save or reload that fails leaves the editor running with the drawing intact, says why in a box
+// and on standard error, and leaves a notice under the size labels.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
