@@ -162,6 +162,11 @@ pids+=($editor)
 d=$(windowof "$editor")
 waitpainted "$d"
 draw "$d" 4 4
+# The copy that cannot be written is told once, in a box, when the drawing pauses.
+waitquestion "$d" "$quiet" || fail "the failed recovery copy is not told on screen"
+grep -q "^Unable to write the recovery copy " "$work/d.err" || fail "no reason on standard error: $(cat "$work/d.err")"
+keys "$d" Return
+waitfor 15 notasking "$d" "$quiet" || fail "the box of the failed recovery copy stays after Enter"
 keys "$d" alt+x
 waitquestion "$d" "$quiet" || fail "Alt+X without a recovery copy does not ask"
 kill -0 "$editor" 2>/dev/null || fail "Alt+X without a recovery copy quit at once"

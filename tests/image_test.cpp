@@ -248,6 +248,33 @@ TEST_F(store, createimageMakesABlackIconWithAZeroTrailer) {
     }
 }
 
+// Installing an image gives back the one before it, untouched, and marks every row of the new
+// one as written; putting the old one back gives the store exactly what it held.
+TEST_F(store, installimageSwapsImagesAndGivesBackTheOldOne) {
+    createimage(9, 3);
+    const bytes nine = buffer();
+    bytes other = iconbytes(5, 70, pattern, {0x42});
+    std::memset(imagerowmarks, 0, sizeof imagerowmarks);
+    storedimage old = installimage(copyimage(other.data(), other.size()));
+    EXPECT_EQ(old.w, 9);
+    EXPECT_EQ(old.h, 3);
+    EXPECT_EQ(bytes(old.buf, old.buf + old.len), nine);
+    EXPECT_EQ(iconw, 5);
+    EXPECT_EQ(iconh, 70);
+    EXPECT_EQ(buffer(), other);
+    for (int row = 0; row < 70; ++row) EXPECT_TRUE(imagerowmarked(row)) << row;
+    EXPECT_FALSE(imagerowmarked(70));
+    storedimage back = installimage(old);
+    EXPECT_EQ(bytes(back.buf, back.buf + back.len), other);
+    delete[] back.buf;
+    EXPECT_EQ(iconw, 9);
+    EXPECT_EQ(iconh, 3);
+    EXPECT_EQ(buffer(), nine);
+    // An empty store gives back no buffer.
+    freeimage();
+    EXPECT_EQ(installimage({}).buf, nullptr);
+}
+
 // ---- loading ----
 
 TEST_F(store, loadimageTakesAGoodFileWholeAndSaveGivesItBackByteForByte) {
@@ -344,7 +371,7 @@ TEST_F(store, loadAndReloadRefuseWhatIsNotARegularFileWithTheReason) {
         bytes oldbuffer = buffer();
         screenshot oldscreen = snap();
         EXPECT_EQ(reload(name), FAILED);
-        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
+        EXPECT_EQ(storereason, "Unable to load " + name + ": " + o.reason);
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
         EXPECT_EQ(describedir(d.path), before);
@@ -619,7 +646,7 @@ TEST_F(store, saveRefusesWhatIsNotARegularFileAndLinkLoops) {
         bytes oldbuffer = buffer();
         screenshot oldscreen = snap();
         EXPECT_FALSE(save(name));
-        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
+        EXPECT_EQ(storereason, "Unable to save " + name + ": " + o.whysave());
         EXPECT_EQ(describedir(d.path), before) << "nothing there is replaced or left behind";
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
@@ -833,9 +860,7 @@ TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
         if (c.exists) writebytes(name, c.file);
         storereason.clear();
         EXPECT_EQ(reload(name), c.result);
-        std::string opening = c.exists ? "Unable to load icon file " : "Unable to open icon file ";
-        EXPECT_EQ(storereason.rfind(opening + name + (c.exists ? ": " : ". "), 0), 0u)
-            << storereason;
+        EXPECT_EQ(storereason.rfind("Unable to load " + name + ": ", 0), 0u) << storereason;
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
         EXPECT_EQ(iconw, 9);

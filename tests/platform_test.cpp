@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "image/iconfile.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -777,6 +779,9 @@ TEST(keyboard, namesGiveTheirKeysCodes) {
         {"del", {0, 83}},
         {"f1", {0, 59}},
         {"f10", {0, 68}},
+        {"shift+f1", {0, 84}},
+        {"shift+f10", {0, 93}},
+        {"shift+f11", {}},
         {"ctrl+left", {0, 115}},
         {"ctrl+right", {0, 116}},
         {"ctrl+up", {0, 141}},
@@ -788,6 +793,8 @@ TEST(keyboard, namesGiveTheirKeysCodes) {
         {"ctrl+z", {26}},
         {"ctrl+A", {1}},
         {"alt+x", {0, 45}},
+        {"alt+1", {0, 120}},
+        {"alt+9", {0, 128}},
         {"alt+0", {0, 129}},
         {"f11", {}},
         {"f0", {}},
@@ -831,12 +838,59 @@ TEST(keyboard, ctrlGivesTheCursorKeysTheirOwnCodes) {
     for (const auto &c : cases) EXPECT_EQ(withctrl(c.key), c.ctrl) << c.key;
 }
 
+// Shift gives the F-keys codes of their own, in a row; other keys stay as they are.
+TEST(keyboard, shiftGivesTheFKeysTheirOwnCodes) {
+    const struct {
+        int key, shifted;
+    } cases[] = {{KEY_F1, KEY_SHIFT_F1},
+                 {KEY_F1 + 9, KEY_SHIFT_F1 + 9},
+                 {KEY_F1 - 1, KEY_F1 - 1},
+                 {KEY_F1 + 10, KEY_F1 + 10},
+                 {KEY_LEFT, KEY_LEFT},
+                 {KEY_TAB, KEY_TAB},
+                 {'c', 'c'}};
+    for (const auto &c : cases) EXPECT_EQ(withshift(c.key), c.shifted) << c.key;
+    EXPECT_EQ(KEY_SHIFT_F1, EXTENDED + 84);
+    EXPECT_EQ(KEY_ALT_1, altkey('1'));
+    EXPECT_EQ(KEY_ALT_1 + 9, altkey('0'));
+}
+
 }  // namespace
 
 namespace {
 
 // The clock's arithmetic: 91 ticks in every 5 s, each tick starting at the first nanosecond
 // that falls in it.
+// Paths are shown tidy where the tidy form names the same file: lexically normalised, and
+// relative to the working folder where shorter; a folder that is a link keeps its "..".
+TEST(files, tidypathNamesTheSameFileShorter) {
+    namespace fs = std::filesystem;
+    tempdir top;
+    const std::string work = top.file("work");
+    fs::create_directories(work + "/icons/deep");
+    fs::create_directories(top.file("other"));
+    fs::create_directory_symlink(work + "/icons/deep", work + "/link");
+    const fs::path was = fs::current_path();
+    fs::current_path(work);
+    const struct {
+        std::string given, shown;
+    } cases[] = {
+        {"icons/../my star.ico", "my star.ico"},
+        {"./icons/./S.ICO", "icons/S.ICO"},
+        {"icons//S.ICO", "icons/S.ICO"},
+        {work + "/icons/S.ICO", "icons/S.ICO"},
+        {top.file("other/T.ICO"), "../other/T.ICO"},
+        {"icons/../nosuch/inner.ico", "nosuch/inner.ico"},
+        {"S.ICO", "S.ICO"},
+        {"../work/S.ICO", "S.ICO"},
+        // link/.. is icons, not the working folder: only the path as given names that file.
+        {"link/../T.ICO", "link/../T.ICO"},
+        {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(tidypath(c.given), c.shown) << c.given;
+    fs::current_path(was);
+}
+
 TEST(tickclock, ticksAreNinetyOneInFiveSeconds) {
     const struct {
         int64_t ns;

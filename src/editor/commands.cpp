@@ -1,7 +1,8 @@
-// The commands: colour choice by key, right button and palette; the mode cycle; save, reload,
-// clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
-// swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
-// editor running with the drawing intact and says so in a notice under the size labels.
+// The commands: the one key dispatch over the command table; colour choice by key, right button
+// and palette; the mode cycle and the mode keys; save, reload, clear and quit; undo and redo; the
+// close request. The status line's colour swatch and mode name always show drawcolor and mode. A
+// save or reload that fails leaves the editor running with the drawing intact, says why in a box
+// and on standard error, and leaves a notice under the size labels.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -26,20 +28,7 @@
 
 namespace {
 
-constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
-              KEY_ALT_L = altkey('l'), KEY_ALT_X = altkey('x'), KEY_ALT_C = altkey('c'),
-              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'), KEY_CTRL_O = ctrlkey('o'),
-              KEY_CTRL_S = ctrlkey('s');
-
 char notice[25];
-
-void nextmode() {
-    setcolor(0);
-    outtextxy(576, 96, drawmodes[mode].name);
-    mode = static_cast<int16_t>((mode + 1) % MODE_COUNT);
-    setcolor(15);
-    outtextxy(576, 96, drawmodes[mode].name);
-}
 
 void showrestored() {
     showimage();
@@ -47,6 +36,35 @@ void showrestored() {
 }
 
 }  // namespace
+
+namespace {
+
+void showmode(int16_t m) {
+    setcolor(0);
+    outtextxy(576, 96, drawmodes[mode].name);
+    mode = m;
+    setcolor(15);
+    outtextxy(576, 96, drawmodes[mode].name);
+}
+
+}  // namespace
+
+void nextmode() {
+    int16_t next = mode;
+    do next = static_cast<int16_t>((next + 1) % MODE_COUNT);
+    while (!drawmodes[next].classic);
+    showmode(next);
+}
+
+// A mode of the cycle is reached by the Alt+M presses that lead to it, so that the status line
+// comes out as they leave it; another is shown at once.
+void choosemode(int16_t m) {
+    if (!drawmodes[m].classic) {
+        showmode(m);
+        return;
+    }
+    while (mode != m) nextmode();
+}
 
 // Without unsaved changes at once, else as the question is answered (a save that fails keeps
 // the icon, with its notice).
@@ -73,17 +91,20 @@ bool sameasicon(const std::string &name) {
 // Saving to the icon file opened read-only is refused; under another name it goes on.
 bool refusedreadonly(const char *name) {
     if (!readonlyfile(name)) return false;
-    shownotice("Read-only: not saved");
-    std::fprintf(stderr, "%s is open read-only: not saved. Ctrl+S saves under another name.\n",
-                 name);
+    tellfailed("Read-only: not saved", std::string(name) +
+                                           " is open read-only: not saved. Ctrl+S saves under "
+                                           "another name.");
     return true;
 }
+
+}  // namespace
 
 bool saveascommand() {
     std::filesystem::path here(iconname);
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
     for (;;) {
         if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        chosen = tidypath(chosen);
         if (!sameasicon(chosen)) break;
         if (refusedreadonly(chosen.c_str())) return false;
         int answer = mayreplace(chosen.c_str());
@@ -92,8 +113,7 @@ bool saveascommand() {
     }
     std::string reason;
     if (!saveimage(chosen.c_str(), reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     renameicon(chosen);
@@ -127,8 +147,6 @@ void quitcommand() {
     }
 }
 
-}  // namespace
-
 void showcolor() {
     setcolor(drawcolor);
     outtextxy(504, 96, "\xDB");
@@ -146,8 +164,7 @@ bool savecommand() {
     }
     std::string reason;
     if (!saveimage(iconname, reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     notedisk(iconname);
@@ -157,23 +174,17 @@ bool savecommand() {
     return true;
 }
 
-namespace {
-
-// The reason of a failed reload goes to standard error, its short form onto the screen.
 void reloadcommand() {
     std::string reason;
     bool wrongsize;
     if (!reloadimage(iconname, reason, wrongsize)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice(wrongsize ? "Not an icon of this size" : "Load failed");
+        tellfailed(wrongsize ? "Not an icon of this size" : "Load failed", reason);
         return;
     }
     refreshgrid();
     marksaved();
     notedisk(iconname);
 }
-
-}  // namespace
 
 void closecommand() {
     notequit(
@@ -204,7 +215,7 @@ void dropcommand(const std::string &path) {
     if (!mayleave("opening another icon")) return;
     std::string reason;
     leaveicon();
-    if (!openicon(shortname(path), reason)) tellfailure("Not opened", reason);
+    if (!openicon(tidypath(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {
@@ -228,70 +239,38 @@ void warppointer() {
     mousesetpos(p.x, p.y);
 }
 
+void colourcommand() {
+    nextcolor();
+    showcolor();
+}
+
+void clearcommand() {
+    clearimage();
+    refreshgrid();
+}
+
+void startcommand(bool fornew) {
+    recentwanted = true;
+    if (mayleave(fornew ? "starting a new icon" : "opening another icon")) choosestart("", fornew);
+}
+
+void undocommand() {
+    if (undochange())
+        showrestored();
+    else
+        undoresize();
+}
+
+void redocommand() {
+    if (redochange())
+        showrestored();
+    else
+        redoresize();
+}
+
+// Every key goes through the one command table; the pointer follows the cursor after any key.
 void keycommand(int16_t code) {
-    if (runeditcommand(code)) {
-        warppointer();
-        return;
-    }
-    switch (code) {
-        case 'C':
-        case 'c':
-            nextcolor();
-            showcolor();
-            break;
-        case KEY_ALT_S:
-            savecommand();
-            break;
-        case KEY_ALT_L:
-            reloadcommand();
-            break;
-        case KEY_ALT_X:
-            quitcommand();
-            break;
-        case KEY_CTRL_O:
-        case KEY_CTRL_N:
-            recentwanted = true;
-            if (mayleave(code == KEY_CTRL_O ? "opening another icon" : "starting a new icon"))
-                choosestart("", code == KEY_CTRL_N);
-            break;
-        case KEY_CTRL_S:
-            recentwanted = true;
-            saveascommand();
-            break;
-        case KEY_ALT_C:
-            clearimage();
-            refreshgrid();
-            break;
-        case KEY_ALT_M:
-            nextmode();
-            break;
-        case KEY_CTRL_Z:
-            if (undochange())
-                showrestored();
-            else
-                undoresize();
-            break;
-        case KEY_CTRL_Y:
-            if (redochange())
-                showrestored();
-            else
-                redoresize();
-            break;
-        case KEY_UP:
-            if (cury > 0) --cury;
-            break;
-        case KEY_LEFT:
-            if (curx > 0) --curx;
-            break;
-        case KEY_RIGHT:
-            if (curx < iconw - 1) ++curx;
-            break;
-        case KEY_DOWN:
-            if (cury < iconh - 1) ++cury;
-            break;
-        default:
-            break;
-    }
+    runeditcommand(code);
     if (code != 0) warppointer();
 }
 
@@ -309,6 +288,12 @@ void paletteclick() {
     waitrelease(1);
     pickcolor(mousex, mousey);
     showcolor();
+}
+
+void tellfailed(const char *notice, const std::string &reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    tellfailure(notice, reason);
+    shownotice(notice);
 }
 
 void shownotice(const char *text) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ std::string openname;
 
 // The editor screen for the icon now in the image buffer, under its name.
 void setupicon(const std::string &name) {
-    openname = name;
+    openname = tidypath(name);
     iconname = openname.c_str();
     setfillstyle(SOLID_FILL, 0);
     bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
@@ -38,36 +37,16 @@ void setupicon(const std::string &name) {
     graphtitle(iconname);
 }
 
-// The image of the icon being left, kept until the new one is in place.
-struct oldimage {
-    uint8_t *buf;
-    uint16_t len;
-    int16_t w, h;
-};
-
-oldimage takeimage() {
-    oldimage old = {imagebuf, imagelen, iconw, iconh};
-    imagebuf = nullptr;
-    imagelen = 0;
-    return old;
+// The image of the icon being left, kept out of the store until the new one is in place.
+storedimage takeimage() {
+    return installimage({});
 }
 
-void putback(const oldimage &old) {
-    freeimage();
-    imagebuf = old.buf;
-    imagelen = old.len;
-    iconw = old.w;
-    iconh = old.h;
+void putback(const storedimage &old) {
+    delete[] installimage(old).buf;
 }
 
 }  // namespace
-
-std::string shortname(const std::string &path) {
-    std::error_code ec;
-    std::filesystem::path rel =
-        std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
-    return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
-}
 
 void leaveicon() {
     if (!imagebuf) return;
@@ -77,22 +56,21 @@ void leaveicon() {
             std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
                          path.c_str());
         else
-            std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                         reason.c_str());
+            tellfailed("No recovery copy", recoveryfailure(path, reason));
     } else if (!unsaved()) {
         droprecovery();
     }
 }
 
 bool readicon(const char *file, std::string &reason) {
-    oldimage old = takeimage();
+    storedimage old = takeimage();
     bool malformed;
     if (loadimage(file, reason, malformed)) {
-        if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
+        if (iconfits(iconw, iconh)) {
             delete[] old.buf;
             return true;
         }
-        reason = "Size too large. Width <= 192, Height <= 174.";
+        reason = sizetoolarge();
     }
     putback(old);
     return false;
@@ -100,7 +78,7 @@ bool readicon(const char *file, std::string &reason) {
 
 void renameicon(const std::string &name) {
     droprecovery();
-    openname = name;
+    openname = tidypath(name);
     iconname = openname.c_str();
     lockicon(iconname, false);
     marksaved();
@@ -125,7 +103,7 @@ bool openicon(const std::string &name, std::string &reason) {
     std::string copy, when;
     if (newercopy(iconname, copy, when) &&
         askquestion("Recovered drawing",
-                    "A recovery copy of " + name + " from " + when +
+                    "A recovery copy of " + openname + " from " + when +
                         " is newer than the file. Restore it (unsaved), or keep the file as it is?",
                     {"Restore", "Keep the file"}, 0, 1) == 0) {
         std::string fault;
@@ -135,7 +113,7 @@ bool openicon(const std::string &name, std::string &reason) {
 }
 
 void newicon(const std::string &name, int16_t width, int16_t height) {
-    oldimage old = takeimage();
+    storedimage old = takeimage();
     delete[] old.buf;
     createimage(width, height);
     mousehide();
@@ -150,12 +128,12 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
         reason = "Unable to open the recovery copy " + copy + ". " + fault;
         return false;
     }
-    const char *bad = iconfault(data.data(), data.size());
-    if (!bad &&
-        (iconwidth(data.data()) > ICON_MAX_WIDTH || iconheight(data.data()) > ICON_MAX_HEIGHT))
-        bad = "Size too large";
-    if (bad) {
+    if (const char *bad = iconfault(data.data(), data.size())) {
         reason = "Invalid recovery copy " + copy + ": " + bad + ".";
+        return false;
+    }
+    if (!iconfits(iconwidth(data.data()), iconheight(data.data()))) {
+        reason = "Invalid recovery copy " + copy + ": " + sizetoolarge();
         return false;
     }
     // The copy's changes are unsaved against the icon as its file holds it; an icon never
@@ -168,14 +146,7 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
         blank.pixels.assign(static_cast<size_t>(blank.width) * blank.height, 0);
         filebytes = encodeicon(blank);
     }
-    delete[] takeimage().buf;
-    imagelen = static_cast<uint16_t>(data.size());
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, data.data(), imagelen);
-    iconw = iconwidth(imagebuf);
-    iconh = iconheight(imagebuf);
-    // Written here, not by a capture: the next capture reads the whole preview.
-    markimagerows(0, iconh - 1);
+    replaceimage(data.data(), data.size());
     mousehide();
     setupicon(name);
     lockicon(iconname, false);
@@ -192,6 +163,7 @@ bool choosestart(const std::string &reason, bool fornew) {
     offer.iconopen = imagebuf != nullptr;
     offer.fornew = fornew;
     offer.recent = recenticons();
+    for (std::string &icon : offer.recent) icon = tidypath(icon);
     auto listrecovered = [&offer] {
         offer.recovered.clear();
         for (const auto &c : recoveredcopies())
@@ -236,7 +208,7 @@ bool choosestart(const std::string &reason, bool fornew) {
             case startchoice::RESTORE: {
                 // A failed open goes back to the icon being left, which is as it was.
                 if (offer.iconopen) leaveicon();
-                std::string name = shortname(choice.name);
+                std::string name = tidypath(choice.name);
                 bool opened = choice.kind == startchoice::OPEN
                                   ? openicon(name, fault)
                                   : restoreicon(name, choice.copy, fault);

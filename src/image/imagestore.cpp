@@ -39,35 +39,49 @@ void markimagerows(int first, int last) {
     writtenoutside = true;
 }
 
+storedimage installimage(storedimage image) {
+    storedimage old = {imagebuf, imagelen, iconw, iconh};
+    imagebuf = image.buf;
+    imagelen = image.len;
+    iconw = image.w;
+    iconh = image.h;
+    if (imagebuf) markimagerows(0, iconh - 1);
+    return old;
+}
+
+storedimage copyimage(const uint8_t *data, size_t length) {
+    storedimage image;
+    image.len = static_cast<uint16_t>(length);
+    image.buf = new uint8_t[image.len];
+    std::memcpy(image.buf, data, length);
+    image.w = iconwidth(image.buf);
+    image.h = iconheight(image.buf);
+    return image;
+}
+
 void createimage(int16_t w, int16_t h) {
-    iconw = w;
-    iconh = h;
+    storedimage image;
+    image.w = w;
+    image.h = h;
     long length = imagesize(1, 1, w, h);
     // A buffer that would reach 64 KB is never made; start-up refuses such a size next.
     if (length < 0) {
         graphresult();
-        imagebuf = nullptr;
-        imagelen = 0;
-        return;
+    } else {
+        image.len = static_cast<uint16_t>(length);
+        image.buf = new uint8_t[image.len]();
+        writeiconheader(image.buf, w, h);
     }
-    imagelen = static_cast<uint16_t>(length);
-    imagebuf = new uint8_t[imagelen]();
-    writeiconheader(imagebuf, w, h);
-    markimagerows(0, h - 1);
+    delete[] installimage(image).buf;
 }
 
 namespace {
 
-// The file's bytes, when they are an icon file. Otherwise false, with the reason when the file
-// could not be read, or with fault saying why what was read is no icon file.
-bool readicon(const char *name, std::vector<uint8_t> &data, std::string &reason,
-              const char *&fault) {
-    std::string why;
+// The file's bytes, when they are an icon file. Otherwise false, with why when the file could
+// not be read, or with fault saying why what was read is no icon file.
+bool readicon(const char *name, std::vector<uint8_t> &data, std::string &why, const char *&fault) {
     fault = nullptr;
-    if (!readwholefile(name, ICON_FILE_LIMIT, data, why)) {
-        reason = std::string("Unable to open icon file ") + name + ". " + why;
-        return false;
-    }
+    if (!readwholefile(name, ICON_FILE_LIMIT, data, why)) return false;
     fault = iconfault(data.data(), data.size());
     return !fault;
 }
@@ -78,17 +92,14 @@ bool loadimage(const char *name, std::string &reason, bool &malformed) {
     std::vector<uint8_t> data;
     const char *fault;
     malformed = false;
-    if (!readicon(name, data, reason, fault)) {
+    std::string why;
+    if (!readicon(name, data, why, fault)) {
         malformed = fault != nullptr;
-        if (malformed) reason = std::string("Invalid icon file ") + name + ": " + fault + ".";
+        reason = malformed ? std::string("Invalid icon file ") + name + ": " + fault + "."
+                           : std::string("Unable to open icon file ") + name + ". " + why;
         return false;
     }
-    imagelen = static_cast<uint16_t>(data.size());
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, data.data(), imagelen);
-    iconw = iconwidth(imagebuf);
-    iconh = iconheight(imagebuf);
-    markimagerows(0, iconh - 1);
+    delete[] installimage(copyimage(data.data(), data.size())).buf;
     return true;
 }
 
@@ -138,10 +149,8 @@ void captureimage() {
 
 bool saveimage(const char *name, std::string &reason) {
     std::string why;
-    bool opened;
-    if (replacefile(name, imagebuf, imagelen, why, &opened)) return true;
-    reason =
-        std::string("Unable to ") + (opened ? "write" : "open") + " icon file " + name + ". " + why;
+    if (replacefile(name, imagebuf, imagelen, why)) return true;
+    reason = std::string("Unable to save ") + name + ": " + why;
     return false;
 }
 
@@ -149,13 +158,15 @@ bool reloadimage(const char *name, std::string &reason, bool &wrongsize) {
     std::vector<uint8_t> data;
     const char *fault;
     wrongsize = false;
-    if (!readicon(name, data, reason, fault)) {
-        if (fault) reason = std::string("Unable to load icon file ") + name + ": " + fault + ".";
+    std::string why;
+    if (!readicon(name, data, why, fault)) {
+        reason = std::string("Unable to load ") + name + ": " + (fault ? fault : why.c_str()) +
+                 (fault ? "." : "");
         return false;
     }
     if (iconwidth(data.data()) != iconw || iconheight(data.data()) != iconh) {
         wrongsize = true;
-        reason = std::string("Unable to load icon file ") + name + ": it holds a " +
+        reason = std::string("Unable to load ") + name + ": it holds a " +
                  std::to_string(iconwidth(data.data())) + " x " +
                  std::to_string(iconheight(data.data())) + " icon, not " + std::to_string(iconw) +
                  " x " + std::to_string(iconh) + ".";
@@ -176,13 +187,7 @@ void clearimage() {
 }
 
 void replaceimage(const uint8_t *data, size_t length) {
-    delete[] imagebuf;
-    imagelen = static_cast<uint16_t>(length);
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, data, length);
-    iconw = iconwidth(imagebuf);
-    iconh = iconheight(imagebuf);
-    markimagerows(0, iconh - 1);
+    delete[] installimage(copyimage(data, length)).buf;
 }
 
 void freeimage() {

@@ -70,3 +70,8 @@ bool naturalbefore(const std::string &a, const std::string &b);
 // The names of the regular files in a folder (symbolic links followed), hidden ones (".NAME")
 // left out, in natural order; false with the reason when the folder cannot be read.
 bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason);
+// A path as the user should read it: lexically normalised ("icons/../my star.ico" is "my
+// star.ico"), and relative to the working folder where that is shorter, but only where that
+// names the same file as the path given (a folder that is a symbolic link keeps its ".."), so
+// that the tidy path can be used for the file itself. The path as given when nothing is shorter.
+std::string tidypath(const std::string &path);
