@@ -587,6 +587,7 @@ bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::s
     }
     std::sort(names.begin(), names.end(), naturalbefore);
     return true;
+}
 
 std::string tidypath(const std::string &path) {
     namespace fs = std::filesystem;
