@@ -255,7 +255,7 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
         const std::string after = "shot restored.png\n" + cell(4, 4) +
                                   "click left\nkey ctrl+z\nclose ask\nshot asked.png\nkey s\n";
         r = fromlist ? d.run({"--open"}, "key tab\nkey enter\n" + after)
-                     : d.run({"--open", "T.ICO"}, "key enter\n" + after);
+                     : d.run({"--open", "T.ICO"}, "key r\n" + after);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(preview(d.shot("restored.png"), 8, 2, 2), 15);
         EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";

@@ -202,9 +202,15 @@ const char SAVE_SCRIPT[] = "key alt+c\nkey alt+s\nshot after.png\nkey alt+x\n";
 // After a save that failed: the editor went on and ended normally, said what failed and why
 // on standard error, showed the notice, and left icons/ exactly as it was.
 void expectrefusedsave(const workplace &w, const runresult &r, const std::string &before,
-                       const std::string &verb, const std::string &reason) {
+                       const std::string &verb, const std::string &reason,
+                       bool unprivileged = false) {
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Unable to " + verb + " icon file icons/T.ICO. " + reason + "\n");
+    // An account that has no state folder of its own here has no lock either, and is told so.
+    std::string err = r.err;
+    const std::string nolock = "No lock for icons/T.ICO: ";
+    if (unprivileged && err.compare(0, nolock.size(), nolock) == 0)
+        err.erase(0, err.find('\n') + 1);
+    EXPECT_EQ(err, "Unable to " + verb + " icon file icons/T.ICO. " + reason + "\n");
     EXPECT_TRUE(noticeshows(readpicture(w.dir.file("after.png")), "Save failed"));
     EXPECT_EQ(describedir(w.icons), before);
 }
@@ -293,7 +299,7 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
                     o.unprivileged = c.unprivileged;
                     o.filesize = c.filesize;
                     runresult r = run(w.dir.path, {"icons/T.ICO"}, SAVE_SCRIPT, o);
-                    expectrefusedsave(w, r, before, c.verb, c.reason);
+                    expectrefusedsave(w, r, before, c.verb, c.reason, c.unprivileged);
                     EXPECT_EQ(readbytes(w.icon("T.ICO")), old);
                 } else {
                     std::printf("%s: skipped, %s\n", c.what, why.c_str());

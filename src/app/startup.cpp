@@ -266,6 +266,7 @@ int pixomatmain(int argc, char **argv) {
     bool readonly;
     if (!mayopen(argv[1], readonly)) return endprogram({END_QUIT, 0, "", ""});
     lockicon(argv[1], readonly);
+    showstatefault();
     editloop();
     return endprogram({END_QUIT, 0, "", ""});
 }

@@ -141,12 +141,6 @@ const char *formatextension(convertformat format) {
     return formatinfo(format).batch;
 }
 
-std::string sizefault(int width, int height) {
-    if (width <= ICON_MAX_WIDTH && height <= ICON_MAX_HEIGHT) return "";
-    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-           ": Size too large. Width <= 192, Height <= 174.";
-}
-
 bool readicon(convertformat format, const uint8_t *data, size_t length,
               const convertoptions &options, iconpicture &icon, std::string &note,
               std::string &reason) {

@@ -33,6 +33,9 @@ const char *iconfault(const uint8_t *data, size_t length);
 // The largest icon the editor makes and edits.
 constexpr int ICON_MAX_WIDTH = 192;
 constexpr int ICON_MAX_HEIGHT = 174;
+// Why a picture of this size cannot be taken (an icon the editor cannot edit, with the default
+// bounds), or an empty string when it can.
+std::string sizefault(int width, int height, int maxw = ICON_MAX_WIDTH, int maxh = ICON_MAX_HEIGHT);
 
 // Writes the two header words of a w x h image.
 void writeiconheader(uint8_t *out, long w, long h);
