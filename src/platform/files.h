@@ -1,5 +1,5 @@
-// File access for the icon file and the shots: whole-file reads, and writes that never destroy
-// the old file.
+// File access, every call on files, folders and their attributes: whole-file reads, writes that
+// never destroy the old file, and the user's own folder where the editor keeps its state.
 #pragma once
 
 #include <cstdint>
