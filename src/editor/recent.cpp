@@ -69,7 +69,9 @@ void noterecent(const char *name) {
     int folder = openstatefolder(true, reason);
     if (folder < 0) return;
     std::vector<std::string> list;
-    if (readrecent(folder, list)) {
+    // A list of the user's own that others may write (an older one, made under the umask) is
+    // replaced by one of the user's alone; another user's list is left as it is.
+    if (readrecent(folder, list) || ownsfile(folder, RECENT)) {
         list.erase(std::remove(list.begin(), list.end(), full.string()), list.end());
         list.insert(list.begin(), full.string());
         if (list.size() > static_cast<size_t>(RECENT_KEPT)) list.resize(RECENT_KEPT);

@@ -100,8 +100,10 @@ struct folderfile {
 };
 // The regular files of the folder (links and anything but a regular file left out).
 std::vector<folderfile> listfolder(int folder);
-// Whether anything (a link too) has that name in the folder.
+// Whether anything (a link too) has that name in the folder; whether a regular file of the
+// user's own has it (whoever may write to it).
 bool existsin(int folder, const std::string &name);
+bool ownsfile(int folder, const std::string &name);
 // Reads no more than limit bytes of the user's own file name in the folder, never through a
 // link; a file of another user's, or one that others may write, is refused with the reason.
 bool readownfile(int folder, const std::string &name, size_t limit, std::vector<uint8_t> &data,

@@ -26,9 +26,20 @@ namespace {
 const char FOREIGN_FILE[] = "it belongs to another user";
 const char SHARED_FILE[] = "other users may write to it";
 
+// Whether the owner is someone else. The C library of the page and of node reports every
+// process as uid 0, whoever owns the files, so there only the permissions can tell.
+bool foreign(uid_t owner) {
+#if defined(__EMSCRIPTEN__)
+    (void)owner;
+    return false;
+#else
+    return owner != geteuid();
+#endif
+}
+
 // Why a file of this status is not to be read, or null for one of the user's alone.
 const char *ownfault(const struct stat &st) {
-    if (st.st_uid != geteuid()) return FOREIGN_FILE;
+    if (foreign(st.st_uid)) return FOREIGN_FILE;
     if (st.st_mode & (S_IWGRP | S_IWOTH)) return SHARED_FILE;
     return nullptr;
 }
@@ -96,7 +107,7 @@ int openownfolder(const std::string &dir, bool make, std::string &reason, bool *
         if (fd >= 0) close(fd);
         return -1;
     }
-    if (st.st_uid != geteuid())
+    if (foreign(st.st_uid))
         reason = "The folder belongs to another user (uid " + std::to_string(st.st_uid) + ").";
     else if (st.st_mode & (S_IWGRP | S_IWOTH))
         reason = "Other users may write to the folder.";
@@ -141,6 +152,12 @@ std::vector<folderfile> listfolder(int folder) {
 bool existsin(int folder, const std::string &name) {
     struct stat st;
     return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool ownsfile(int folder, const std::string &name) {
+    struct stat st;
+    return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           !foreign(st.st_uid);
 }
 
 bool readownfile(int folder, const std::string &name, size_t limit, std::vector<uint8_t> &data,
@@ -357,8 +374,7 @@ bool writeownfilenow(const char *dir, const char *temp, const char *name, const 
     int folder = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return false;
     struct stat st;
-    bool ok =
-        fstat(folder, &st) == 0 && st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    bool ok = fstat(folder, &st) == 0 && !foreign(st.st_uid) && !(st.st_mode & (S_IWGRP | S_IWOTH));
     if (ok) {
         unlinkat(folder, temp, 0);
         int fd = openat(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
