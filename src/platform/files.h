@@ -25,6 +25,8 @@ bool nameexists(const char *name);
 // device or a directory is refused without waiting on it. On failure returns false with the
 // reason.
 bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason);
+// The same for a file already open, from where it stands.
+bool readdescriptor(int fd, size_t limit, std::vector<uint8_t> &data, std::string &reason);
 // The same for a text read a line at a time: stops at the first line longer than linelimit
 // bytes and returns false with longline set to its number (counted from 1), or to 0 on other
 // failures.

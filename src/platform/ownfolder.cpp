@@ -164,22 +164,9 @@ bool readownfile(int folder, const std::string &name, size_t limit, std::vector<
                  std::string &reason) {
     int fd = openown(folder, name, reason);
     if (fd < 0) return false;
-    data.clear();
-    while (data.size() < limit) {
-        size_t had = data.size(), want = std::min<size_t>(16384, limit - had);
-        data.resize(had + want);
-        ssize_t n = read(fd, data.data() + had, want);
-        data.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-    }
+    bool whole = readdescriptor(fd, limit, data, reason);
     close(fd);
-    return true;
+    return whole;
 }
 
 std::string ownattribute(int folder, const std::string &name, const char *attribute) {
