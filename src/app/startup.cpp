@@ -15,9 +15,6 @@
 // cannot end that way: its handler writes the emergency copy and the signal ends the program.
 #include "app/startup.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +30,7 @@
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
 #include "platform/extreal.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
@@ -80,9 +78,7 @@ void banner() {
 // symbolic link counts as something, and so does a name that cannot be looked up): a file of
 // that name is still edited, or refused, as before.
 bool infooption(int argc, char **argv, const char *option) {
-    struct stat st;
-    return argc == 2 && std::strcmp(argv[1], option) == 0 && lstat(argv[1], &st) != 0 &&
-           errno == ENOENT;
+    return argc == 2 && std::strcmp(argv[1], option) == 0 && namemissing(argv[1]);
 }
 
 // The editor runs: whatever ends the program must see to the unsaved drawing.
@@ -145,17 +141,14 @@ void endonexit() {
 
 // --open as the first argument, with a file name or without, when nothing of that name exists.
 bool openoption(int argc, char **argv) {
-    struct stat st;
-    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 &&
-           lstat(argv[1], &st) != 0 && errno == ENOENT;
+    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 && namemissing(argv[1]);
 }
 
 // A new icon over an existing file: the first save would replace what this run never read, so
 // the file as it is goes into a recovery copy first.
 void keepoldfile(const char *name) {
     // Only a regular file is ever replaced: a save refuses anything else.
-    struct stat st;
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!statusof(name).regular) return;
     std::string path, reason;
     if (keepreplaced(name, path, reason))
         std::fprintf(stderr,

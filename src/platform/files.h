@@ -18,8 +18,10 @@ struct filestatus {
     int64_t size = 0, modified = 0;
 };
 filestatus statusof(const char *name);
-// Whether anything, a link too, has the name.
+// Whether anything, a link too, has the name; whether the name is surely free (looking it up
+// finds nothing there, as against a lookup that fails).
 bool nameexists(const char *name);
+bool namemissing(const char *name);
 
 // Reads the whole file, but no more than limit bytes. Only a regular file is read: a FIFO, a
 // device or a directory is refused without waiting on it. On failure returns false with the

@@ -252,6 +252,11 @@ bool nameexists(const char *name) {
     return lstat(name, &st) == 0;
 }
 
+bool namemissing(const char *name) {
+    struct stat st;
+    return lstat(name, &st) != 0 && errno == ENOENT;
+}
+
 bool modifiedtime(const char *name, int64_t &ns) {
     struct stat st;
     if (stat(name, &st) != 0) return false;
