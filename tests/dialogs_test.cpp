@@ -342,6 +342,50 @@ TEST(startscreen, aFolderAnotherUserCanWriteIsNeitherReadNorWritten) {
     }
 }
 
+// In the user's own folder, a copy named for T.ICO is offered for it only when it is the
+// user's own and keeps T.ICO's path: one that keeps another icon's path, or that belongs to
+// another user (only root can leave one there), is not.
+TEST(startscreen, aCopyIsOfferedOnlyWhenItsPathAndOwnerAgree) {
+    const struct {
+        const char *what;
+        const char *path;  // what the copy keeps as its icon's path; null: T.ICO's own
+        bool theirs;       // the copy belongs to another user
+        bool offered;
+    } cases[] = {
+        {"the icon's own copy", nullptr, false, true},
+        {"a copy of another icon's", "/elsewhere/T.ICO", false, false},
+        {"another user's copy", nullptr, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.theirs && geteuid() != 0) continue;
+        desk d;
+        writebytes(d.dir.file("T.ICO"), iconbytes(8, 8, 1, 1));
+        const std::vector<uint8_t> mine = readbytes(d.dir.file("T.ICO"));
+        const std::string icon = fs::weakly_canonical(d.dir.file("T.ICO")).string();
+        const std::string folder = d.state.file("pixomat");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string copy =
+            folder + "/T-20991231-235959-" + recoveryhash(icon.c_str()) + ".ICO";
+        writebytes(copy, iconbytes(8, 8, 6, 6));
+        ASSERT_EQ(chmod(copy.c_str(), 0600), 0);
+        const std::string kept = c.path ? c.path : icon;
+        if (setxattr(copy.c_str(), "user.pixomat.icon", kept.data(), kept.size(), 0) != 0)
+            GTEST_SKIP() << "no user extended attributes here";
+        fs::last_write_time(copy, fs::file_time_type::clock::now() + std::chrono::hours(24 * 365));
+        if (c.theirs) {
+            ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
+        }
+        runresult r = d.run({"--open", "T.ICO"}, "shot opened.png\nkey r\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count(d.shot("opened.png"), 9, 160, 130, 480, 175) > 2000, c.offered);
+        EXPECT_EQ(readbytes(d.dir.file("T.ICO")) != mine, c.offered);
+        EXPECT_EQ(r.err.find("is ignored: it belongs to another user.") != std::string::npos,
+                  c.theirs)
+            << r.err;
+    }
+}
+
 // Copies in the state folder as sessions leave them: of A.ICO (named in the attribute, newer
 // than the icon, which is in no recent list), of B.ICO (named, but gone), of C.ICO (no
 // attribute), and of D.ICO (older than the icon), each drawing one dot at its own place. A is

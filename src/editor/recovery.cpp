@@ -441,6 +441,7 @@ bool readrecovery(const std::string &copy, size_t limit, std::vector<uint8_t> &d
     }
     bool ok = readownfile(folder, p.filename().string(), limit, data, reason);
     closeownfolder(folder);
+    if (!ok && !reason.empty()) reason[0] = static_cast<char>(std::toupper(reason[0]));
     return ok;
 }
 
@@ -450,6 +451,7 @@ bool dismissrecovery(const std::string &copy, std::string &reason) {
         if (copy == announced) announced.clear();
         return true;
     }
+    if (!fault.empty() && fault.back() == '.') fault.pop_back();
     reason = "Unable to remove the recovery copy " + copy + ". " + fault + ".";
     return false;
 }
