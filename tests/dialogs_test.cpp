@@ -318,7 +318,7 @@ TEST(startscreen, aFolderAnotherUserCanWriteIsNeitherReadNorWritten) {
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("recovery copy of"), std::string::npos) << r.err;
-        EXPECT_GT(count(d.shot("opened.png"), 12, 448, 136, 639, 143), 50) << "the notice";
+        EXPECT_TRUE(noticeshows(d.shot("opened.png"), "State folder ignored"));
         EXPECT_EQ(count(d.shot("opened.png"), 9, 160, 130, 480, 175), 0) << "no question";
 
         // The start screen: its lists as over an empty folder of the user's, the reason below.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -312,6 +313,22 @@ TEST(lock, theLongestNamesHaveALockAndACopy) {
                   std::string::npos)
             << again.err;
     }
+}
+
+// Where no lock can be made (the state folder's place is taken by a file), the editor goes on
+// without one and says so on screen and on standard error.
+TEST(lock, noLockIsSaidOnScreen) {
+    desk d;
+    writebytes(d.state.file("pixomat"), {});
+    writebytes(d.dir.file("T.ICO"), iconbytes(8, 8, 7, 7));
+    runresult r = runpixomat(d.dir.path, {"T.ICO"}, "shot open.png\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(noticeshows(readpicture(d.dir.file("open.png")), "No lock for this icon"));
+    EXPECT_NE(
+        r.err.find("No lock for T.ICO: the state folder " + d.state.file("pixomat") + ": " +
+                   std::strerror(ENOTDIR) + ". A second editor on it is not told it is open."),
+        std::string::npos)
+        << r.err;
 }
 
 // An icon opened in the running editor (here a file dropped on it) meets the lock too: Cancel
