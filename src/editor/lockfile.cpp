@@ -36,7 +36,10 @@ std::string fullname(const char *name) {
 // The lock's name: the icon file's name, cut where the whole would be longer than a folder
 // takes (the hash still tells the icons apart), and the hash.
 std::string lockname(const char *name) {
-    std::string tail = "-" + recoveryhash(name) + ".lock";
+    // Built a piece at a time: gcc 12 at -O3 warns falsely of an overlap in "-" + a temporary.
+    std::string tail = "-";
+    tail += recoveryhash(name);
+    tail += ".lock";
     return fitname(std::filesystem::path(name).filename().string(), NAME_LIMIT - tail.size()) +
            tail;
 }
