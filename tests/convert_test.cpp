@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "image/iconfile.h"
+#include "image/imagestore.h"
 #include "platform/palette.h"
 #include "png/pngfile.h"
+#include "screen/layout.h"
 #include "testutil.h"
 
 namespace {
@@ -442,6 +444,78 @@ TEST(convert, textFormIsOneHexDigitAPixelAndReadsBackWithHandEdits) {
                   const int c[2][3] = {{0, 15, 1}, {10, 9, 12}};
                   return c[y][x];
               }));
+}
+
+// A text form pasted into the editor and converted by pixomat-convert: what one takes the other
+// takes, as the same pixels, and what one refuses the other refuses in the same words.
+TEST(convert, pasteTakesAndRefusesTheTextFormsTheConverterDoes) {
+    const struct {
+        const char *what, *text;
+    } cases[] = {
+        {"plain rows", "12a\nF00\n"},
+        {"comments, blank lines and no last line end", "# a clip\n12a\n\n# between\nF00"},
+        {"a tail, as the converter writes it", "12a\nF00\ntail 00 00 07\n"},
+        {"no trailer at all", "12a\nF00\ntail\n"},
+        {"padding bits past the width", "12a\nF00\npadding 01 00 00 00 00 00 00 00\n"},
+        {"CR LF line ends, lower case and trailing spaces", "12A  \r\nf00\r\n"},
+        {"rows of two lengths", "12a\nF0\n"},
+        {"no hex digit", "12a\nF0g\n"},
+        {"a space inside a row", "1 2\n"},
+        {"a row after the tail", "12a\ntail 00 00\nF00\n"},
+        {"a tail byte of one digit", "12a\ntail 0\n"},
+        {"padding with bits inside the width", "12a\npadding FF 00 00 00\n"},
+        {"only comments", "# nothing\n"},
+        {"wider than an icon", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tempdir dir;
+        std::string text = c.text ? c.text : std::string(ICON_MAX_WIDTH + 1, '7') + "\n";
+        writebytes(dir.file("in.txt"), bytes(text.begin(), text.end()));
+        // A 7 x 5 icon of colour 5, the clip pasted at its top-left cell.
+        iconpicture start;
+        start.width = 7;
+        start.height = 5;
+        start.pixels.assign(35, 5);
+        writebytes(dir.file("T.ICO"), encodeicon(start));
+        iconw = 7;
+        iconh = 5;
+        computegeometry();
+        screenpos corner = cellcentre(0, 0);
+        std::string script = "clipboard in.txt\nmove " + std::to_string(corner.x) + " " +
+                             std::to_string(corner.y) +
+                             "\nkey ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
+        runresult pasted = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+        ASSERT_EQ(pasted.status, 0) << pasted.err;
+        runresult converted = runconvert(dir.path, {"in.txt", "C.ICO"});
+        bytes saved = readbytes(dir.file("T.ICO"));
+        iconpicture icon, clip;
+        std::string reason;
+        ASSERT_TRUE(decodeicon(saved.data(), saved.size(), icon, reason)) << reason;
+        if (converted.status != 0) {
+            // The converter's reason, after the file's name, is the editor's.
+            const std::string prefix = "pixomat-convert: in.txt: ";
+            ASSERT_EQ(converted.err.compare(0, prefix.size(), prefix), 0) << converted.err;
+            std::string why = converted.err.substr(prefix.size());
+            why.pop_back();
+            EXPECT_NE(pasted.err.find("The clipboard holds no icon picture: " + why + "."),
+                      std::string::npos)
+                << pasted.err << " against " << why;
+            // Nothing pasted: Space only plots the cell under the cursor.
+            EXPECT_TRUE(std::all_of(icon.pixels.begin() + 1, icon.pixels.end(),
+                                    [](uint8_t p) { return p == 5; }));
+            continue;
+        }
+        bytes made = readbytes(dir.file("C.ICO"));
+        ASSERT_TRUE(decodeicon(made.data(), made.size(), clip, reason)) << reason;
+        EXPECT_EQ(pasted.err, "");
+        iconpicture expected = start;
+        for (int y = 0; y < clip.height; ++y)
+            for (int x = 0; x < clip.width; ++x)
+                expected.pixels[static_cast<size_t>(y) * 7 + x] =
+                    clip.pixels[static_cast<size_t>(y) * clip.width + x];
+        EXPECT_EQ(icon.pixels, expected.pixels);
+    }
 }
 
 TEST(convert, cArrayCompilesAndHoldsTheIconFileBytes) {

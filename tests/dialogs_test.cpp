@@ -6,6 +6,7 @@
 #include "dialogs/dialogs.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "editor/recovery.h"
 #include "image/iconfile.h"
 #include "platform/graphics.h"
 #include "testutil.h"
@@ -255,7 +257,7 @@ TEST(startscreen, aRecoveredDrawingIsRestoredAsItsIcon) {
         const std::string after = "shot restored.png\n" + cell(4, 4) +
                                   "click left\nkey ctrl+z\nclose ask\nshot asked.png\nkey s\n";
         r = fromlist ? d.run({"--open"}, "key tab\nkey enter\n" + after)
-                     : d.run({"--open", "T.ICO"}, "key enter\n" + after);
+                     : d.run({"--open", "T.ICO"}, "key r\n" + after);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(preview(d.shot("restored.png"), 8, 2, 2), 15);
         EXPECT_GT(count(d.shot("asked.png"), 9, 160, 130, 480, 175), 2000) << "unsaved";
@@ -300,6 +302,126 @@ TEST(startup, theRestoreOptionPutsTheCopyInPlaceUnsaved) {
             EXPECT_EQ(readbytes(d.dir.file("T.ICO")), file);
         }
         EXPECT_EQ(readbytes(d.dir.file("copy.ico")), c.copy) << "the copy stays";
+    }
+}
+
+// A state folder that another user can write: that user, a second account acting through
+// setpriv, plants a copy of the victim's icon made in 2099 (named and attributed as the
+// editor names its own) and a recent list. The editor offers neither, says why on screen and
+// on standard error, and writes nothing there: no list, no lock, no copy, no change of mode.
+TEST(startscreen, aFolderAnotherUserCanWriteIsNeitherReadNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second account";
+    const passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const struct {
+        const char *what;
+        mode_t mode;
+        bool theirs;  // the folder belongs to the other account
+        const char *why;
+    } cases[] = {
+        {"the user's folder, open to all", 01777, false, "Other users may write to the folder."},
+        {"another user's folder, open to all", 0777, true, "The folder belongs to another user"},
+        {"another user's folder", 0755, true, "The folder belongs to another user"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        desk d;
+        writebytes(d.dir.file("T.ICO"), iconbytes(8, 8, 1, 1));
+        const std::vector<uint8_t> mine = readbytes(d.dir.file("T.ICO"));
+        ASSERT_EQ(chmod(d.state.path.c_str(), 0755), 0);
+        const std::string folder = d.state.file("pixomat");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        if (c.theirs) {
+            ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        writebytes(d.state.file("theirs.ico"), iconbytes(8, 8, 6, 6));
+        const std::string icon = fs::weakly_canonical(d.dir.file("T.ICO")).string();
+        const std::string copy =
+            folder + "/T-20991231-235959-" + recoveryhash(icon.c_str()) + ".ICO";
+        const std::string plant = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+                                  " --regid=" + std::to_string(nobody->pw_gid) +
+                                  " --clear-groups sh -c 'cp " + d.state.file("theirs.ico") + " " +
+                                  copy + " && touch -d 2099-12-31T23:59:59 " + copy +
+                                  " && setfattr -n user.pixomat.icon -v " + icon + " " + copy +
+                                  " && echo /planted/THEIRS.ICO >" + folder + "/recent'";
+        ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+        const std::string before = describedir(folder);
+
+        // Opened by name: no question, the icon stays the user's, the notice on screen.
+        runresult r =
+            d.run({"--open", "T.ICO"}, "shot opened.png\nkey enter\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readbytes(d.dir.file("T.ICO")), mine);
+        EXPECT_NE(r.err.find("The state folder " + folder + " is ignored: " + c.why),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("recovery copy of"), std::string::npos) << r.err;
+        EXPECT_TRUE(noticeshows(d.shot("opened.png"), "State folder ignored"));
+        EXPECT_EQ(count(d.shot("opened.png"), 9, 160, 130, 480, 175), 0) << "no question";
+
+        // The start screen: its lists as over an empty folder of the user's, the reason below.
+        r = d.run({"--open"}, "shot start.png\nkey esc\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture start = d.shot("start.png");
+        EXPECT_GT(count(start, 12, 1, 320, 638, 345), 100) << "the reason";
+        {
+            desk clean;
+            ASSERT_EQ(clean.run({"--open"}, "shot start.png\nkey esc\n").status, 0);
+            picture empty = clean.shot("start.png");
+            int differ = 0;
+            for (int y = 0; y < 320; ++y)
+                for (int x = 0; x < 640; ++x) differ += start.at(x, y) != empty.at(x, y);
+            EXPECT_EQ(differ, 0) << "neither the planted copy nor the planted list is shown";
+        }
+        EXPECT_EQ(describedir(folder), before) << "nothing written or changed there";
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+}
+
+// In the user's own folder, a copy named for T.ICO is offered for it only when it is the
+// user's own and keeps T.ICO's path: one that keeps another icon's path, or that belongs to
+// another user (only root can leave one there), is not.
+TEST(startscreen, aCopyIsOfferedOnlyWhenItsPathAndOwnerAgree) {
+    const struct {
+        const char *what;
+        const char *path;  // what the copy keeps as its icon's path; null: T.ICO's own
+        bool theirs;       // the copy belongs to another user
+        bool offered;
+    } cases[] = {
+        {"the icon's own copy", nullptr, false, true},
+        {"a copy of another icon's", "/elsewhere/T.ICO", false, false},
+        {"another user's copy", nullptr, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.theirs && geteuid() != 0) continue;
+        desk d;
+        writebytes(d.dir.file("T.ICO"), iconbytes(8, 8, 1, 1));
+        const std::vector<uint8_t> mine = readbytes(d.dir.file("T.ICO"));
+        const std::string icon = fs::weakly_canonical(d.dir.file("T.ICO")).string();
+        const std::string folder = d.state.file("pixomat");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string copy =
+            folder + "/T-20991231-235959-" + recoveryhash(icon.c_str()) + ".ICO";
+        writebytes(copy, iconbytes(8, 8, 6, 6));
+        ASSERT_EQ(chmod(copy.c_str(), 0600), 0);
+        const std::string kept = c.path ? c.path : icon;
+        if (setxattr(copy.c_str(), "user.pixomat.icon", kept.data(), kept.size(), 0) != 0)
+            GTEST_SKIP() << "no user extended attributes here";
+        fs::last_write_time(copy, fs::file_time_type::clock::now() + std::chrono::hours(24 * 365));
+        if (c.theirs) {
+            ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
+        }
+        runresult r = d.run({"--open", "T.ICO"}, "shot opened.png\nkey r\nkey alt+s\nkey alt+x\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count(d.shot("opened.png"), 9, 160, 130, 480, 175) > 2000, c.offered);
+        EXPECT_EQ(readbytes(d.dir.file("T.ICO")) != mine, c.offered);
+        EXPECT_EQ(r.err.find("is ignored: it belongs to another user.") != std::string::npos,
+                  c.theirs)
+            << r.err;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -259,6 +260,76 @@ TEST(lock, aSecondEditorIsAskedFirst) {
         }
         EXPECT_EQ(d.locks().size(), 0u) << "each editor gives its lock up";
     }
+}
+
+// Whether a file name is whole UTF-8: a name cut short must not end inside a character.
+bool wholeutf8(const std::string &name) {
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > name.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// An icon whose name is as long as a folder takes has its lock and its recovery copy like any
+// other: a second editor is asked, and the copy an ended session leaves is found for it again.
+TEST(lock, theLongestNamesHaveALockAndACopy) {
+    std::string accented;
+    for (int i = 0; i < 125; ++i) accented += "\xc3\xa9";
+    const std::string names[] = {std::string(251, 'L') + ".ICO", "x" + accented + ".ICO",
+                                 std::string(200, 'N') + "." + std::string(54, 'e')};
+    for (const auto &name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_EQ(name.size(), 255u);
+        desk d;
+        writebytes(d.dir.file(name), iconbytes(8, 8, 7, 7));
+        stoppededitor a(d.dir.path, {name}, clickcell(2, 3), "wait 999999\n");
+        ASSERT_EQ(d.locks().size(), 1u);
+        std::ofstream(d.second.file("script.txt")) << "shot open.png\nkey c\n";
+        runresult b = finishpixomat(
+            startpixomat(d.second.path, {d.dir.file(name)}, d.second.file("script.txt").c_str()),
+            d.second.path);
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_TRUE(asks(d.second.file("open.png"))) << "the second editor is asked";
+        // Ended with the drawing unsaved: it leaves its copy and gives the lock up.
+        kill(a.pid, SIGTERM);
+        runresult r = a.resume();
+        EXPECT_EQ(r.status, 143) << r.err;
+        EXPECT_EQ(r.err.find("No lock"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Unable to write the recovery copy"), std::string::npos) << r.err;
+        EXPECT_EQ(d.locks().size(), 0u);
+        std::error_code ec;
+        size_t files = 0;
+        for (const auto &e : fs::directory_iterator(d.state.file("pixomat"), ec)) {
+            ++files;
+            EXPECT_TRUE(wholeutf8(e.path().filename().string())) << e.path();
+        }
+        EXPECT_EQ(files, 1u) << "the copy alone";
+        runresult again = runpixomat(d.dir.path, {name}, "key alt+x\n");
+        EXPECT_NE(again.err.find("A recovery copy of " + name + " newer than the file exists"),
+                  std::string::npos)
+            << again.err;
+    }
+}
+
+// Where no lock can be made (the state folder's place is taken by a file), the editor goes on
+// without one and says so on screen and on standard error.
+TEST(lock, noLockIsSaidOnScreen) {
+    desk d;
+    writebytes(d.state.file("pixomat"), {});
+    writebytes(d.dir.file("T.ICO"), iconbytes(8, 8, 7, 7));
+    runresult r = runpixomat(d.dir.path, {"T.ICO"}, "shot open.png\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(noticeshows(readpicture(d.dir.file("open.png")), "No lock for this icon"));
+    EXPECT_NE(
+        r.err.find("No lock for T.ICO: the state folder " + d.state.file("pixomat") + ": " +
+                   std::strerror(ENOTDIR) + ". A second editor on it is not told it is open."),
+        std::string::npos)
+        << r.err;
 }
 
 // An icon opened in the running editor (here a file dropped on it) meets the lock too: Cancel

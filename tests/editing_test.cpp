@@ -198,12 +198,12 @@ TEST(imageops, textFormRoundTripsAndRefusesWhatIsNoPicture) {
     EXPECT_EQ(back.pixels, (std::vector<uint8_t>{0, 10, 15, 1, 2, 11}));
     const struct {
         const char *text, *why;
-    } refused[] = {{"", "no pixels"},
-                   {"012\n01\n", "row 2 is not 3 long"},
-                   {"0g1\n", "no hex digit"},
-                   {"0 1\n", "no hex digit"},
-                   {"00000\n", "larger than 4 x 2"},
-                   {"0\n0\n0\n", "larger than 4 x 2"}};
+    } refused[] = {{"", "no rows of pixels"},
+                   {"012\n01\n", "line 2: a row of 2 pixels in an icon 3 pixels wide"},
+                   {"0g1\n", "line 1: column 2 is not a hex digit"},
+                   {"0 1\n", "line 1: column 2 is not a hex digit"},
+                   {"00000\n", "the picture is 5 x 1: Size too large. Width <= 4, Height <= 2."},
+                   {"0\n0\n0\n", "the picture is 1 x 3: Size too large. Width <= 4, Height <= 2."}};
     for (const auto &r : refused) {
         EXPECT_FALSE(textoarea(r.text, 4, 2, back, reason)) << r.text;
         EXPECT_NE(reason.find(r.why), std::string::npos) << r.text << ": " << reason;
@@ -699,7 +699,7 @@ TEST(editing, clipboardTextThatIsNoPictureIsRefusedAndTheOwnClipPasted) {
                          "key ctrl+v\nkey space\nkey alt+s\nkey alt+x\n";
     runresult res = runpixomat(dir.path, {"T.ICO"}, script.c_str());
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_NE(res.err.find("no icon picture: row 1 holds a character that is no hex digit"),
+    EXPECT_NE(res.err.find("no icon picture: line 1: column 1 is not a hex digit"),
               std::string::npos)
         << res.err;
     EXPECT_NE(res.err.find("cannot read missing.txt"), std::string::npos) << res.err;

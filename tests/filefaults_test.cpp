@@ -176,22 +176,6 @@ struct workplace {
     }
 };
 
-// The notice strip under the size labels shows exactly this text in light red.
-::testing::AssertionResult noticeshows(const picture &p, const std::string &text) {
-    if (p.width != 640) return ::testing::AssertionFailure() << "no shot";
-    for (int y = 136; y < 144; ++y)
-        for (int x = 448; x < 640; ++x) {
-            size_t i = static_cast<size_t>(x - 448) / 8;
-            bool ink = i < text.size() && (font8x8[static_cast<unsigned char>(text[i])][y - 136] &
-                                           (0x80 >> ((x - 448) % 8)));
-            if (p.at(x, y) != (ink ? 12 : 0))
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << " is " << int(p.at(x, y)) << " where \""
-                       << text << "\" is shown";
-        }
-    return ::testing::AssertionSuccess();
-}
-
 const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file",
                   NO_FILE = std::strerror(ENOENT), DENIED = std::strerror(EACCES);
 
@@ -203,10 +187,15 @@ const char SAVE_SCRIPT[] =
 // After a save that failed: the editor went on and ended normally, said what failed and why
 // on standard error and on the screen, showed the notice, and left icons/ exactly as it was.
 void expectrefusedsave(const workplace &w, const runresult &r, const std::string &before,
-                       const std::string &reason) {
+                       const std::string &reason, bool unprivileged = false) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string said = "Unable to save icons/T.ICO: " + reason;
-    EXPECT_EQ(r.err, said + "\n");
+    // An account that has no state folder of its own here has no lock either, and is told so.
+    std::string err = r.err;
+    const std::string nolock = "No lock for icons/T.ICO: ";
+    if (unprivileged && err.compare(0, nolock.size(), nolock) == 0)
+        err.erase(0, err.find('\n') + 1);
+    EXPECT_EQ(err, said + "\n");
     // Its first line in the box, which wraps at a blank within 66 characters.
     const std::string first = said.size() <= 66 ? said : said.substr(0, said.rfind(' ', 66));
     EXPECT_TRUE(showstext(readpicture(w.dir.file("told.png")), first)) << first;
@@ -298,7 +287,7 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
                     o.unprivileged = c.unprivileged;
                     o.filesize = c.filesize;
                     runresult r = run(w.dir.path, {"icons/T.ICO"}, SAVE_SCRIPT, o);
-                    expectrefusedsave(w, r, before, c.reason);
+                    expectrefusedsave(w, r, before, c.reason, c.unprivileged);
                     EXPECT_EQ(readbytes(w.icon("T.ICO")), old);
                 } else {
                     std::printf("%s: skipped, %s\n", c.what, why.c_str());

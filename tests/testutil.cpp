@@ -382,3 +382,18 @@ int compareshot(const std::string &failuredir, const std::string &shot, const pi
     }
     return differing;
 }
+
+::testing::AssertionResult noticeshows(const picture &p, const std::string &text) {
+    if (p.width != 640) return ::testing::AssertionFailure() << "no shot";
+    for (int y = 136; y < 144; ++y)
+        for (int x = 448; x < 640; ++x) {
+            size_t i = static_cast<size_t>(x - 448) / 8;
+            bool ink = i < text.size() && (font8x8[static_cast<unsigned char>(text[i])][y - 136] &
+                                           (0x80 >> ((x - 448) % 8)));
+            if (p.at(x, y) != (ink ? 12 : 0))
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << int(p.at(x, y)) << " where \""
+                       << text << "\" is shown";
+        }
+    return ::testing::AssertionSuccess();
+}

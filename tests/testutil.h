@@ -3,6 +3,7 @@
 // process for unit tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,6 +85,9 @@ void writepicture(const std::string &path, const picture &p);
 // pixel.
 int compareshot(const std::string &failuredir, const std::string &shot, const picture &actual,
                 const picture &expected, const picture &mask = {});
+
+// Whether the editor's notice strip under the size labels shows exactly this text in light red.
+::testing::AssertionResult noticeshows(const picture &p, const std::string &text);
 
 // Starts the platform headless for in-process tests: the event-script host with an empty
 // script, graphics open, a mouse present.

@@ -15,7 +15,6 @@
 // cannot end that way: its handler writes the emergency copy and the signal ends the program.
 #include "app/startup.h"
 
-#include <sys/stat.h>
 #if defined(__GLIBC__)
 #include <execinfo.h>
 #endif
@@ -37,6 +36,7 @@
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
 #include "platform/extreal.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
@@ -107,9 +107,7 @@ void banner() {
 // symbolic link counts as something, and so does a name that cannot be looked up): a file of
 // that name is still edited, or refused, as before.
 bool infooption(int argc, char **argv, const char *option) {
-    struct stat st;
-    return argc == 2 && std::strcmp(argv[1], option) == 0 && lstat(argv[1], &st) != 0 &&
-           errno == ENOENT;
+    return argc == 2 && std::strcmp(argv[1], option) == 0 && namemissing(argv[1]);
 }
 
 // The editor runs: whatever ends the program must see to the unsaved drawing.
@@ -199,24 +197,19 @@ void endonexit(int status, void *) {
 
 // --open as the first argument, with a file name or without, when nothing of that name exists.
 bool openoption(int argc, char **argv) {
-    struct stat st;
-    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 &&
-           lstat(argv[1], &st) != 0 && errno == ENOENT;
+    return (argc == 2 || argc == 3) && std::strcmp(argv[1], "--open") == 0 && namemissing(argv[1]);
 }
 
 // --restore COPY ICONFILE, when nothing of that name exists.
 bool restoreoption(int argc, char **argv) {
-    struct stat st;
-    return argc == 4 && std::strcmp(argv[1], "--restore") == 0 && lstat(argv[1], &st) != 0 &&
-           errno == ENOENT;
+    return argc == 4 && std::strcmp(argv[1], "--restore") == 0 && namemissing(argv[1]);
 }
 
 // A new icon over an existing file: the first save would replace what this run never read, so
 // the file as it is goes into a recovery copy first.
 void keepoldfile(const char *name) {
     // Only a regular file is ever replaced: a save refuses anything else.
-    struct stat st;
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!statusof(name).regular) return;
     std::string path, reason;
     if (keepreplaced(name, path, reason))
         std::fprintf(stderr,
@@ -254,7 +247,7 @@ int restorestart(const char *copy, const char *name) {
     editing = true;
     onend = endonrequest;
     std::string reason, fault;
-    if (restoreicon(name, copy, reason)) {
+    if (restoreicon(name, copy, reason, true)) {
         adoptrecovery("");
         editloop();
     } else if (openicon(name, fault)) {
@@ -364,6 +357,7 @@ int pixomatmain(int argc, char **argv) {
         return endprogram({END_QUIT, 0, "", ""});
     }
     lockicon(argv[1], readonly);
+    showstatefault();
     editloop();
     return endprogram({END_QUIT, 0, "", ""});
 }

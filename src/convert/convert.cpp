@@ -138,12 +138,6 @@ const char *formatextension(convertformat format) {
     return formatinfo(format).batch;
 }
 
-std::string sizefault(long long width, long long height) {
-    if (iconfits(width, height)) return "";
-    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
-           sizetoolarge();
-}
-
 bool readicon(convertformat format, const uint8_t *data, size_t length,
               const convertoptions &options, iconpicture &icon, std::string &note,
               std::string &reason) {

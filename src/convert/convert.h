@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/iconfile.h"
+#include "image/textform.h"
 
 enum convertformat {
     FORMAT_NONE,
@@ -142,9 +143,6 @@ convertformat formatofinput(const std::string &name, const uint8_t *data, size_t
 // The extension a batch gives its outputs: png, c, txt, ICO and so on.
 const char *formatextension(convertformat format);
 
-// Why an icon of this size cannot be edited, or an empty string when it can.
-std::string sizefault(long long width, long long height);
-
 // Reads an icon from the bytes in the given format. An icon must be one the editor opens; a
 // PNG or text must give one. note receives what the reader changed (pixels mapped to the
 // nearest colour), if anything.
@@ -200,13 +198,7 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
 // The height of a PNG made of an icon h rows high at this scale, with or without the 4:3 rows.
 int pngheight(int height, int scale, bool aspect);
 
-// Icon and text: one line a row, one hex digit a pixel; a last line "tail" with the bytes
-// after the pixel data in hex when they are not the two zeros of a new icon.
-std::vector<uint8_t> icontotext(const iconpicture &icon);
-bool texttoicon(const uint8_t *data, size_t length, iconpicture &icon, std::string &reason);
-// The longest line of the text form: a tail of the largest icon file's bytes, three characters
-// each, with room for spaces and comments.
-constexpr size_t TEXT_LINE_LIMIT = 4 * ICON_FILE_LIMIT;
+// Icon and text: image/textform.h.
 
 // Icon as C: the pixels in the chosen layout as an array, with its width, height and length.
 std::vector<uint8_t> icontoc(const iconpicture &icon, const std::string &name, bool header,

@@ -2,9 +2,6 @@
 // the folders, the files, each in name order), each file with its size and either the icon's
 // size or why it is no icon, so a file is known before it is taken. A folder that cannot be
 // read shows why, with the way up still there.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -214,8 +211,7 @@ bool take(browser &b, std::string &chosen) {
             enter(b, path.string());
             return false;
         }
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && !askreplace(path.filename().c_str())) return false;
+        if (nameexists(path.c_str()) && !askreplace(path.filename().c_str())) return false;
         chosen = path.string();
         return true;
     }

@@ -5,8 +5,6 @@
 // same icon, a touch) are no change.
 #include "editor/diskcheck.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,10 +19,7 @@ namespace {
 struct diskstate {
     bool present = false;  // a regular file stands there
     bool hashed = false;   // its bytes could be read (no larger than REPLACED_LIMIT)
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime = {};
+    filestatus file;
     uint64_t hash = 0;
 };
 
@@ -44,27 +39,23 @@ uint64_t hashbytes(const std::vector<uint8_t> &data) {
 
 diskstate lookdisk(const char *name) {
     diskstate s;
-    struct stat st;
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.file = statusof(name);
+    if (!s.file.regular) return s;
     s.present = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
     std::vector<uint8_t> data;
     std::string reason;
     if (readwholefile(name, REPLACED_LIMIT, data, reason)) {
         s.hashed = true;
         s.hash = hashbytes(data);
-        s.size = static_cast<off_t>(data.size());
+        s.file.size = static_cast<int64_t>(data.size());
     }
     return s;
 }
 
 bool samefile(const diskstate &a, const diskstate &b) {
-    if (a.hashed && b.hashed) return a.size == b.size && a.hash == b.hash;
-    return a.hashed == b.hashed && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
+    if (a.hashed && b.hashed) return a.file.size == b.file.size && a.hash == b.hash;
+    return a.hashed == b.hashed && a.file.device == b.file.device && a.file.inode == b.file.inode &&
+           a.file.size == b.file.size && a.file.modified == b.file.modified;
 }
 
 }  // namespace

@@ -15,10 +15,12 @@ void editloop();
 // again for the icon's size and the editing begun afresh, under the name given. openicon reads
 // the file; on failure nothing changes and reason says why. newicon makes a blank one that is
 // written on the first save. restoreicon opens a recovery copy as the icon of that name, with
-// its changes unsaved against the file.
+// its changes unsaved against the file: one of the state folder's, read only when it is the
+// user's own, or with named a file the user named, read as any file is.
 bool openicon(const std::string &name, std::string &reason);
 void newicon(const std::string &name, int16_t width, int16_t height);
-bool restoreicon(const std::string &name, const std::string &copy, std::string &reason);
+bool restoreicon(const std::string &name, const std::string &copy, std::string &reason,
+                 bool named = false);
 // Reads an icon file into the image buffer, nothing else; on failure the buffer is as it was.
 bool readicon(const char *file, std::string &reason);
 // The start screen, and the icon chosen on it opened (a failed open shows it again with the

@@ -4,10 +4,7 @@
 // beforehand, under the same rules as every copy (the user's own directory, a new 0600 file made
 // without following links, renamed into place), names it on standard error, then lets the
 // signal take its default action (or what handled it before, such as a sanitizer).
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +12,7 @@
 
 #include "editor/recovery.h"
 #include "image/imagestore.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -32,17 +30,6 @@ char emergencypath[PATH_MAX];
 const uint8_t *volatile baseline;
 volatile size_t baselinelength;
 
-size_t textlength(const char *text) {
-    size_t n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
-void say(const char *text) {
-    ssize_t ignored = write(STDERR_FILENO, text, textlength(text));
-    (void)ignored;
-}
-
 bool changed() {
     const uint8_t *b = baseline;
     if (!imagebuf) return false;
@@ -52,54 +39,17 @@ bool changed() {
     return false;
 }
 
-bool writeall(int fd, const uint8_t *data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool emergencywrite() {
     if (!emergencyname[0] || !changed()) return false;
-    // The folders above it as the normal write makes them, then the folder the user's alone.
-    static char parent[PATH_MAX];
-    for (size_t i = 0; emergencydir[i]; ++i) {
-        parent[i] = emergencydir[i];
-        if (i > 0 && emergencydir[i] == '/') {
-            parent[i] = 0;
-            mkdir(parent, 0777);
-            parent[i] = '/';
-        }
-    }
-    mkdir(emergencydir, 0700);
-    int dir = open(emergencydir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    struct stat st;
-    bool ok = fstat(dir, &st) == 0 && st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
-    if (ok) {
-        unlinkat(dir, emergencytemp, 0);
-        int fd =
-            openat(dir, emergencytemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        ok = fd >= 0 && writeall(fd, imagebuf, imagelen) && fsync(fd) == 0;
-        if (fd >= 0) close(fd);
-        ok = ok && renameat(dir, emergencytemp, dir, emergencyname) == 0;
-        if (!ok) unlinkat(dir, emergencytemp, 0);
-        if (ok) fsync(dir);
-    }
-    close(dir);
-    return ok;
+    return writeownfilenow(emergencydir, emergencytemp, emergencyname, imagebuf, imagelen);
 }
 
 void oncrash(int signal) {
     int saved = errno;
     if (emergencywrite()) {
-        say("The unsaved drawing is kept in ");
-        say(emergencypath);
-        say("\n");
+        saynow("The unsaved drawing is kept in ");
+        saynow(emergencypath);
+        saynow("\n");
     }
     errno = saved;
     // What was there before (the default action, or a sanitizer's report) takes over: a fault

@@ -1,8 +1,6 @@
 // A picture dropped on the window, brought in as a new icon through the program's picture
 // importer. The icon takes the picture's name with .ICO in the picture's folder and starts
 // with its changes unsaved, so that nothing is written until the user saves it.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -81,8 +79,7 @@ void importpicture(const std::string &path) {
     const std::string name = iconfor(file);
     if (!mayleave("bringing in a picture")) return;
     // Its first save would replace a file of that name unread.
-    struct stat st;
-    if (lstat(name.c_str(), &st) == 0 && !askreplace(name.c_str())) return;
+    if (nameexists(name.c_str()) && !askreplace(name.c_str())) return;
     leaveicon();
     newicon(name, iconwidth(icon.data()), iconheight(icon.data()));
     // The picture's bytes in place of the blank icon, which may differ in its trailer.

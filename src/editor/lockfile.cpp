@@ -1,27 +1,23 @@
 // The lock of the icon file being edited: NAME-HASH.lock beside the recovery copies, NAME the
-// icon file's name and HASH the hash of its full path that names its copies, holding the
-// editor's process id and host name. The editor holds an flock on it while the icon is open and
-// removes it when the icon is left, so a lock whose holder was killed is free again at once; a
-// lock still held by a process of this host that no longer runs (its descriptor inherited by
-// another) counts as free too. Where the lock cannot be made (no state directory) the editor
-// goes on without one, as before. Two editors on one icon thus know of each other; the check of
-// the file before a save still guards against every other program.
+// icon file's name (cut short where the whole would pass the longest name a folder takes) and
+// HASH the hash of its full path that names its copies, holding the editor's process id and host
+// name. The editor holds an flock on it while the icon is open and removes it when the icon is
+// left, so a lock whose holder was killed is free again at once; a lock still held by a process
+// of this host that no longer runs (its descriptor inherited by another) counts as free too.
+// Where the lock cannot be made (no state directory, or one that is not the user's alone) the
+// editor goes on without one and says so. Two editors on one icon thus know of each other; the
+// check of the file before a save still guards against every other program.
 #include "editor/lockfile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "editor/editstate.h"
 #include "editor/recovery.h"
+#include "platform/files.h"
+#include "platform/mouse.h"
 
 namespace {
 
@@ -37,99 +33,48 @@ std::string fullname(const char *name) {
     return (ec ? p.lexically_normal() : c).string();
 }
 
-// The lock's path, empty when the directory cannot be made. The page has no other editor to
-// share its files with, so it has no locks.
-std::string lockof(const char *name) {
-#ifdef __EMSCRIPTEN__
-    (void)name;
-    return "";
-#else
-    std::string dir, reason;
-    if (!makerecoverydir(dir, reason)) return "";
-    return dir + "/" + std::filesystem::path(name).filename().string() + "-" + recoveryhash(name) +
-           ".lock";
-#endif
+// The lock's name: the icon file's name, cut where the whole would be longer than a folder
+// takes (the hash still tells the icons apart), and the hash.
+std::string lockname(const char *name) {
+    // Built a piece at a time: gcc 12 at -O3 warns falsely of an overlap in "-" + a temporary.
+    std::string tail = "-";
+    tail += recoveryhash(name);
+    tail += ".lock";
+    return fitname(std::filesystem::path(name).filename().string(), NAME_LIMIT - tail.size()) +
+           tail;
 }
 
-std::string hostname() {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0) return "";
-    return host;
-}
-
-struct holder {
-    long pid = 0;
-    std::string host;
-};
-
-holder readholder(int fd) {
-    holder h;
-    char text[300] = {};
-    ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0) return h;
-    char *end;
-    h.pid = std::strtol(text, &end, 10);
-    if (*end == ' ') h.host.assign(end + 1);
-    while (!h.host.empty() && (h.host.back() == '\n' || h.host.back() == '\r')) h.host.pop_back();
-    return h;
-}
-
-// Takes the lock at path: the descriptor holding it, or -1. held tells whether another editor
-// holds it (and who), as against a lock that cannot be made at all.
-int takelock(const std::string &path, bool &held, holder &who) {
+// Takes the lock of the icon file name: the descriptor holding it, or -1, with held and who as
+// for takelock, or the reason it cannot be had.
+int lockof(const char *name, bool &held, lockholder &who, std::string &reason) {
     held = false;
-    for (int tries = 0; tries < 8; ++tries) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return -1;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            held = errno == EWOULDBLOCK;
-            if (held) who = readholder(fd);
-            close(fd);
-            return -1;
-        }
-        // Its holder may have removed it between the open and the lock: then the lock is on a
-        // file nobody else sees, and the one now at path is tried.
-        struct stat a, b;
-        if (fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-            a.st_ino == b.st_ino) {
-            std::string text = std::to_string(getpid()) + " " + hostname() + "\n";
-            // Without its text the lock holds all the same; a second editor names no process.
-            bool named = ftruncate(fd, 0) == 0 && pwrite(fd, text.data(), text.size(), 0) ==
-                                                      static_cast<ssize_t>(text.size());
-            (void)named;
-            return fd;
-        }
-        close(fd);
+    int folder = openstatefolder(true, reason);
+    if (folder < 0) {
+        reason = "the state folder " + recoverydir() + ": " + reason;
+        return -1;
     }
-    return -1;
-}
-
-void givelock(int fd, const std::string &path) {
-    if (fd < 0) return;
-    unlink(path.c_str());
-    close(fd);
-}
-
-// Whether the holder is a process of this host that has ended.
-bool stale(const holder &who) {
-    return who.pid > 0 && who.host == hostname() && kill(static_cast<pid_t>(who.pid), 0) != 0 &&
-           errno == ESRCH;
+    int fd = takelock(folder, lockname(name), held, who, reason);
+    closeownfolder(folder);
+    return fd;
 }
 
 }  // namespace
 
 bool mayopen(const char *name, bool &readonlyanswer) {
     readonlyanswer = false;
-    std::string path = lockof(name);
-    if (path.empty() || (lockfd >= 0 && path == lockpath)) return true;
+    // The page has no other editor to share its files with, so it has no locks.
+    if (!fileslocked()) return true;
+    std::string path = recoverydir() + "/" + lockname(name), reason;
+    if (lockfd >= 0 && path == lockpath) return true;
     bool held;
-    holder who;
-    int fd = takelock(path, held, who);
+    lockholder who;
+    int fd = lockof(name, held, who, reason);
     if (fd >= 0) {
         givelock(fd, path);
         return true;
     }
-    if (!held || stale(who)) return true;
+    // One that cannot be taken at all is said when the icon is opened.
+    if (!held || holderended(who)) return true;
     std::string by = who.pid > 0 ? " (process " + std::to_string(who.pid) +
                                        (who.host.empty() ? "" : " on " + who.host) + ")"
                                  : "";
@@ -148,7 +93,7 @@ bool mayopen(const char *name, bool &readonlyanswer) {
 }
 
 void lockicon(const char *name, bool readonlyopen) {
-    std::string path = lockof(name);
+    std::string path = fileslocked() ? recoverydir() + "/" + lockname(name) : "";
     readonly = readonlyopen;
     readonlyname = readonlyopen ? fullname(name) : "";
     if (lockfd >= 0 && path == lockpath && !readonlyopen) return;
@@ -157,8 +102,17 @@ void lockicon(const char *name, bool readonlyopen) {
     lockpath = path;
     if (readonlyopen || path.empty()) return;
     bool held;
-    holder who;
-    lockfd = takelock(path, held, who);
+    lockholder who;
+    std::string reason;
+    lockfd = lockof(name, held, who, reason);
+    // An editor that opened it anyway holds the lock; this one goes on without.
+    if (lockfd >= 0 || held) return;
+    mousehide();
+    shownotice("No lock for this icon");
+    mouseshow();
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    std::fprintf(stderr, "No lock for %s: %s. A second editor on it is not told it is open.\n",
+                 name, reason.c_str());
 }
 
 void unlockicon() {

@@ -3,8 +3,6 @@
 // icon's size can differ from the last one's, so the screen set-up runs again for it, with the
 // editor state, the undo history and the unsaved state begun afresh. The name is kept here, so
 // that iconname stays valid whoever asked for the open.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -105,10 +103,11 @@ bool openicon(const std::string &name, std::string &reason) {
         askquestion("Recovered drawing",
                     "A recovery copy of " + openname + " from " + when +
                         " is newer than the file. Restore it (unsaved), or keep the file as it is?",
-                    {"Restore", "Keep the file"}, 0, 1) == 0) {
+                    {"Restore", "Keep the file"}, 1, 1) == 0) {
         std::string fault;
         if (!restoreicon(name, copy, fault)) tellfailure("Not restored", fault);
     }
+    showstatefault();
     return true;
 }
 
@@ -121,10 +120,12 @@ void newicon(const std::string &name, int16_t width, int16_t height) {
     lockicon(iconname, false);
 }
 
-bool restoreicon(const std::string &name, const std::string &copy, std::string &reason) {
+bool restoreicon(const std::string &name, const std::string &copy, std::string &reason,
+                 bool named) {
     std::vector<uint8_t> data, filebytes;
     std::string fault;
-    if (!readwholefile(copy.c_str(), ICON_FILE_LIMIT, data, fault)) {
+    if (named ? !readwholefile(copy.c_str(), ICON_FILE_LIMIT, data, fault)
+              : !readrecovery(copy, ICON_FILE_LIMIT, data, fault)) {
         reason = "Unable to open the recovery copy " + copy + ". " + fault;
         return false;
     }
@@ -170,6 +171,7 @@ bool choosestart(const std::string &reason, bool fornew) {
             offer.recovered.push_back({c.icon, c.copy, c.when, c.shown});
     };
     listrecovered();
+    if (offer.reason.empty()) offer.reason = takestatefault();
     if (offer.iconopen) {
         std::filesystem::path here(iconname);
         offer.folder = here.has_parent_path() ? here.parent_path().string() : ".";
@@ -193,8 +195,7 @@ bool choosestart(const std::string &reason, bool fornew) {
                 break;
             case startchoice::NEW: {
                 // Its first save would replace a file of that name unread.
-                struct stat st;
-                if (lstat(choice.name.c_str(), &st) == 0 && !askreplace(choice.name.c_str())) {
+                if (nameexists(choice.name.c_str()) && !askreplace(choice.name.c_str())) {
                     offer.fornew = true;
                     offer.reason.clear();
                     offer.name = choice.name;

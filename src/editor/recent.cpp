@@ -2,8 +2,6 @@
 // in the file "recent" of the state directory, beside the recovery copies. The list is written
 // by desktop sessions and by sessions that went through the start screen or the open, new and
 // save-as commands; an event script on a classic command line leaves no state behind.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -20,17 +18,20 @@ bool recentwanted;
 
 namespace {
 
-std::string recentfile() {
-    return recoverydir() + "/recent";
-}
+const char RECENT[] = "recent";
 
-}  // namespace
-
-std::vector<std::string> recenticons() {
+// The list as the state directory holds it, when the directory and the list are the user's
+// alone; false for a list another user could have written, which is said and left as it is.
+bool readrecent(int folder, std::vector<std::string> &list) {
+    list.clear();
     std::vector<uint8_t> data;
     std::string reason;
-    std::vector<std::string> list;
-    if (!readwholefile(recentfile().c_str(), 1 << 20, data, reason)) return list;
+    if (!readownfile(folder, RECENT, 1 << 20, data, reason)) {
+        if (!existsin(folder, RECENT)) return true;
+        notestatefault("The recent list " + recoverydir() + "/" + RECENT +
+                       " is ignored: " + reason + ".");
+        return false;
+    }
     std::string line;
     for (uint8_t c : data) {
         if (c != '\n') {
@@ -43,6 +44,18 @@ std::vector<std::string> recenticons() {
             list.push_back(line);
         line.clear();
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> recenticons() {
+    std::vector<std::string> list;
+    std::string reason;
+    int folder = openstatefolder(false, reason);
+    if (folder < 0) return list;
+    readrecent(folder, list);
+    closeownfolder(folder);
     return list;
 }
 
@@ -51,18 +64,22 @@ void noterecent(const char *name) {
     std::error_code ec;
     fs::path full = fs::absolute(name, ec).lexically_normal();
     if (ec) return;
-    std::vector<std::string> list = recenticons();
-    list.erase(std::remove(list.begin(), list.end(), full.string()), list.end());
-    list.insert(list.begin(), full.string());
-    if (list.size() > static_cast<size_t>(RECENT_KEPT)) list.resize(RECENT_KEPT);
-    std::string text;
-    for (const auto &l : list)
-        if (l.find('\n') == std::string::npos) text += l + "\n";
-    std::string dir = recoverydir(), reason;
-    fs::create_directories(dir, ec);
-    if (ec) return;
-    chmod(dir.c_str(), 0700);
     // The list is a convenience: a failure to keep it costs the user nothing else.
-    replacefile(recentfile().c_str(), reinterpret_cast<const uint8_t *>(text.data()), text.size(),
-                reason);
+    std::string reason;
+    int folder = openstatefolder(true, reason);
+    if (folder < 0) return;
+    std::vector<std::string> list;
+    // A list of the user's own that others may write (an older one, made under the umask) is
+    // replaced by one of the user's alone; another user's list is left as it is.
+    if (readrecent(folder, list) || ownsfile(folder, RECENT)) {
+        list.erase(std::remove(list.begin(), list.end(), full.string()), list.end());
+        list.insert(list.begin(), full.string());
+        if (list.size() > static_cast<size_t>(RECENT_KEPT)) list.resize(RECENT_KEPT);
+        std::string text;
+        for (const auto &l : list)
+            if (l.find('\n') == std::string::npos) text += l + "\n";
+        writeownfile(folder, RECENT, reinterpret_cast<const uint8_t *>(text.data()), text.size(),
+                     nullptr, "", reason);
+    }
+    closeownfolder(folder);
 }

@@ -6,25 +6,22 @@
 // shutdown writes it once more when the session ends unsaved.
 //
 // The directory is the user's own: it is made 0700, and one that belongs to someone else or
-// that others may write to is refused, so that nobody else can read the drawings or plant a
-// link for the editor to write through. Copies are 0600, made under a new name relative to the
-// open directory without following links, then renamed into place. A directory that is a
-// symbolic link is used where it leads, but the mode of what it leads to is never changed.
+// that others may write to is refused, for reading as for writing, so that nobody else can read
+// the drawings, plant a link for the editor to write through or a drawing for it to offer.
+// Copies are 0600, made under a new name relative to the open directory without following links,
+// then renamed into place; only the user's own copies that others cannot write are listed,
+// offered and restored, and what else is found is said once. A directory that is a symbolic
+// link is used where it leads, but the mode of what it leads to is never changed.
 //
 // Pruning keeps the newest copies, and beyond them any copy still needed: the one this session
 // announced or writes, and the newest copy of an icon that is newer than the icon file (its
 // full path is kept with the copy in an extended attribute). A copy is
 // named after the icon file, the time of its first write and a hash of the icon file's full
 // path: NAME-YYYYMMDD-HHMMSS-HASH.EXT. The hash lets a start on the icon find its copies among
-// those of other icons of the same name.
+// those of other icons of the same name; a copy is offered for an icon only when the path it
+// keeps is that icon's. NAME is cut short where the whole name would pass the longest name a
+// folder takes: the hash still tells the icons apart.
 #include "editor/recovery.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#if !defined(__EMSCRIPTEN__)
-#include <sys/xattr.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -68,10 +65,27 @@ bool failreported;           // the failure was said on standard error
 bool failshown;              // and in a box on the screen
 bool lastfailed;             // the last write of the live copy failed
 
-#if !defined(__EMSCRIPTEN__)
 // The extended attribute of a copy that holds the full path of its icon file.
 const char ICON_ATTRIBUTE[] = "user.pixomat.icon";
-#endif
+
+// The last thing in the state directory said to be ignored, and what waits to be shown.
+std::string faultsaid, faultshown;
+
+// Says on standard error (once while it stays the same) that something in the state directory
+// is ignored, and keeps it for the screen.
+void notefault(const std::string &fault) {
+    if (fault != faultsaid) std::fprintf(stderr, "%s\n", fault.c_str());
+    faultsaid = faultshown = fault;
+}
+
+// Opens the state directory to read it (or, with make, to write in it), saying why when it is
+// not the user's alone; -1 then, or when it is missing and not to be made, or cannot be made.
+int openstatedir(bool make, std::string &reason) {
+    bool refused;
+    int folder = openownfolder(recoverydir(), make, reason, &refused);
+    if (refused) notefault("The state folder " + recoverydir() + " is ignored: " + reason);
+    return folder;
+}
 
 bool desktopsession() {
     return activehost && activehost->desktop;
@@ -86,6 +100,19 @@ void splitname(const fs::path &file, std::string &stem, std::string &ext) {
         dot = name.size();
     stem = name.substr(0, dot);
     ext = name.substr(dot);
+}
+
+// The parts of a copy's name that come from the icon file's name, cut so that the copy's name,
+// with its time, a number, the hash and the temporary name's dot and ".part", fits a folder.
+void copyparts(const fs::path &file, std::string &stem, std::string &ext) {
+    splitname(file, stem, ext);
+    constexpr size_t ROOM = NAME_LIMIT - (sizeof ".-YYYYMMDD-HHMMSS.99999-12345678.part" - 1);
+    if (stem.size() + ext.size() <= ROOM) return;
+    if (ext.size() > ROOM / 4) {
+        stem += ext;
+        ext.clear();
+    }
+    stem = fitname(stem, ROOM - ext.size());
 }
 
 // The full path of the icon file, without . and .. and with the links of what exists resolved.
@@ -131,20 +158,22 @@ bool iscopyname(const std::string &name) {
 
 struct copyfile {
     fs::path path;
-    fs::file_time_type time;
+    int64_t time;  // nanoseconds since 1970
 };
 
-// The copies in the directory whose names match, newest first.
-std::vector<copyfile> listcopies(bool (*match)(const std::string &, const void *),
+// The user's own copies in the directory whose names match, newest first; a file of the form of
+// a copy's that another user could have put there is said and left out.
+std::vector<copyfile> listcopies(int folder, bool (*match)(const std::string &, const void *),
                                  const void *arg) {
     std::vector<copyfile> found;
-    std::error_code ec;
-    for (const auto &e : fs::directory_iterator(recoverydir(), ec)) {
-        std::string n = e.path().filename().string();
-        std::error_code fe;
-        if (!e.is_regular_file(fe) || !iscopyname(n) || !match(n, arg)) continue;
-        fs::file_time_type t = e.last_write_time(fe);
-        if (!fe) found.push_back({e.path(), t});
+    for (const auto &f : listfolder(folder)) {
+        if (!iscopyname(f.name) || !match(f.name, arg)) continue;
+        if (f.fault) {
+            notefault("The recovery copy " + recoverydir() + "/" + f.name +
+                      " is ignored: " + f.fault + ".");
+            continue;
+        }
+        found.push_back({fs::path(recoverydir()) / f.name, f.modified});
     }
     std::sort(found.begin(), found.end(), [](const copyfile &a, const copyfile &b) {
         return a.time != b.time ? a.time > b.time : a.path > b.path;
@@ -153,15 +182,8 @@ std::vector<copyfile> listcopies(bool (*match)(const std::string &, const void *
 }
 
 // The full path of the icon file a copy was made of, empty when it is not known.
-std::string iconofcopy(const fs::path &copy) {
-#if !defined(__EMSCRIPTEN__)
-    char path[4096];
-    ssize_t n = getxattr(copy.c_str(), ICON_ATTRIBUTE, path, sizeof path);
-    if (n > 0) return std::string(path, static_cast<size_t>(n));
-#else
-    (void)copy;
-#endif
-    return "";
+std::string iconofcopy(int folder, const fs::path &copy) {
+    return ownattribute(folder, copy.filename().string(), ICON_ATTRIBUTE);
 }
 
 // The part of a copy's name that names its icon: the name less the time.
@@ -172,9 +194,9 @@ std::string copyicon(const std::string &name) {
 }
 
 // Removes the copies beyond the newest RECOVERY_KEPT that are no longer needed.
-void prunecopies(int dirfd) {
-    std::vector<copyfile> copies =
-        listcopies([](const std::string &, const void *) { return true; }, nullptr);
+void prunecopies(int folder) {
+    std::vector<copyfile> copies = listcopies(
+        folder, [](const std::string &, const void *) { return true; }, nullptr);
     std::set<std::string> seen;  // the icons whose newest copy has been passed
     for (size_t i = 0; i < copies.size(); ++i) {
         std::string name = copies[i].path.filename().string();
@@ -183,29 +205,44 @@ void prunecopies(int dirfd) {
             copies[i].path == announced)
             continue;
         if (newest) {
-            std::string icon = iconofcopy(copies[i].path);
-            std::error_code ec;
-            fs::file_time_type icontime = fs::last_write_time(icon, ec);
-            if (!icon.empty() && (ec || icontime < copies[i].time)) continue;
+            std::string icon = iconofcopy(folder, copies[i].path);
+            int64_t icontime;
+            if (!icon.empty() &&
+                (!modifiedtime(icon.c_str(), icontime) || icontime < copies[i].time))
+                continue;
         }
-        unlinkat(dirfd, name.c_str(), 0);
+        std::string reason;
+        removefrom(folder, name, reason);
     }
 }
 
 // A new name for this session's copy: the time now, with a number added while it is taken.
 std::string newcopypath() {
     std::string stem, ext;
-    splitname(iconname, stem, ext);
+    copyparts(iconname, stem, ext);
     std::time_t now = std::time(nullptr);
     std::tm local;
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string dir = recoverydir() + "/", hash = pathhash(iconname);
-    std::string path = dir + stem + "-" + stamp + "-" + hash + ext;
-    for (int n = 2; access(path.c_str(), F_OK) == 0; ++n)
-        path = dir + stem + "-" + stamp + "." + std::to_string(n) + "-" + hash + ext;
-    return path;
+    std::string hash = pathhash(iconname), reason;
+    std::string name = stem + "-" + stamp + "-" + hash + ext;
+    // A folder that cannot be read has no names to avoid; the write refuses it anyway.
+    int folder = openownfolder(recoverydir(), false, reason);
+    for (int n = 2; folder >= 0 && existsin(folder, name); ++n)
+        name = stem + "-" + stamp + "." + std::to_string(n) + "-" + hash + ext;
+    closeownfolder(folder);
+    return recoverydir() + "/" + name;
+}
+
+// Removes the copy at path, in whatever folder it is, when that folder is the user's alone.
+bool removecopy(const std::string &path, std::string &reason) {
+    fs::path p(path);
+    int folder = openownfolder(p.parent_path().string(), false, reason);
+    if (folder < 0) return reason.empty();
+    bool ok = removefrom(folder, p.filename().string(), reason);
+    closeownfolder(folder);
+    return ok;
 }
 
 }  // namespace
@@ -260,81 +297,13 @@ namespace {
 // Opens the state directory for the copies, making it when it is missing; refuses one that is
 // not the user's alone. On failure returns -1 with the reason.
 int opencopydir(std::string &reason) {
-    std::string dir = recoverydir();
-    std::error_code ec;
-    fs::create_directories(fs::path(dir).parent_path(), ec);
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = std::strerror(errno);
-        return -1;
-    }
-    struct stat link;
-    bool linked = lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        reason = std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    std::string unsafe;
-    if (st.st_uid != geteuid())
-        unsafe = "The folder belongs to another user (uid " + std::to_string(st.st_uid) + ").";
-    else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        unsafe = "Other users may write to the folder.";
-    if (!unsafe.empty()) {
-        reason = unsafe;
-        close(fd);
-        return -1;
-    }
-    if (!linked && (st.st_mode & 077)) fchmod(fd, 0700);
-    return fd;
+    return openownfolder(recoverydir(), true, reason);
 }
 
-// Writes a copy of data named name in the open directory: a new file of the user's alone,
-// never through a link, renamed over the copy it replaces. On failure returns false with the
-// reason and leaves no file behind.
-bool writecopyat(int dirfd, const std::string &name, const char *icon, const uint8_t *data,
+// Writes a copy of data named name in the open directory, with the full path of its icon.
+bool writecopyat(int folder, const std::string &name, const char *icon, const uint8_t *data,
                  size_t length, std::string &reason) {
-    std::string temp = "." + name + ".part";
-    unlinkat(dirfd, temp.c_str(), 0);
-    int fd =
-        openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    int error = 0;
-    while (done < length && !error) {
-        ssize_t n = write(fd, data + done, length - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? ENOSPC : errno;
-    }
-    if (!error && fsync(fd) != 0) error = errno;
-    bool ok = error == 0;
-    if (!ok) reason = std::strerror(error);
-#if !defined(__EMSCRIPTEN__)
-    std::string full = fullpath(icon);
-    if (ok) fsetxattr(fd, ICON_ATTRIBUTE, full.data(), full.size(), 0);
-#else
-    (void)icon;
-#endif
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (ok && renameat(dirfd, temp.c_str(), dirfd, name.c_str()) != 0) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (!ok) {
-        unlinkat(dirfd, temp.c_str(), 0);
-        return false;
-    }
-    fsync(dirfd);
-    return true;
+    return writeownfile(folder, name, data, length, ICON_ATTRIBUTE, fullpath(icon), reason);
 }
 
 }  // namespace
@@ -353,13 +322,14 @@ bool writerecovery(std::string &path, std::string &reason) {
         armemergency(copypath);
         prunecopies(dirfd);
     }
-    close(dirfd);
+    closeownfolder(dirfd);
     return ok;
 }
 
 void droprecovery() {
     if (copypath.empty()) return;
-    unlink(copypath.c_str());
+    std::string reason;
+    removecopy(copypath, reason);
     copypath.clear();
 }
 
@@ -420,16 +390,15 @@ bool keepreplaced(const char *name, std::string &path, std::string &reason) {
     bool ok = writecopyat(dirfd, fs::path(path).filename().string(), name, data.data(), data.size(),
                           reason);
     if (ok) prunecopies(dirfd);
-    close(dirfd);
+    closeownfolder(dirfd);
     return ok;
 }
 
 namespace {
 
 // A copy's time as local "YYYY-MM-DD HH:MM:SS".
-std::string copytime(const std::string &copy) {
-    struct stat st;
-    std::time_t t = stat(copy.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+std::string copytime(int64_t nanoseconds) {
+    std::time_t t = static_cast<std::time_t>(nanoseconds / 1000000000);
     std::tm local;
     localtime_r(&t, &local);
     char stamp[32];
@@ -440,21 +409,23 @@ std::string copytime(const std::string &copy) {
 }  // namespace
 
 std::vector<recoverycopy> recoveredcopies() {
-    std::vector<copyfile> copies =
-        listcopies([](const std::string &, const void *) { return true; }, nullptr);
     std::vector<recoverycopy> found;
+    std::string reason;
+    int folder = openstatedir(false, reason);
+    if (folder < 0) return found;
+    std::vector<copyfile> copies = listcopies(
+        folder, [](const std::string &, const void *) { return true; }, nullptr);
     std::set<std::string> seen;  // the icons whose newest copy has been passed
     for (const auto &c : copies) {
         std::string name = c.path.filename().string();
         if (!seen.insert(copyicon(name)).second) continue;
         recoverycopy r;
         r.copy = c.path.string();
-        r.icon = iconofcopy(c.path);
-        std::error_code ec;
-        fs::file_time_type icontime;
-        if (!r.icon.empty()) icontime = fs::last_write_time(r.icon, ec);
-        if (!r.icon.empty() && !ec && c.time <= icontime) continue;
-        if (r.icon.empty() || ec) {
+        r.icon = iconofcopy(folder, c.path);
+        int64_t icontime = 0;
+        bool iconthere = !r.icon.empty() && modifiedtime(r.icon.c_str(), icontime);
+        if (iconthere && c.time <= icontime) continue;
+        if (!iconthere) {
             // Shown under its own name; restored as the name it was made of, here.
             r.shown = name;
             if (r.icon.empty()) {
@@ -464,18 +435,35 @@ std::vector<recoverycopy> recoveredcopies() {
         } else {
             r.shown = r.icon;
         }
-        r.when = copytime(r.copy);
+        r.when = copytime(c.time);
         found.push_back(r);
     }
+    closeownfolder(folder);
     return found;
 }
 
+bool readrecovery(const std::string &copy, size_t limit, std::vector<uint8_t> &data,
+                  std::string &reason) {
+    fs::path p(copy);
+    int folder = openownfolder(p.parent_path().string(), false, reason);
+    if (folder < 0) {
+        if (reason.empty()) reason = std::strerror(ENOENT);
+        return false;
+    }
+    bool ok = readownfile(folder, p.filename().string(), limit, data, reason);
+    closeownfolder(folder);
+    if (!ok && !reason.empty()) reason[0] = static_cast<char>(std::toupper(reason[0]));
+    return ok;
+}
+
 bool dismissrecovery(const std::string &copy, std::string &reason) {
-    if (unlink(copy.c_str()) == 0 || errno == ENOENT) {
+    std::string fault;
+    if (removecopy(copy, fault)) {
         if (copy == announced) announced.clear();
         return true;
     }
-    reason = "Unable to remove the recovery copy " + copy + ". " + std::strerror(errno) + ".";
+    if (!fault.empty() && fault.back() == '.') fault.pop_back();
+    reason = "Unable to remove the recovery copy " + copy + ". " + fault + ".";
     return false;
 }
 
@@ -483,25 +471,35 @@ bool newercopy(const char *name, std::string &copy, std::string &when) {
     struct query {
         std::string prefix, suffix;
     } q;
-    std::string stem, ext;
-    splitname(name, stem, ext);
+    std::string stem, ext, reason;
+    copyparts(name, stem, ext);
     q.prefix = stem + "-";
     q.suffix = '-';
     q.suffix += pathhash(name);
     q.suffix += ext;
+    int folder = openstatedir(false, reason);
+    if (folder < 0) return false;
     std::vector<copyfile> copies = listcopies(
+        folder,
         [](const std::string &n, const void *arg) {
             const query &q = *static_cast<const query *>(arg);
             return n.size() > q.prefix.size() + q.suffix.size() && n.rfind(q.prefix, 0) == 0 &&
                    n.compare(n.size() - q.suffix.size(), q.suffix.size(), q.suffix) == 0;
         },
         &q);
-    if (copies.empty()) return false;
-    std::error_code ec;
-    fs::file_time_type filetime = fs::last_write_time(name, ec);
-    if (!ec && copies[0].time <= filetime) return false;
-    copy = copies[0].path.string();
-    when = copytime(copy);
+    // The newest copy made of this very icon: one that keeps the path of another (whose name
+    // and hash are the same) is no copy of it.
+    std::string full = fullpath(name);
+    auto mine = std::find_if(copies.begin(), copies.end(), [&](const copyfile &c) {
+        std::string icon = iconofcopy(folder, c.path);
+        return icon.empty() || icon == full;
+    });
+    closeownfolder(folder);
+    if (mine == copies.end()) return false;
+    int64_t filetime;
+    if (modifiedtime(name, filetime) && mine->time <= filetime) return false;
+    copy = mine->path.string();
+    when = copytime(mine->time);
     return true;
 }
 
@@ -519,11 +517,23 @@ std::string recoveryhash(const char *name) {
     return pathhash(name);
 }
 
-bool makerecoverydir(std::string &dir, std::string &reason) {
-    // The same checks as for a copy: made 0700, refused when it is not the user's alone.
-    dir = recoverydir();
-    int dirfd = opencopydir(reason);
-    if (dirfd < 0) return false;
-    close(dirfd);
-    return true;
+int openstatefolder(bool make, std::string &reason) {
+    return openstatedir(make, reason);
+}
+
+void notestatefault(const std::string &fault) {
+    notefault(fault);
+}
+
+std::string takestatefault() {
+    std::string fault;
+    fault.swap(faultshown);
+    return fault;
+}
+
+void showstatefault() {
+    if (takestatefault().empty()) return;
+    mousehide();
+    shownotice("State folder ignored");
+    mouseshow();
 }

@@ -58,6 +58,10 @@ struct recoverycopy {
     std::string icon, copy, when, shown;
 };
 std::vector<recoverycopy> recoveredcopies();
+// Reads no more than limit bytes of a copy, when it and its folder are the user's alone; false
+// with the reason otherwise.
+bool readrecovery(const std::string &copy, size_t limit, std::vector<uint8_t> &data,
+                  std::string &reason);
 // Removes a copy the user gave up; pruning then has nothing to keep for it.
 bool dismissrecovery(const std::string &copy, std::string &reason);
 // Says on standard error when a copy of the icon file name newer than the file exists.
@@ -75,6 +79,15 @@ void armemergency(const std::string &path);
 // buffer differs from it.
 void emergencybaseline(const uint8_t *data, size_t length);
 // For other files kept beside the copies: the hash that names the icon file's copies, and the
-// directory made ready as for a copy (false with the reason when it cannot be).
+// directory opened as for a copy (made when missing, with make), or -1 when it is not the
+// user's alone, cannot be made, or is missing.
 std::string recoveryhash(const char *name);
-bool makerecoverydir(std::string &dir, std::string &reason);
+int openstatefolder(bool make, std::string &reason);
+// Whatever in the state directory was last ignored because another user could have put it
+// there (the directory itself, or a copy in it), naming it and why: said on standard error
+// when found, and given once to the caller that shows it (empty when nothing waits).
+std::string takestatefault();
+// Shows that one waits in a notice on the editor's screen (the start screen shows it whole).
+void showstatefault();
+// Says that something in the state directory is ignored, as above.
+void notestatefault(const std::string &fault);

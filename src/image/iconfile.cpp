@@ -19,6 +19,15 @@ const char *iconfault(const uint8_t *data, size_t length) {
     return nullptr;
 }
 
+std::string sizefault(long long width, long long height, int maxw, int maxh) {
+    if (width <= maxw && height <= maxh) return "";
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+           (maxw == ICON_MAX_WIDTH && maxh == ICON_MAX_HEIGHT
+                ? sizetoolarge()
+                : "Size too large. Width <= " + std::to_string(maxw) +
+                      ", Height <= " + std::to_string(maxh) + ".");
+}
+
 void writeiconheader(uint8_t *out, long w, long h) {
     out[0] = static_cast<uint8_t>((w - 1) & 0xFF);
     out[1] = static_cast<uint8_t>(((w - 1) >> 8) & 0xFF);

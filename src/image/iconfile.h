@@ -40,6 +40,10 @@ constexpr bool iconfits(long long w, long long h) {
 std::string iconmaxsize();
 // The refusal of an icon larger than that: "Size too large. Width <= 192, Height <= 174."
 std::string sizetoolarge();
+// Why a picture of this size cannot be taken (an icon the editor cannot edit, with the default
+// bounds), or an empty string when it can.
+std::string sizefault(long long width, long long height, int maxw = ICON_MAX_WIDTH,
+                      int maxh = ICON_MAX_HEIGHT);
 
 // Writes the two header words of a w x h image.
 void writeiconheader(uint8_t *out, long w, long h);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "image/textform.h"
+
 pixelarea makearea(int w, int h, uint8_t colour) {
     pixelarea a;
     a.w = w;
@@ -88,44 +90,12 @@ std::string areatotext(const pixelarea &a) {
 }
 
 bool textoarea(const std::string &text, int maxw, int maxh, pixelarea &a, std::string &reason) {
-    std::vector<std::string> rows;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(start, end - start);
-        if (!row.empty() && row.back() == '\r') row.pop_back();
-        rows.push_back(row);
-        start = end + 1;
-    }
-    if (rows.empty() || rows[0].empty()) {
-        reason = "it holds no pixels";
+    iconpicture icon;
+    if (!texttoicon(reinterpret_cast<const uint8_t *>(text.data()), text.size(), icon, reason, maxw,
+                    maxh))
         return false;
-    }
-    int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
-    if (w > maxw || h > maxh) {
-        reason = "it is larger than " + std::to_string(maxw) + " x " + std::to_string(maxh);
-        return false;
-    }
-    pixelarea out = makearea(w, h);
-    for (int y = 0; y < h; ++y) {
-        if (static_cast<int>(rows[y].size()) != w) {
-            reason = "row " + std::to_string(y + 1) + " is not " + std::to_string(w) + " long";
-            return false;
-        }
-        for (int x = 0; x < w; ++x) {
-            char c = rows[y][x];
-            int v = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-            if (v < 0) {
-                reason = "row " + std::to_string(y + 1) + " holds a character that is no hex digit";
-                return false;
-            }
-            out.at(x, y) = static_cast<uint8_t>(v);
-        }
-    }
-    a = std::move(out);
+    a.w = icon.width;
+    a.h = icon.height;
+    a.pixels = std::move(icon.pixels);
     return true;
 }

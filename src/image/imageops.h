@@ -32,8 +32,8 @@ pixelarea croparea(const pixelarea &a, int x, int y, int w, int h);
 void pastearea(pixelarea &dest, const pixelarea &clip, int x, int y);
 
 // The text form of a clip: one line a row, one hex digit a pixel, each line ending in a line
-// feed. Reading accepts CR LF line ends, upper and lower case, and a missing last line end;
-// it refuses, with the reason, anything else, rows of different lengths, or a size beyond
-// maxw x maxh.
+// feed. Read as the icon's text form is (image/textform.h), by the same reader: comments,
+// "padding" and "tail" taken (a clip keeps only the pixels), and the same faults refused in the
+// same words, a size beyond maxw x maxh among them.
 std::string areatotext(const pixelarea &a);
 bool textoarea(const std::string &text, int maxw, int maxh, pixelarea &a, std::string &reason);

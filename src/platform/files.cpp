@@ -424,6 +424,40 @@ bool regularfile(const char *name, std::string &reason) {
 
 namespace {
 
+// Reads the open file fd, whose status is st, to its end or limit, every line checked against
+// linelimit (when not 0) as it comes in.
+bool readrest(int fd, const struct stat &st, size_t limit, size_t linelimit,
+              std::vector<uint8_t> &data, long &longline, std::string &reason) {
+    data.clear();
+    // Room for what the file holds now, so that a large file is not copied as the buffer grows;
+    // a text grows as its lines pass the check.
+    if (st.st_size > 0 && !linelimit)
+        data.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
+    size_t linestart = 0;
+    long line = 1;
+    while (data.size() < limit) {
+        size_t had = data.size(), want = std::min(READ_CHUNK, limit - had);
+        data.resize(had + want);
+        ssize_t n = read(fd, data.data() + had, want);
+        data.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        for (size_t i = had; linelimit && i < data.size(); ++i)
+            if (data[i] == '\n') linestart = i + 1, ++line;
+        if (linelimit && data.size() - linestart > linelimit) {
+            longline = line;
+            reason = "line " + std::to_string(line) + ": longer than " + std::to_string(linelimit) +
+                     " bytes";
+            return false;
+        }
+    }
+    return true;
+}
+
 // readwholefile, with every line checked against linelimit (when not 0) as it comes in.
 bool readfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,
               long &longline, std::string &reason) {
@@ -443,37 +477,9 @@ bool readfile(const char *name, size_t limit, size_t linelimit, std::vector<uint
         close(fd);
         return false;
     }
-    data.clear();
-    // Room for what the file holds now, so that a large file is not copied as the buffer grows;
-    // a text grows as its lines pass the check.
-    if (st.st_size > 0 && !linelimit)
-        data.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
-    size_t linestart = 0;
-    long line = 1;
-    while (data.size() < limit) {
-        size_t had = data.size(), want = std::min(READ_CHUNK, limit - had);
-        data.resize(had + want);
-        ssize_t n = read(fd, data.data() + had, want);
-        data.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        for (size_t i = had; linelimit && i < data.size(); ++i)
-            if (data[i] == '\n') linestart = i + 1, ++line;
-        if (linelimit && data.size() - linestart > linelimit) {
-            longline = line;
-            reason = "line " + std::to_string(line) + ": longer than " + std::to_string(linelimit) +
-                     " bytes";
-            close(fd);
-            return false;
-        }
-    }
+    bool whole = readrest(fd, st, limit, linelimit, data, longline, reason);
     close(fd);
-    return true;
+    return whole;
 }
 
 }  // namespace
@@ -482,6 +488,16 @@ bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data,
                    std::string &reason) {
     long longline;
     return readfile(name, limit, 0, data, longline, reason);
+}
+
+bool readdescriptor(int fd, size_t limit, std::vector<uint8_t> &data, std::string &reason) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    long longline;
+    return readrest(fd, st, limit, 0, data, longline, reason);
 }
 
 bool readtextfile(const char *name, size_t limit, size_t linelimit, std::vector<uint8_t> &data,

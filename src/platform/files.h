@@ -1,5 +1,5 @@
-// File access for the icon file and the shots: whole-file reads, and writes that never destroy
-// the old file.
+// File access, every call on files, folders and their attributes: whole-file reads, writes that
+// never destroy the old file, and the user's own folder where the editor keeps its state.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,25 @@
 // reason ("Not a regular file" for a FIFO, socket or device, or the system's own reason).
 bool regularfile(const char *name, std::string &reason);
 
+// What a name (links followed) stands for: whether it is a regular file, and then which file it
+// is (device and inode), its size and its modification time in nanoseconds since 1970.
+struct filestatus {
+    bool regular = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified = 0;
+};
+filestatus statusof(const char *name);
+// Whether anything, a link too, has the name; whether the name is surely free (looking it up
+// finds nothing there, as against a lookup that fails).
+bool nameexists(const char *name);
+bool namemissing(const char *name);
+
 // Reads the whole file, but no more than limit bytes. Only a regular file is read: a FIFO, a
 // device or a directory is refused without waiting on it. On failure returns false with the
 // reason.
 bool readwholefile(const char *name, size_t limit, std::vector<uint8_t> &data, std::string &reason);
+// The same for a file already open, from where it stands.
+bool readdescriptor(int fd, size_t limit, std::vector<uint8_t> &data, std::string &reason);
 // The same for a text read a line at a time: stops at the first line longer than linelimit
 // bytes and returns false with longline set to its number (counted from 1), or to 0 on other
 // failures.
@@ -75,3 +90,77 @@ bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::s
 // names the same file as the path given (a folder that is a symbolic link keeps its ".."), so
 // that the tidy path can be used for the file itself. The path as given when nothing is shorter.
 std::string tidypath(const std::string &path);
+
+// ---- The user's own folder: the state directory of the recovery copies, the recent list and
+// the locks. Every read and write there goes through an open folder that was checked to be the
+// user's alone, and every file read there must be the user's own too, so that nothing another
+// user planted is read or written through.
+
+// Opens dir for the calls below. Refused, -1 with the reason, when it belongs to another user
+// ("The folder belongs to another user (uid N).") or others may write to it ("Other users may
+// write to the folder."); nothing in it is changed then. With make, a missing dir is made 0700
+// (with the folders above it), and a folder of the user's that others may read is made 0700,
+// unless dir is a symbolic link: what that leads to keeps its mode. Without make, a folder that
+// does not exist gives -1 with the reason empty. refused tells a folder refused as not the
+// user's alone from one that could not be made or opened.
+int openownfolder(const std::string &dir, bool make, std::string &reason, bool *refused = nullptr);
+// The name cut to at most room bytes, never inside a UTF-8 character.
+std::string fitname(const std::string &name, size_t room);
+void closeownfolder(int folder);
+
+// A regular file of the folder, with its modification time in nanoseconds since 1970; fault is
+// null for a file of the user's own that others cannot write, else why it is not to be read.
+struct folderfile {
+    std::string name;
+    int64_t modified = 0;
+    const char *fault = nullptr;
+};
+// The regular files of the folder (links and anything but a regular file left out).
+std::vector<folderfile> listfolder(int folder);
+// Whether anything (a link too) has that name in the folder; whether a regular file of the
+// user's own has it (whoever may write to it).
+bool existsin(int folder, const std::string &name);
+bool ownsfile(int folder, const std::string &name);
+// Reads no more than limit bytes of the user's own file name in the folder, never through a
+// link; a file of another user's, or one that others may write, is refused with the reason.
+bool readownfile(int folder, const std::string &name, size_t limit, std::vector<uint8_t> &data,
+                 std::string &reason);
+// The value of the extended attribute of the user's own file name, empty when it has none (and
+// where the file system keeps no attributes).
+std::string ownattribute(int folder, const std::string &name, const char *attribute);
+// Writes data as name in the folder: a new 0600 file of the user's alone under a temporary
+// name, made without following links, flushed, given the attribute (when not null) and renamed
+// over what had the name. On failure false with the reason, and no file left behind.
+bool writeownfile(int folder, const std::string &name, const uint8_t *data, size_t length,
+                  const char *attribute, const std::string &value, std::string &reason);
+// Removes name from the folder; one already gone counts as removed.
+bool removefrom(int folder, const std::string &name, std::string &reason);
+// The modification time of the file name (links followed), false when it cannot be read.
+bool modifiedtime(const char *name, int64_t &nanoseconds);
+// The most bytes a name in a folder may have.
+constexpr size_t NAME_LIMIT = 255;
+
+// A lock held with flock on a file of the folder: its holder, as the lock's text names it.
+struct lockholder {
+    long pid = 0;
+    std::string host;
+};
+// Whether this system has other programs to share its files with, and so locks (the page has
+// none: its file system is its own).
+bool fileslocked();
+// Takes the lock name in the folder, making it (0600, never through a link) with this process
+// and host as its text: the descriptor holding it, or -1. held tells whether another process
+// holds it, and who; otherwise reason says why it could not be taken (a lock file of another
+// user's or that others may write is never used).
+int takelock(int folder, const std::string &name, bool &held, lockholder &who, std::string &reason);
+// Gives the lock up and removes its file at path, when that is still the one held.
+void givelock(int fd, const std::string &path);
+// Whether the holder is a process of this host that has ended.
+bool holderended(const lockholder &who);
+
+// For a signal handler: writes data as name in dir as writeownfile does (temp first, the
+// folders above dir made, dir made 0700 and used only when it is the user's alone), with system
+// calls alone; and a text to standard error.
+bool writeownfilenow(const char *dir, const char *temp, const char *name, const uint8_t *data,
+                     size_t length);
+void saynow(const char *text);
