@@ -151,12 +151,16 @@ rect floatrect() {
     return {curx, cury, w, h};
 }
 
+}  // namespace
+
 void showmirror(int16_t colour) {
     static const char *const texts[] = {"", "Mirror: left-right", "Mirror: top-bottom",
                                         "Mirror: both"};
     setcolor(colour);
     outtextxy(PANEL_LEFT, MIRROR_TEXT_Y, texts[mirrormode]);
 }
+
+namespace {
 
 // The file bytes of an icon of a's pixels, with the trailer and extra bytes of the image.
 std::vector<uint8_t> iconbytes(const pixelarea &a) {

@@ -29,6 +29,8 @@ bool choosestart(const std::string &reason = "", bool fornew = false);
 std::string shortname(const std::string &path);
 // The icon was saved under another name: the editor goes on with that name.
 void renameicon(const std::string &name);
+// Exchanges the icon's name with one kept for another open icon.
+void swapiconname(std::string &name);
 // The icon is about to be left: its unsaved changes go into a recovery copy in a desktop
 // session, and its copy goes when it has none.
 void leaveicon();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 #include "image/iconfile.h"
 #include "image/imagestore.h"
@@ -365,4 +366,16 @@ size_t undosteps() {
 
 size_t redosteps() {
     return redos;
+}
+
+void swaphistory(historykept &other) {
+    std::swap(ring, other.ring);
+    std::swap(capacity, other.capacity);
+    std::swap(tail, other.tail);
+    std::swap(head, other.head);
+    std::swap(held, other.held);
+    std::swap(redoheld, other.redoheld);
+    std::swap(undos, other.undos);
+    std::swap(redos, other.redos);
+    last.swap(other.last);
 }

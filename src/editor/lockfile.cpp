@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "dialogs/dialogs.h"
 #include "editor/recovery.h"
@@ -171,4 +172,16 @@ void unlockicon() {
 
 bool readonlyfile(const char *name) {
     return readonly && fullname(name) == readonlyname;
+}
+
+void swaplock(lockkept &other) {
+    std::swap(lockfd, other.fd);
+    lockpath.swap(other.path);
+    std::swap(readonly, other.readonly);
+    readonlyname.swap(other.readonlyname);
+}
+
+void givekeptlock(lockkept &kept) {
+    givelock(kept.fd, kept.path);
+    kept = lockkept();
 }

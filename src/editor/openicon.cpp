@@ -98,6 +98,11 @@ bool readicon(const char *file, std::string &reason) {
     return false;
 }
 
+void swapiconname(std::string &name) {
+    openname.swap(name);
+    iconname = openname.c_str();
+}
+
 void renameicon(const std::string &name) {
     droprecovery();
     openname = name;

@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <set>
 #include <vector>
+#include <utility>
 
 #include "editor/editor.h"
 #include "editor/editstate.h"
@@ -65,6 +66,7 @@ bool due;                    // the copy must follow the image buffer
 int32_t changedat;           // the tick of the first change since the copy was written
 bool failreported;
 bool lastfailed;  // the last write of the live copy failed
+std::string armedpath;  // where an emergency copy of the image would go
 
 #if !defined(__EMSCRIPTEN__)
 // The extended attribute of a copy that holds the full path of its icon file.
@@ -241,6 +243,11 @@ void showunsaved() {
     graphtitle(iconname, now);
 }
 
+void retitle() {
+    titleunsaved = unsaved();
+    graphtitle(iconname, titleunsaved);
+}
+
 void resetrecovery() {
     copypath.clear();
     noted.assign(imagebuf, imagebuf + imagelen);
@@ -249,7 +256,8 @@ void resetrecovery() {
     failreported = false;
     lastfailed = false;
     titleunsaved = false;
-    armemergency(newcopypath());
+    armedpath = newcopypath();
+    armemergency(armedpath);
 }
 
 namespace {
@@ -347,7 +355,8 @@ bool writerecovery(std::string &path, std::string &reason) {
     bool ok = writecopyat(dirfd, fs::path(copypath).filename().string(), iconname, imagebuf,
                           imagelen, reason);
     if (ok) {
-        armemergency(copypath);
+        armedpath = copypath;
+        armemergency(armedpath);
         prunecopies(dirfd);
     }
     close(dirfd);
@@ -515,4 +524,23 @@ bool makerecoverydir(std::string &dir, std::string &reason) {
     if (dirfd < 0) return false;
     close(dirfd);
     return true;
+}
+
+void swaprecovery(recoverykept &other) {
+    saved.swap(other.saved);
+    std::swap(titleunsaved, other.titleunsaved);
+    copypath.swap(other.copypath);
+    noted.swap(other.noted);
+    std::swap(due, other.due);
+    std::swap(changedat, other.changedat);
+    std::swap(failreported, other.failreported);
+    std::swap(lastfailed, other.lastfailed);
+    armedpath.swap(other.armedpath);
+    // The emergency copy follows the image now in the buffer.
+    if (!armedpath.empty()) armemergency(armedpath);
+    emergencybaseline(saved.data(), saved.size());
+}
+
+bool recoverydue() {
+    return due;
 }

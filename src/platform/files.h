@@ -62,3 +62,8 @@ bool finishbesideflushed(pendingfile &file, std::string &reason);
 void discardbeside(pendingfile &file);
 // Flushes a directory's entries to disk ("" is the current one).
 bool syncdirectory(const std::string &dir, std::string &reason);
+
+// Whether name a comes before name b in the order people read names in: runs of digits compare
+// as numbers ("WALK-2" before "WALK-10"), letters without regard to case; names that read the
+// same (only case or leading zeros differ) go in byte order.
+bool namebefore(const std::string &a, const std::string &b);
