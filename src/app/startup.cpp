@@ -25,8 +25,10 @@
 #include <new>
 #include <string>
 
+#include "editor/documents.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
+#include "editor/iconset.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/foreignicon.h"
@@ -95,6 +97,22 @@ int endprogram(const endrequest &request) {
     const bool session = editing && request.cause != END_SCRIPT;
     editing = false;
     onend = nullptr;
+    // Every other open icon as the one being edited: its lock given up, its unsaved drawing
+    // kept as a copy where the icon being edited would keep one.
+    std::string others;
+    eachotherdocument([&] {
+        unlockicon();
+        const bool kept = session && unsaved() &&
+                          (request.cause != END_QUIT || (activehost && activehost->desktop));
+        std::string copy, fault;
+        if (kept && writerecovery(copy, fault))
+            others +=
+                std::string("The unsaved drawing of ") + iconname + " is kept in " + copy + "\n";
+        else if (kept)
+            others += "Unable to write the recovery copy " + copy + ". " + fault + "\n";
+        if (session && !kept) droprecovery();
+        freeimage();
+    });
     unlockicon();
     const bool keep =
         session && unsaved() && (request.cause != END_QUIT || (activehost && activehost->desktop));
@@ -112,6 +130,7 @@ int endprogram(const endrequest &request) {
     else if (keep)
         std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
                      reason.c_str());
+    std::fputs(others.c_str(), stderr);
     return request.status;
 }
 
@@ -228,6 +247,8 @@ int pixomatmain(int argc, char **argv) {
         return endprogram(
             {END_GRAPHICS, 1, std::string("Graphics error: ") + grapherrormsg(error) + "\n", ""});
     }
+    resetdocuments();
+    resetset();
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (argc != 2 && argc != 4) return refuse("");
     bool keepunread = false;

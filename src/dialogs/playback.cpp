@@ -29,7 +29,7 @@ void drawframe(const std::vector<uint8_t> &frame, int width, int height) {
 }
 
 void drawstate(size_t frame, size_t frames, int fps) {
-    char text[25];
+    char text[64];
     std::snprintf(text, sizeof text, "Play %zu/%zu %d/s", frame + 1, frames, fps);
     setfillstyle(SOLID_FILL, 0);
     bar(PANEL_LEFT, NOTICE_Y, PANEL_LEFT + PANEL_WIDTH - 1, NOTICE_Y + 7);
@@ -55,9 +55,9 @@ void playframes(const std::vector<std::vector<uint8_t>> &frames, int width, int 
     bool stale = b != 0;
     for (;;) {
         int64_t elapsed = tickclock() - start;
-        size_t frame = (base + static_cast<size_t>(elapsed * fps * SPAN_NS / TICKS_PER_SPAN /
-                                                   1'000'000'000)) %
-                       frames.size();
+        size_t frame =
+            (base + static_cast<size_t>(elapsed * fps * SPAN_NS / TICKS_PER_SPAN / 1'000'000'000)) %
+            frames.size();
         if (frame != shown || fps != shownfps) {
             if (frame != shown) drawframe(frames[frame], width, height);
             drawstate(frame, frames.size(), fps);

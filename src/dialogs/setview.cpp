@@ -59,8 +59,9 @@ void drawplace(const layout &l, const setentry &e, const box &b, bool chosen) {
         x0 += (l.areaw - w) / 2;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                putpixel(x0 + x, y0 + y,
-                         e.pixels[static_cast<size_t>(y * f) * e.width + static_cast<size_t>(x * f)]);
+                putpixel(
+                    x0 + x, y0 + y,
+                    e.pixels[static_cast<size_t>(y * f) * e.width + static_cast<size_t>(x * f)]);
     } else {
         drawtext(x0, y0, 12, "? no icon");
     }
@@ -84,8 +85,7 @@ setchoice setview(const std::string &folder, const std::vector<setentry> &entrie
     setchoice choice;
     drawpanel(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, "Pixomat 1.10 - Set");
     drawtext(16, 15, 14, pathtail(folder + " (" + std::to_string(count) + ")", 75));
-    drawtext(16, KEYS_Y, 7,
-             "Enter/click open  N new  U duplicate  Del delete  [ ] move  Esc back");
+    drawtext(16, KEYS_Y, 7, "Enter/click open  N new  U duplicate  Del delete  [ ] move  Esc back");
     for (bool done = false; !done;) {
         // The page follows the choice a row at a time.
         while (selected < first) first -= l.cols;

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "editor/diskcheck.h"
+#include "editor/documents.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
@@ -101,7 +103,66 @@ bool saveascommand() {
 // Alt+X quits at once wherever nothing is lost by it: without unsaved changes, in a session
 // that keeps no copy, or when the copy is written. When a desktop session cannot write its
 // copy, quitting would lose the drawing, so it asks first.
+namespace {
+
+// The open icons in words: "A", "A and B", "A, B and C".
+std::string namelist(const std::vector<size_t> &which) {
+    std::string text;
+    for (size_t i = 0; i < which.size(); ++i) {
+        if (i > 0) text += i + 1 == which.size() ? " and " : ", ";
+        text += documentname(which[i]);
+    }
+    return text;
+}
+
+// Saves each of the open icons in turn, each shown as it is saved; quits only when every save
+// succeeded (a failed one stays in front, with its notice).
+void saveall(const std::vector<size_t> &which) {
+    for (size_t i : which) {
+        switchdocument(i);
+        if (!savecommand()) return;
+    }
+    quitflag = 1;
+}
+
+// Several icons open: one question about all of those with unsaved changes.
+void asksaveall(const std::vector<size_t> &which, const std::string &text) {
+    switch (askquestion("Unsaved changes", text, {"Save all", "Don't save", "Cancel"}, 0, 2)) {
+        case 0:
+            saveall(which);
+            break;
+        case 1:
+            quitflag = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+// Alt+X with several icons open: as for one, with every copy written before it quits.
+void quitall() {
+    quitflag = 1;
+    std::vector<size_t> which = unsaveddocuments();
+    if (which.empty() || !activehost || !activehost->desktop) return;
+    std::string path, reason;
+    bool written = !unsaved() || writerecovery(path, reason);
+    eachotherdocument([&] {
+        if (written && unsaved()) written = writerecovery(path, reason);
+    });
+    if (written) return;
+    quitflag = 0;
+    asksaveall(which, "The recovery copies cannot be written (" + path + ": " + reason +
+                          "), so quitting loses the changes to " + namelist(which) +
+                          ". Save them before quitting?");
+}
+
+}  // namespace
+
 void quitcommand() {
+    if (documentcount() > 1) {
+        quitall();
+        return;
+    }
     quitflag = 1;
     if (!unsaved() || !activehost || !activehost->desktop) return;
     std::string path, reason;
@@ -166,6 +227,14 @@ void reloadcommand() {
 }
 
 void closecommand() {
+    if (documentcount() > 1) {
+        std::vector<size_t> which = unsaveddocuments();
+        if (which.empty())
+            quitflag = 1;
+        else
+            asksaveall(which, "Save the changes to " + namelist(which) + " before closing?");
+        return;
+    }
     if (!unsaved()) {
         quitflag = 1;
         return;
@@ -188,10 +257,8 @@ void dropcommand(const std::string &path) {
         importpicture(path);
         return;
     }
-    if (!mayleave("opening another icon")) return;
     std::string reason;
-    leaveicon();
-    if (!openicon(shortname(path), reason)) tellfailure("Not opened", reason);
+    if (!opendocument(shortname(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {
@@ -227,7 +294,7 @@ void clearcommand() {
 
 void startcommand(bool fornew) {
     recentwanted = true;
-    if (mayleave(fornew ? "starting a new icon" : "opening another icon")) choosestart("", fornew);
+    choosestart("", fornew);
 }
 
 void undocommand() {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "editor/recovery.h"

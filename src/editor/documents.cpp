@@ -20,8 +20,8 @@
 #include "editor/editor.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
-#include "editor/iconsize.h"
 #include "editor/iconset.h"
+#include "editor/iconsize.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/iconfile.h"
@@ -35,7 +35,7 @@ namespace {
 
 struct document {
     std::string name;
-    imagekept image;
+    storedimage image;
     historykept history;
     resizekept resizes;
     recoverykept recovery;
@@ -43,7 +43,7 @@ struct document {
     std::unique_ptr<diskkept, void (*)(diskkept *)> disk{newdiskkept(), freediskkept};
     int16_t curx = 0, cury = 0, mode = MODE_PAINT, mirror = MIRROR_OFF;
     ~document() {
-        freekeptimage(image);
+        delete[] image.buf;
         givekeptlock(lock);
     }
 };
@@ -66,7 +66,7 @@ std::string fullpath(const std::string &name) {
 // Exchanges the editor's variables with document d's kept state.
 void swapin(document &d) {
     swapiconname(d.name);
-    swapimage(d.image);
+    d.image = installimage(d.image);
     swaphistory(d.history);
     swapresizes(d.resizes);
     swaprecovery(d.recovery);
@@ -168,6 +168,9 @@ void afteropen(bool opened) {
     if (opened) {
         documents.push_back(std::make_unique<document>());
         current = documents.size() - 1;
+        setonionlayer();
+        if (onionshown()) refreshgrid();
+        showoniontext();
         return;
     }
     // Nothing was installed: the icon kept is put back as it was, screen and all.
@@ -232,4 +235,31 @@ void documentpixels(size_t i, std::vector<uint8_t> &pixels, int &width, int &hei
         swapin(*documents[i]);
         swapin(*documents[current]);
     }
+}
+
+void renamedocument(size_t i, const std::string &name) {
+    auto rename = [&name] {
+        bool readonly = readonlyfile(iconname);
+        std::string renamed = name;
+        swapiconname(renamed);
+        lockicon(iconname, readonly);
+        notedisk(iconname);
+    };
+    if (documents.empty() || i == current) {
+        rename();
+        showfilename(iconname);
+        retitle();
+        return;
+    }
+    swapin(*documents[current]);
+    swapin(*documents[i]);
+    rename();
+    swapin(*documents[i]);
+    swapin(*documents[current]);
+}
+
+void resetdocuments() {
+    documents.clear();
+    current = 0;
+    keeping = false;
 }

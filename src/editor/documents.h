@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,3 +44,10 @@ bool opendocument(const std::string &name, std::string &reason);
 
 // The pixels of open icon i (one colour number a pixel, row by row) and its size.
 void documentpixels(size_t i, std::vector<uint8_t> &pixels, int &width, int &height);
+
+// The file of open icon i was renamed: the icon goes on under the new name, its lock and its
+// note of the file following it. Only for an icon without unsaved changes.
+void renamedocument(size_t i, const std::string &name);
+
+// A new run starts with no other icon open.
+void resetdocuments();

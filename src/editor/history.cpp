@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "image/iconfile.h"
 #include "image/imagestore.h"

@@ -69,9 +69,8 @@ bool currentset(std::vector<std::string> &members, std::string &reason) {
         std::string name = documentname(i);
         if (folderof(name) != folder) continue;
         std::string file = filenameof(name);
-        bool listed = std::any_of(members.begin(), members.end(), [&](const std::string &m) {
-            return filenameof(m) == file;
-        });
+        bool listed = std::any_of(members.begin(), members.end(),
+                                  [&](const std::string &m) { return filenameof(m) == file; });
         if (listed) continue;
         auto at = std::find_if(members.begin(), members.end(), [&](const std::string &m) {
             return namebefore(file, filenameof(m));
@@ -90,8 +89,8 @@ int indexof(const std::vector<std::string> &members, const std::string &name) {
 
 // The member's picture: from memory when it is open, else from its file; false with the
 // reason when the file holds no icon the editor edits.
-bool memberpicture(const std::string &member, std::vector<uint8_t> &pixels, int &width,
-                   int &height, std::string &reason) {
+bool memberpicture(const std::string &member, std::vector<uint8_t> &pixels, int &width, int &height,
+                   std::string &reason) {
     int open = finddocument(member);
     if (open >= 0) {
         documentpixels(static_cast<size_t>(open), pixels, width, height);
@@ -206,8 +205,9 @@ bool deletemember(const std::string &member, std::string &reason) {
         return false;
     }
     if (askquestion("Delete icon",
-                    "Delete " + member + "? It is kept as a recovery copy, which the start "
-                                         "screen offers among the recovered drawings.",
+                    "Delete " + member +
+                        "? It is kept as a recovery copy, which the start "
+                        "screen offers among the recovered drawings.",
                     {"Delete", "Cancel"}, 1, 1) != 0)
         return true;
     std::string path, fault;
@@ -257,7 +257,8 @@ bool exchangenames(const std::string &a, const std::string &b, std::string &reas
 }
 
 bool movemember(const std::vector<std::string> &members, int from, int to, std::string &reason) {
-    const std::string &a = members[static_cast<size_t>(from)], &b = members[static_cast<size_t>(to)];
+    const std::string &a = members[static_cast<size_t>(from)],
+                      &b = members[static_cast<size_t>(to)];
     int da = finddocument(a), db = finddocument(b);
     for (int d : {da, db})
         if (d >= 0 && documentunsaved(static_cast<size_t>(d))) {
@@ -271,8 +272,7 @@ bool movemember(const std::vector<std::string> &members, int from, int to, std::
             reason = *m + " is not saved yet: save it before it is moved.";
             return false;
         }
-    if (askquestion("Move icon",
-                    "Rename " + a + " to " + b + " and " + b + " to " + a + "?",
+    if (askquestion("Move icon", "Rename " + a + " to " + b + " and " + b + " to " + a + "?",
                     {"Rename", "Cancel"}, 0, 1) != 0)
         return false;
     if (!exchangenames(a, b, reason)) return false;
@@ -418,7 +418,8 @@ void setviewcommand() {
         setchoice choice = setview(folder, entries, selected, reason);
         reason.clear();
         if (choice.kind == setchoice::LEAVE) return;
-        const std::string chosen = members.empty() ? "" : members[static_cast<size_t>(choice.index)];
+        const std::string chosen =
+            members.empty() ? "" : members[static_cast<size_t>(choice.index)];
         switch (choice.kind) {
             case setchoice::OPEN:
                 if (opendocument(chosen, reason)) return;

@@ -25,5 +25,4 @@ void playcommand();
 // changed; the panel's line that tells it is on. A new run starts with it off.
 void setonionlayer();
 void showoniontext();
-void resetoniontext();
 void resetset();

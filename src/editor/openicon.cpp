@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "editor/documents.h"
 #include "editor/editstate.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
@@ -85,7 +86,9 @@ bool readicon(const char *file, std::string &reason) {
 }
 
 void swapiconname(std::string &name) {
-    openname.swap(name);
+    std::string now = iconname;
+    openname = std::move(name);
+    name = std::move(now);
     iconname = openname.c_str();
 }
 
@@ -212,18 +215,25 @@ bool choosestart(const std::string &reason, bool fornew) {
                     offer.name = choice.name;
                     break;
                 }
-                if (offer.iconopen) leaveicon();
+                keepcurrent();
                 newicon(choice.name, choice.width, choice.height);
+                afteropen(true);
                 return true;
             }
             case startchoice::OPEN:
             case startchoice::RESTORE: {
-                // A failed open goes back to the icon being left, which is as it was.
-                if (offer.iconopen) leaveicon();
+                // An icon open already is switched to; a failed open goes back to the icon
+                // being edited, which is as it was.
                 std::string name = shortname(choice.name);
+                if (choice.kind == startchoice::OPEN && finddocument(name) >= 0) {
+                    switchdocument(static_cast<size_t>(finddocument(name)));
+                    return true;
+                }
+                keepcurrent();
                 bool opened = choice.kind == startchoice::OPEN
                                   ? openicon(name, fault)
                                   : restoreicon(name, choice.copy, fault);
+                afteropen(opened);
                 if (opened) return true;
                 offer.reason = fault;
                 offer.name = choice.name;

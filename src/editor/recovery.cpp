@@ -36,8 +36,8 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/editstate.h"
@@ -65,7 +65,7 @@ std::vector<uint8_t> noted;  // the image buffer as noteimage last saw it
 bool due;                    // the copy must follow the image buffer
 int32_t changedat;           // the tick of the first change since the copy was written
 bool failreported;
-bool lastfailed;  // the last write of the live copy failed
+bool lastfailed;        // the last write of the live copy failed
 std::string armedpath;  // where an emergency copy of the image would go
 
 #if !defined(__EMSCRIPTEN__)

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "image/iconfile.h"
 #include "platform/files.h"
@@ -197,16 +197,4 @@ void replaceimage(const uint8_t *data, size_t length) {
 void freeimage() {
     delete[] imagebuf;
     imagebuf = nullptr;
-}
-
-void swapimage(imagekept &other) {
-    std::swap(imagebuf, other.buf);
-    std::swap(imagelen, other.len);
-    std::swap(iconw, other.w);
-    std::swap(iconh, other.h);
-}
-
-void freekeptimage(imagekept &kept) {
-    delete[] kept.buf;
-    kept = imagekept();
 }

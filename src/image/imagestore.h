@@ -70,14 +70,3 @@ void clearimage();
 // hold, every row marked as written; the preview is not touched.
 void replaceimage(const uint8_t *data, size_t length);
 void freeimage();
-
-// The image of an open icon while another is edited: switching icons exchanges the buffer and
-// its size with the ones kept for the icon switched to (the rows written since the last commit
-// must have been committed). freekeptimage frees one kept for an icon that is closed.
-struct imagekept {
-    uint8_t *buf = nullptr;
-    uint16_t len = 0;
-    int16_t w = 0, h = 0;
-};
-void swapimage(imagekept &other);
-void freekeptimage(imagekept &kept);
