@@ -25,8 +25,9 @@ void onioncell(int16_t col, int16_t row, int16_t colour) {
     if (w < 3 || h < 3) return;
     size_t at = static_cast<size_t>(row) * onion.width + static_cast<size_t>(col);
     int before = onion.before ? onion.before[at] : -1, after = onion.after ? onion.after[at] : -1;
-    bool showbefore = before >= 0 && before != (colour & 15),
-         showafter = after >= 0 && after != (colour & 15);
+    // Compared with the icon's own pixel, so the cursor's blink over a cell changes nothing.
+    const int own = previewpixel(col, row);
+    bool showbefore = before >= 0 && before != own, showafter = after >= 0 && after != own;
     if (!showbefore && !showafter) return;
     int ix = w / 4 > 0 ? w / 4 : 1, iy = h / 4 > 0 ? h / 4 : 1;
     int left = r.left + ix, top = r.top + iy, right = r.right - ix, bottom = r.bottom - iy;
