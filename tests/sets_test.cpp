@@ -268,3 +268,157 @@ TEST(sets, theSetViewShowsTheFolderInNameOrder) {
     EXPECT_EQ(preview(opened, 0, 0), 10) << "End chose WALK-10.ICO, the last";
 }
 }  // namespace
+
+namespace {
+
+// The set view's keys: N a new icon under the next free number, U a duplicate, Del a deletion
+// after the question (the file kept as a copy), [ and ] a move that exchanges two files' names.
+TEST(sets, theSetViewMakesDeletesAndMovesIcons) {
+    const struct {
+        const char *name;
+        std::string script;
+        std::vector<std::pair<std::string, pixels>> files;  // the folder's icons at the end
+        size_t copies;
+    } cases[] = {
+        {"new, drawn, saved",
+         "key shift+f1\nkey n\n" + paint(4, 4) + "key alt+s\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}, {"W-03.ICO", {{4, 4, 15}}}},
+         0},
+        {"new, unsaved, closed without saving",
+         "key shift+f1\nkey n\nclose dontsave\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"new and left blank, still saved at the close",
+         "key shift+f1\nkey n\nclose save\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}, {"W-03.ICO", {}}},
+         0},
+        {"duplicate of the drawn icon",
+         paint(6, 6) + "key shift+f1\nkey u\nclose save\n",
+         {{"W-01.ICO", {{1, 1, 15}, {6, 6, 15}}},
+          {"W-02.ICO", {{2, 2, 15}}},
+          {"W-03.ICO", {{1, 1, 15}, {6, 6, 15}}}},
+         0},
+        {"delete the second",
+         "key shift+f1\nkey right\nkey del\nkey d\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}},
+         1},
+        {"delete cancelled",
+         "key shift+f1\nkey right\nkey del\nkey esc\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"the open icon is not deleted",
+         "key shift+f1\nkey del\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"moved later",
+         "key shift+f1\nkey ]\nkey r\nkey esc\n" + paint(7, 7) + "close save\n",
+         {{"W-01.ICO", {{2, 2, 15}}}, {"W-02.ICO", {{1, 1, 15}, {7, 7, 15}}}},
+         0},
+        {"move cancelled",
+         "key shift+f1\nkey ]\nkey esc\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"unsaved changes are not moved",
+         paint(7, 7) + "key shift+f1\nkey ]\nkey esc\n"
+                       "close dontsave\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setdesk d;
+        d.icon("W-01.ICO", 1, 1);
+        d.icon("W-02.ICO", 2, 2);
+        runresult r = d.run("W-01.ICO", c.script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(d.dir.path))
+            if (e.path().extension() == ".ICO") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), c.files.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i], c.files[i].first);
+            EXPECT_EQ(d.pixels(names[i]), c.files[i].second) << names[i];
+        }
+        EXPECT_EQ(d.copies().size(), c.copies);
+    }
+}
+
+// The onion skin shows the icon before in the grid, inside the cells where it differs, and
+// never in the preview, the file or the clip.
+TEST(sets, theOnionSkinStaysOutOfTheFileAndTheClip) {
+    setdesk d;
+    d.icon("F-1.ICO", 3, 3, 12);
+    d.icon("F-2.ICO", 5, 5, 10);
+    d.icon("F-3.ICO", 6, 6, 9);
+    runresult r = d.run("F-2.ICO",
+                        "key shift+f2\nshot before.png\nkey shift+f3\n"
+                        "shot after.png\nkey shift+f3\nshot both.png\n"
+                        "key ctrl+a\nkey ctrl+c\nclipsave clip.txt\nkey esc\n" +
+                            paint(3, 3) + cell(0, 7) +
+                            "shot painted.png\nkey shift+f2\n"
+                            "shot off.png\nkey alt+s\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture before = d.shot("before.png"), after = d.shot("after.png"), both = d.shot("both.png"),
+            painted = d.shot("painted.png"), off = d.shot("off.png");
+    EXPECT_EQ(cellmiddle(before, 3, 3), 12) << "F-1.ICO's pixel shows through";
+    EXPECT_EQ(cellcorner(before, 3, 3), 0) << "inside the cell only";
+    EXPECT_EQ(preview(before, 3, 3), 0);
+    EXPECT_EQ(cellmiddle(before, 6, 6), 0) << "the icon after is not shown";
+    EXPECT_EQ(cellmiddle(after, 6, 6), 9);
+    EXPECT_EQ(cellmiddle(after, 3, 3), 0);
+    // Both: the one before up and left in the cell, the one after down and right.
+    auto at = [](const picture &p, int col, int row, int dx) {
+        return p.at(static_cast<int>(47 + col * 43.5 + dx), static_cast<int>(1 + row * 43.5 + dx));
+    };
+    EXPECT_EQ(at(both, 3, 3, 14), 12);
+    EXPECT_EQ(at(both, 3, 3, 30), 0);
+    EXPECT_EQ(at(both, 6, 6, 14), 0);
+    EXPECT_EQ(at(both, 6, 6, 30), 9);
+    // Drawn over in another colour, the cell is the icon's own and the square still differs.
+    EXPECT_EQ(cellcorner(painted, 3, 3), 15);
+    EXPECT_EQ(at(painted, 3, 3, 14), 12);
+    EXPECT_EQ(preview(painted, 3, 3), 15);
+    EXPECT_EQ(cellmiddle(off, 6, 6), 0);
+    EXPECT_EQ(d.pixels("F-2.ICO"), (pixels{{3, 3, 15}, {5, 5, 10}}));
+    std::string clip = slurp(d.dir.file("clip.txt"));
+    EXPECT_EQ(clip,
+              "00000000\n00000000\n00000000\n00000000\n00000000\n00000A00\n00000000\n"
+              "00000000\n");
+}
+
+// Playback shows the frames of the set's icons of the current size, unsaved changes included,
+// at the clock's moments: 8 a second, so frame k at tick 91 k / 40; the screen comes back after.
+TEST(sets, playbackShowsTheFramesAtTheirMoments) {
+    setdesk d;
+    d.icon("F-1.ICO", 1, 1);
+    d.icon("F-2.ICO", 2, 2);
+    d.icon("F-3.ICO", 3, 3);
+    writebytes(d.dir.file("F-4.ICO"), encodeicon(makeicon(9, 9, [](int, int) { return 4; })));
+    runresult r = d.run("F-1.ICO", "key ctrl+pgdn\n" + paint(6, 6) +
+                                       "shot before.png\nkey shift+f4\nshot play0.png\n"
+                                       "wait 3\nshot play1.png\nwait 2\nshot play2.png\n"
+                                       "wait 2\nshot play3.png\nkey up\nkey up\nshot faster.png\n"
+                                       "key esc\nshot after.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int frames[] = {1, 2, 3, 1};  // the pixel on the diagonal that each shot shows
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        picture p = d.shot("play" + std::to_string(k) + ".png");
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(preview(p, i, i), i == frames[k] ? 15 : 0);
+            EXPECT_EQ(cellmiddle(p, i, i), i == frames[k] ? 15 : 0);
+        }
+        EXPECT_EQ(preview(p, 6, 6), frames[k] == 2 ? 15 : 0) << "F-2.ICO as it is in memory";
+    }
+    EXPECT_GT(count(d.shot("faster.png"), 11, 448, 136, 639, 143), 20) << "the rate shown";
+    picture before = d.shot("before.png"), after = d.shot("after.png");
+    EXPECT_EQ(count(before, 11, 448, 136, 639, 143), 0);
+    // Given back but for the blinking cursor's cell.
+    int differing = 0;
+    for (size_t i = 0; i < before.pixels.size(); ++i)
+        differing += before.pixels[i] != after.pixels[i];
+    EXPECT_LT(differing, 44 * 44);
+}
+
+}  // namespace
