@@ -45,20 +45,6 @@ void nextmode() {
     outtextxy(576, 96, drawmodes[mode].name);
 }
 
-// Without unsaved changes at once, else as the question is answered (a save that fails keeps
-// the icon, with its notice).
-bool mayleave(const char *leaving) {
-    if (!unsaved()) return true;
-    switch (asksave(iconname, leaving)) {
-        case ANSWER_SAVE:
-            return savecommand();
-        case ANSWER_DISCARD:
-            return true;
-        default:
-            return false;
-    }
-}
-
 namespace {
 
 // Whether name is the icon file itself under any spelling.

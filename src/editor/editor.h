@@ -31,9 +31,6 @@ std::string shortname(const std::string &path);
 void renameicon(const std::string &name);
 // Exchanges the icon's name with one kept for another open icon.
 void swapiconname(std::string &name);
-// The icon is about to be left: its unsaved changes go into a recovery copy in a desktop
-// session, and its copy goes when it has none.
-void leaveicon();
 
 // Sets up a new start of the editing of the icon now in the image buffer, its screen drawn: the
 // editor state, the undo history and the unsaved state begin afresh.

@@ -56,21 +56,6 @@ std::string shortname(const std::string &path) {
     return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
 }
 
-void leaveicon() {
-    if (!imagebuf) return;
-    if (unsaved() && activehost && activehost->desktop) {
-        std::string path, reason;
-        if (writerecovery(path, reason))
-            std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
-                         path.c_str());
-        else
-            std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                         reason.c_str());
-    } else if (!unsaved()) {
-        droprecovery();
-    }
-}
-
 bool readicon(const char *file, std::string &reason) {
     storedimage old = takeimage();
     bool malformed;
