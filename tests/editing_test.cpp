@@ -27,6 +27,7 @@
 #include "platform/keyboard.h"
 #include "screen/layout.h"
 #include "testutil.h"
+#include "tools/modes.h"
 
 namespace {
 
@@ -856,6 +857,68 @@ TEST(editing, theReadmeAndHelpListEveryEditingCommandAsTheTableSays) {
         << "README should hold:\n"
         << rows;
     EXPECT_NE(help.out.find(SELECTIONNOTE), std::string::npos);
+}
+
+// The mode lists of --help, the README and the manual page are the mode table's: the classic
+// cycle in its order, and every mode with its own key.
+TEST(editing, theHelpReadmeAndManualListTheModesAsTheTableSays) {
+    const std::string readme = slurp(std::string(PIXOMAT_SOURCE_DIR) + "/README.md"),
+                      manual = slurp(std::string(PIXOMAT_SOURCE_DIR) + "/man/pixomat.1.in");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manual.empty());
+    runresult help = runpixomat(tempdir().path, {"--help"}, nullptr);
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(classicmodenames(), "Paint, Line, Rectangle, Bar, Circle, Ball, Flood");
+    const std::string rows = "| Alt+M | next mode: " + classicmodenames() + " |\n| " +
+                             modekeyrange() + " | choose a mode directly: " + modekeynames() +
+                             " |\n";
+    EXPECT_NE(readme.find(rows), std::string::npos) << "README should hold:\n" << rows;
+    EXPECT_NE(help.out.find("Alt+M next mode (" + classicmodenames() + "),\n"), std::string::npos);
+    size_t inmanual = manual.find("\n.SH MODES\n");
+    ASSERT_NE(inmanual, std::string::npos);
+    for (const drawmode &m : drawmodes) {
+        const std::string item = std::string(m.keyname) + " " + m.name;
+        EXPECT_NE(help.out.find(item), std::string::npos) << item;
+        const std::string entry = std::string(".TP\n.BR ") + m.name + " \" (" + m.keyname + ")\"\n";
+        size_t at = manual.find(entry, inmanual);
+        EXPECT_NE(at, std::string::npos) << "the manual's MODES should list, in order:\n" << entry;
+        if (at != std::string::npos) inmanual = at;
+    }
+}
+
+// A mode key chooses its mode exactly as the Alt+M presses that reach it do: the status line
+// and the next drawing alike, from the first mode, from one in the middle of the cycle and from
+// the last.
+TEST(editing, aModeKeyChoosesItsModeAsAltMPressesDo) {
+    tempdir dir;
+    auto presses = [](int n) {
+        std::string keys;
+        for (int i = 0; i < n; ++i) keys += "key alt+m\n";
+        return keys;
+    };
+    const std::string draw =
+        "key space\nkey right\nkey right\nkey down\nkey down\nkey space\n"
+        "shot %s\nkey alt+x\n";
+    for (int from : {MODE_PAINT, MODE_BAR, MODE_FLOOD}) {
+        for (int k = 0; k < MODE_COUNT; ++k) {
+            SCOPED_TRACE(std::string("from ") + drawmodes[from].name + " to " + drawmodes[k].name);
+            char tail[200];
+            std::snprintf(tail, sizeof tail, draw.c_str(), "bykey.png");
+            std::string bykey = presses(from) + "key " + drawmodes[k].keyname + "\n" + tail;
+            for (char &c : bykey)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            std::snprintf(tail, sizeof tail, draw.c_str(), "bycycle.png");
+            std::string bycycle = presses(from + (k - from + MODE_COUNT) % MODE_COUNT) + tail;
+            runresult a = runpixomat(dir.path, {"T.ICO", "9", "7"}, bykey.c_str());
+            runresult b = runpixomat(dir.path, {"T.ICO", "9", "7"}, bycycle.c_str());
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            picture shotkey = readpicture(dir.file("bykey.png")),
+                    shotcycle = readpicture(dir.file("bycycle.png"));
+            ASSERT_EQ(shotkey.width, 640);
+            EXPECT_EQ(shotkey.pixels, shotcycle.pixels);
+        }
+    }
 }
 
 // Every command is one row of the one table: the classic editor's own keys keep their commands,

@@ -37,12 +37,33 @@ void showrestored() {
 
 }  // namespace
 
-void nextmode() {
+namespace {
+
+void showmode(int16_t m) {
     setcolor(0);
     outtextxy(576, 96, drawmodes[mode].name);
-    mode = static_cast<int16_t>((mode + 1) % MODE_COUNT);
+    mode = m;
     setcolor(15);
     outtextxy(576, 96, drawmodes[mode].name);
+}
+
+}  // namespace
+
+void nextmode() {
+    int16_t next = mode;
+    do next = static_cast<int16_t>((next + 1) % MODE_COUNT);
+    while (!drawmodes[next].classic);
+    showmode(next);
+}
+
+// A mode of the cycle is reached by the Alt+M presses that lead to it, so that the status line
+// comes out as they leave it; another is shown at once.
+void choosemode(int16_t m) {
+    if (!drawmodes[m].classic) {
+        showmode(m);
+        return;
+    }
+    while (mode != m) nextmode();
 }
 
 namespace {
@@ -56,9 +77,9 @@ bool sameasicon(const std::string &name) {
 // Saving to the icon file opened read-only is refused; under another name it goes on.
 bool refusedreadonly(const char *name) {
     if (!readonlyfile(name)) return false;
-    shownotice("Read-only: not saved");
-    std::fprintf(stderr, "%s is open read-only: not saved. Ctrl+S saves under another name.\n",
-                 name);
+    tellfailed("Read-only: not saved", std::string(name) +
+                                           " is open read-only: not saved. Ctrl+S saves under "
+                                           "another name.");
     return true;
 }
 
@@ -77,8 +98,7 @@ bool saveascommand() {
     }
     std::string reason;
     if (!saveimage(chosen.c_str(), reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     renameicon(chosen);
@@ -187,8 +207,7 @@ bool savecommand() {
     }
     std::string reason;
     if (!saveimage(iconname, reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     notedisk(iconname);
@@ -198,13 +217,11 @@ bool savecommand() {
     return true;
 }
 
-// The reason of a failed reload goes to standard error, its short form onto the screen.
 void reloadcommand() {
     std::string reason;
     bool wrongsize;
     if (!reloadimage(iconname, reason, wrongsize)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice(wrongsize ? "Not an icon of this size" : "Load failed");
+        tellfailed(wrongsize ? "Not an icon of this size" : "Load failed", reason);
         return;
     }
     refreshgrid();
@@ -317,6 +334,12 @@ void paletteclick() {
     waitrelease(1);
     pickcolor(mousex, mousey);
     showcolor();
+}
+
+void tellfailed(const char *notice, const std::string &reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    tellfailure(notice, reason);
+    shownotice(notice);
 }
 
 void shownotice(const char *text) {

@@ -11,7 +11,6 @@
 // of it (the emergency copy of a crash covers the icon being edited).
 #include "editor/documents.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -88,9 +87,7 @@ void settlecurrent() {
         return;
     }
     std::string path, reason;
-    if (!writerecovery(path, reason))
-        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                     reason.c_str());
+    if (!writerecovery(path, reason)) tellfailed("No recovery copy", recoveryfailure(path, reason));
 }
 
 void makedocuments() {

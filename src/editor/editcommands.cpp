@@ -319,6 +319,18 @@ void mirrorcommand() {
 
 void overlaycommand();
 
+template <int16_t M>
+void modecommand() {
+    choosemode(M);
+}
+
+// The row of a mode's own key, as the mode table gives it.
+template <int16_t M>
+editcommand modekey() {
+    return {drawmodes[M].key, drawmodes[M].keyname, drawmodes[M].name, false, modecommand<M>,
+            LIST_OTHER};
+}
+
 void placefloat() {
     if (liftw > 0) writepreview(makearea(liftw, lifth), liftx, lifty);
     writepreview(floated, curx, cury);
@@ -364,6 +376,13 @@ const editcommand editcommands[] = {
          saveascommand();
      },
      LIST_OTHER},
+    modekey<MODE_PAINT>(),
+    modekey<MODE_LINE>(),
+    modekey<MODE_RECTANGLE>(),
+    modekey<MODE_BAR>(),
+    modekey<MODE_CIRCLE>(),
+    modekey<MODE_BALL>(),
+    modekey<MODE_FLOOD>(),
     {ctrlkey('z'), "Ctrl+Z", "undo the last change", false, undocommand, LIST_HISTORY},
     {ctrlkey('y'), "Ctrl+Y", "redo the last undone change", false, redocommand, LIST_HISTORY},
     {ctrlkey('b'), "Ctrl+B", "start, then fix a selection (or drag after it)", false,

@@ -30,7 +30,7 @@ bool savecommand();
 // The other commands of the command table that the editor's files carry out: the next colour,
 // save as (false when nothing was saved), reload, clear, quit, the start screen for another icon
 // or a new one (after asking about unsaved changes), undo and redo, the next mode of the classic
-// cycle.
+// cycle, and a mode chosen by its key, as the Alt+M presses that reach it would.
 void colourcommand();
 bool saveascommand();
 void clearcommand();
@@ -40,6 +40,7 @@ void startcommand(bool fornew);
 void undocommand();
 void redocommand();
 void nextmode();
+void choosemode(int16_t m);
 // The window's close request: quits at once without unsaved changes, else asks on screen
 // whether to save them first, quit without them, or go on.
 void closecommand();
@@ -64,6 +65,9 @@ void applytool();
 
 // A short notice in the panel (a failed save or load), removed at the next command or action.
 void shownotice(const char *text);
+// A failure the editor goes on after: its reason, one sentence naming the file, on standard
+// error and in a box on the screen (a desktop launch has no console), then the short notice.
+void tellfailed(const char *notice, const std::string &reason);
 void clearnotice();
 // A new run starts without a notice.
 void forgetnotice();

@@ -390,15 +390,20 @@ void keeprecovery() {
     std::string path, reason;
     lastfailed = !writerecovery(path, reason);
     if (!lastfailed) return;
-    // Shown again after each failed write the user's actions have cleared; said once on
-    // standard error.
+    // Shown again after each failed write the user's actions have cleared; the reason is said
+    // once, on standard error and in a box, at a pause with no key or button in hand.
     mousehide();
-    shownotice("No recovery copy");
+    if (!failreported && keycode == 0 && buttons == 0) {
+        tellfailed("No recovery copy", recoveryfailure(path, reason));
+        failreported = true;
+    } else {
+        shownotice("No recovery copy");
+    }
     mouseshow();
-    if (!failreported)
-        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                     reason.c_str());
-    failreported = true;
+}
+
+std::string recoveryfailure(const std::string &path, const std::string &reason) {
+    return "Unable to write the recovery copy " + path + ". " + reason;
 }
 
 bool recoveryfailed() {

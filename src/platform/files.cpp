@@ -326,7 +326,12 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
         }
         sigprocmask(SIG_SETMASK, &was, nullptr);
     }
-    if (fd < 0) return failwith(reason, error, -1, "", record);
+    if (fd < 0) {
+        // The new file is made in the folder the file goes into: it is that folder that is
+        // missing.
+        if (error == ENOENT) reason = "No such folder";
+        return failwith(reason, error == ENOENT ? 0 : error, -1, "", record);
+    }
     *opened = true;
     // Held until the file is closed: while it is, no other save takes the file for stale.
     flock(fd, LOCK_EX | LOCK_NB);
