@@ -90,6 +90,12 @@ bool saveascommand() {
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
     for (;;) {
         if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        // Two open icons never share a file.
+        if (int open = finddocument(chosen);
+            open >= 0 && static_cast<size_t>(open) != currentdocument()) {
+            tellfailed("Not saved", chosen + " is open as another icon: not saved.");
+            return false;
+        }
         if (!sameasicon(chosen)) break;
         if (refusedreadonly(chosen.c_str())) return false;
         int answer = mayreplace(chosen.c_str());

@@ -192,6 +192,13 @@ bool choosestart(const std::string &reason, bool fornew) {
                 listrecovered();
                 break;
             case startchoice::NEW: {
+                // Two open icons never share a file.
+                if (finddocument(choice.name) >= 0) {
+                    offer.fornew = true;
+                    offer.reason = choice.name + " is open already: Ctrl+O goes back to it.";
+                    offer.name = choice.name;
+                    break;
+                }
                 // Its first save would replace a file of that name unread.
                 struct stat st;
                 if (lstat(choice.name.c_str(), &st) == 0 && !askreplace(choice.name.c_str())) {
