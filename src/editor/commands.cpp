@@ -20,6 +20,7 @@
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -90,6 +91,7 @@ bool saveascommand() {
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
     for (;;) {
         if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        chosen = tidypath(chosen);
         // Two open icons never share a file.
         if (int open = finddocument(chosen);
             open >= 0 && static_cast<size_t>(open) != currentdocument()) {
@@ -267,7 +269,7 @@ void dropcommand(const std::string &path) {
         return;
     }
     std::string reason;
-    if (!opendocument(shortname(path), reason)) tellfailure("Not opened", reason);
+    if (!opendocument(tidypath(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {

@@ -52,7 +52,7 @@ bool ispicture(const std::string &path) {
 }
 
 void importpicture(const std::string &path) {
-    const std::string file = shortname(path);
+    const std::string file = tidypath(path);
     std::vector<uint8_t> data, icon;
     std::string reason;
     if (!pictureimporter) {

@@ -29,7 +29,7 @@ std::string openname;
 
 // The editor screen for the icon now in the image buffer, under its name.
 void setupicon(const std::string &name) {
-    openname = name;
+    openname = tidypath(name);
     iconname = openname.c_str();
     setfillstyle(SOLID_FILL, 0);
     bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
@@ -48,13 +48,6 @@ void putback(const storedimage &old) {
 }
 
 }  // namespace
-
-std::string shortname(const std::string &path) {
-    std::error_code ec;
-    std::filesystem::path rel =
-        std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
-    return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
-}
 
 bool readicon(const char *file, std::string &reason) {
     storedimage old = takeimage();
@@ -79,7 +72,7 @@ void swapiconname(std::string &name) {
 
 void renameicon(const std::string &name) {
     droprecovery();
-    openname = name;
+    openname = tidypath(name);
     iconname = openname.c_str();
     lockicon(iconname, false);
     marksaved();
@@ -104,7 +97,7 @@ bool openicon(const std::string &name, std::string &reason) {
     std::string copy, when;
     if (newercopy(iconname, copy, when) &&
         askquestion("Recovered drawing",
-                    "A recovery copy of " + name + " from " + when +
+                    "A recovery copy of " + openname + " from " + when +
                         " is newer than the file. Restore it (unsaved), or keep the file as it is?",
                     {"Restore", "Keep the file"}, 0, 1) == 0) {
         std::string fault;
@@ -164,6 +157,7 @@ bool choosestart(const std::string &reason, bool fornew) {
     offer.iconopen = imagebuf != nullptr;
     offer.fornew = fornew;
     offer.recent = recenticons();
+    for (std::string &icon : offer.recent) icon = tidypath(icon);
     auto listrecovered = [&offer] {
         offer.recovered.clear();
         for (const auto &c : recoveredcopies())
@@ -216,7 +210,7 @@ bool choosestart(const std::string &reason, bool fornew) {
             case startchoice::RESTORE: {
                 // An icon open already is switched to; a failed open goes back to the icon
                 // being edited, which is as it was.
-                std::string name = shortname(choice.name);
+                std::string name = tidypath(choice.name);
                 if (choice.kind == startchoice::OPEN && finddocument(name) >= 0) {
                     switchdocument(static_cast<size_t>(finddocument(name)));
                     return true;
