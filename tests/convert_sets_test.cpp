@@ -450,7 +450,8 @@ TEST(convertsets, badSetsAndHotSpotsAreRefusedByNameWithNothingWritten) {
 TEST(convertsets, naturalOrderSortsNumbersAsNumbers) {
     std::vector<std::string> names = {"icon10", "icon2", "b", "icon02", "a10b",
                                       "a9c",    "icon1", "A", "icon"};
-    std::sort(names.begin(), names.end(), naturalbefore);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "a9c", "a10b", "b", "icon", "icon1", "icon2",
-                                               "icon02", "icon10"}));
+    std::sort(names.begin(), names.end(), namebefore);
+    // Names that read the same ("icon02", "icon2") go in byte order.
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "a9c", "a10b", "b", "icon", "icon1", "icon02",
+                                               "icon2", "icon10"}));
 }

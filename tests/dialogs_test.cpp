@@ -611,20 +611,20 @@ TEST(startup, aNewIconOverAFileKeepsTheFile) {
 
 namespace {
 
-// A file dropped on the window opens in place of the icon: at once without unsaved changes,
-// after the question with them; one that is no icon is refused in a box, and the icon stays.
-TEST(drop, aDroppedFileOpensAfterTheQuestion) {
+// A file dropped on the window opens at once beside the icon, which stays open with its
+// changes (dropped again, it is switched to); one that is no icon is refused in a box, and the
+// icon stays.
+TEST(drop, aDroppedFileOpensBesideTheIcon) {
     const std::string drawn = cell(5, 5) + "click left\n";
     const struct {
         const char *name;
         std::string script;
         bool opened;  // A.ICO is on screen after the drop
-        bool saved;   // T.ICO was written first
+        bool back;    // T.ICO is on screen again, its drawing kept
     } cases[] = {
         {"unchanged", "drop A.ICO\n", true, false},
-        {"drawn, Don't save", drawn + "drop A.ICO\nshot asked.png\nkey d\n", true, false},
-        {"drawn, Save", drawn + "drop A.ICO\nshot asked.png\nkey s\n", true, true},
-        {"drawn, Cancel", drawn + "drop A.ICO\nshot asked.png\nkey esc\n", false, false},
+        {"drawn", drawn + "drop A.ICO\n", true, false},
+        {"drawn, dropped back", drawn + "drop A.ICO\ndrop T.ICO\n", false, true},
         {"no icon", "drop NOTES.TXT\nshot asked.png\nkey enter\n", false, false},
     };
     for (const auto &c : cases) {
@@ -636,10 +636,11 @@ TEST(drop, aDroppedFileOpensAfterTheQuestion) {
         ASSERT_EQ(r.status, 0) << r.err;
         picture after = d.shot("after.png");
         EXPECT_EQ(preview(after, 8, 2, 3), c.opened ? 15 : 0);
+        EXPECT_EQ(preview(after, 8, 5, 5), c.back ? 15 : 0);
         if (c.script.find("asked.png") != std::string::npos) {
             EXPECT_GT(count(d.shot("asked.png"), 9, 100, 130, 540, 200), 1500) << "a question";
         }
-        EXPECT_EQ(fileexists(d.dir.file("T.ICO")), c.saved);
+        EXPECT_FALSE(fileexists(d.dir.file("T.ICO"))) << "nothing asked to save it";
     }
 }
 

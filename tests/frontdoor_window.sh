@@ -161,8 +161,8 @@ else
     kill -0 "$session" 2>/dev/null && fail "Alt+X did not end the restored session"
 fi
 
-# Files dropped on the window (an XDND drop, as from a file manager): the first opens at once,
-# the second after Don't save.
+# Files dropped on the window (an XDND drop, as from a file manager) open at once, the icon
+# before them kept open with its changes.
 cp "$work/K.ICO" "$work/E.ICO"
 (cd "$work" && exec "$pixomat" D.ICO 8 8) >"$work/d.out" 2>"$work/d.err" &
 session=$!
@@ -178,14 +178,17 @@ for _ in $(seq 20); do
     sleep 0.2
     [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
 done
-before=$(lightblue)
 "$xdnddrop" "$wid" "$work/E.ICO" || fail "the drop of E.ICO was not taken"
-waitfor 15 asking
-(($(lightblue) > before + 2000)) || fail "a drop with unsaved changes asked nothing"
-xdotool key --window "$wid" d
 waitfor 15 titleis "E.ICO - Pixomat"
 [[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] ||
     fail "dropped E.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+# K.ICO stays open beside it, its changes kept: dropped again, it is switched to.
+"$xdnddrop" "$wid" "$work/K.ICO" || fail "the second drop of K.ICO was not taken"
+waitfor 15 titleis "*K.ICO - Pixomat"
+[[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
+    fail "K.ICO dropped again: the title is \"$(xdotool getwindowname "$wid")\""
+"$xdnddrop" "$wid" "$work/E.ICO" || fail "the second drop of E.ICO was not taken"
+waitfor 15 titleis "E.ICO - Pixomat"
 # A PNG dropped comes in as a new icon named after it, unsaved until Alt+S writes it.
 convert -size 6x4 xc:black -fill '#55FF55' -draw 'point 1,2' "$work/arrow.png"
 "$xdnddrop" "$wid" "$work/arrow.png" || fail "the drop of arrow.png was not taken"

@@ -986,3 +986,21 @@ TEST(hosts, initgraphTakesTheFirstHostThatStarts) {
 }
 
 }  // namespace
+
+TEST(files, namesSortWithTheirNumbersAsNumbers) {
+    // Each name comes before the next one, and no name before itself.
+    const std::vector<std::string> ordered = {
+        "",         "01",       "1",   "2",      "10",         "A.ICO",   "a1.ico",  "a2.ico",
+        "A10.ICO",  "a10b.ico", "b",   "WALK-1", "WALK-2.ICO", "walk-09", "WALK-10", "WALK-10.ICO",
+        "walk-100", "WALK.ICO", "x9y", "x9y0",   "x10",        "\xC3\xA9"};
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        EXPECT_FALSE(namebefore(ordered[i], ordered[i])) << ordered[i];
+        for (size_t j = i + 1; j < ordered.size(); ++j) {
+            EXPECT_TRUE(namebefore(ordered[i], ordered[j])) << ordered[i] << " < " << ordered[j];
+            EXPECT_FALSE(namebefore(ordered[j], ordered[i])) << ordered[j] << " > " << ordered[i];
+        }
+    }
+    std::vector<std::string> names = {"F-10.ICO", "F-9.ICO", "F-1.ICO", "F-100.ICO"};
+    std::sort(names.begin(), names.end(), namebefore);
+    EXPECT_EQ(names, (std::vector<std::string>{"F-1.ICO", "F-9.ICO", "F-10.ICO", "F-100.ICO"}));
+}

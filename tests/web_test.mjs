@@ -322,7 +322,8 @@ try {
   const sitebytes = sitefiles.reduce((a, b) => a + b, 0);
   console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all`);
   // A visit downloads all of them; the page stays a small download.
-  check(sitebytes < 350 * 1000, `the page's files are under 350 kB in all (${sitebytes} bytes)`);
+  // The page carries icon sets (several open icons, the set view, onion skin, playback).
+  check(sitebytes < 375 * 1000, `the page's files are under 375 kB in all (${sitebytes} bytes)`);
 } finally {
   await browser.close();
   server.close();

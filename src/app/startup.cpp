@@ -28,8 +28,10 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "editor/documents.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
+#include "editor/iconset.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/foreignicon.h"
@@ -137,6 +139,22 @@ int endprogram(const endrequest &request) {
     const bool session = editing && request.cause != END_SCRIPT;
     editing = false;
     onend = nullptr;
+    // Every other open icon as the one being edited: its lock given up, its unsaved drawing
+    // kept as a copy where the icon being edited would keep one.
+    std::string others;
+    eachotherdocument([&] {
+        unlockicon();
+        const bool kept = session && unsaved() &&
+                          (request.cause != END_QUIT || (activehost && activehost->desktop));
+        std::string copy, fault;
+        if (kept && writerecovery(copy, fault))
+            others +=
+                std::string("The unsaved drawing of ") + iconname + " is kept in " + copy + "\n";
+        else if (kept)
+            others += recoveryfailure(copy, fault) + "\n";
+        if (session && !kept) droprecovery();
+        freeimage();
+    });
     unlockicon();
     const bool keep =
         session && unsaved() && (request.cause != END_QUIT || (activehost && activehost->desktop));
@@ -155,6 +173,7 @@ int endprogram(const endrequest &request) {
         std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
     else if (keep)
         std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
+    std::fputs(others.c_str(), stderr);
     return request.status;
 }
 
@@ -315,6 +334,8 @@ int pixomatmain(int argc, char **argv) {
         return endprogram(
             {END_GRAPHICS, 1, std::string("Graphics error: ") + grapherrormsg(error) + "\n", ""});
     }
+    resetdocuments();
+    resetset();
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (restoreoption(argc, argv)) return restorestart(argv[2], argv[3]);
     if (argc != 2 && argc != 4) return refuse("");

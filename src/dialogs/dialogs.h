@@ -99,3 +99,32 @@ startchoice startscreen(const startoffer &offer);
 // Backspace goes up. For saving, a name field takes the name, and an existing file is only
 // replaced after a question. Returns false when left with Esc; folder is where it was left.
 bool browsefolder(std::string &folder, bool saving, const std::string &name, std::string &chosen);
+
+// The set view: every icon of a folder (a set) in name order at actual size, or scaled down
+// by a whole factor where it would not fit its place, each with its name and size; the icon
+// being edited, the open ones and those with unsaved changes marked. Arrows, PgUp, PgDn, Home
+// and End move the choice (the view scrolls by rows), Enter or a click on the chosen one opens
+// it, N makes a new icon in the set, U duplicates the icon being edited, Del deletes the chosen
+// one, [ and ] move it earlier or later, Esc leaves. The screen is given back.
+struct setentry {
+    std::string name;             // the file's name in the folder
+    int width = 0, height = 0;    // 0 when it is no icon
+    std::vector<uint8_t> pixels;  // colour numbers, row by row
+    std::string fault;            // why it is no icon
+    bool current = false, open = false, unsaved = false;
+};
+struct setchoice {
+    enum { LEAVE, OPEN, NEW, DUPLICATE, DELETE, EARLIER, LATER } kind = LEAVE;
+    int index = 0;
+};
+// folder is shown at the top; reason, when given, at the foot. selected is the entry chosen at
+// first and, on return, the one chosen last.
+setchoice setview(const std::string &folder, const std::vector<setentry> &entries, int &selected,
+                  const std::string &reason);
+
+// Playback: the frames (each width x height colour numbers) play in a loop in the preview at
+// actual size and in the grid enlarged, fps frames a second, until a key or a click; Up and
+// Right (or +) make it faster, Down and Left (or -) slower, from 1 to 30 frames a second (fps
+// is left at the last rate). The screen is given back.
+constexpr int PLAYBACK_SLOWEST = 1, PLAYBACK_FASTEST = 30, PLAYBACK_DEFAULT = 8;
+void playframes(const std::vector<std::vector<uint8_t>> &frames, int width, int height, int &fps);

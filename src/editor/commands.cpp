@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "editor/diskcheck.h"
+#include "editor/documents.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
@@ -66,20 +68,6 @@ void choosemode(int16_t m) {
     while (mode != m) nextmode();
 }
 
-// Without unsaved changes at once, else as the question is answered (a save that fails keeps
-// the icon, with its notice).
-bool mayleave(const char *leaving) {
-    if (!unsaved()) return true;
-    switch (asksave(iconname, leaving)) {
-        case ANSWER_SAVE:
-            return savecommand();
-        case ANSWER_DISCARD:
-            return true;
-        default:
-            return false;
-    }
-}
-
 namespace {
 
 // Whether name is the icon file itself under any spelling.
@@ -105,6 +93,12 @@ bool saveascommand() {
     for (;;) {
         if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
         chosen = tidypath(chosen);
+        // Two open icons never share a file.
+        if (int open = finddocument(chosen);
+            open >= 0 && static_cast<size_t>(open) != currentdocument()) {
+            tellfailed("Not saved", chosen + " is open as another icon: not saved.");
+            return false;
+        }
         if (!sameasicon(chosen)) break;
         if (refusedreadonly(chosen.c_str())) return false;
         int answer = mayreplace(chosen.c_str());
@@ -124,8 +118,67 @@ bool saveascommand() {
 // Alt+X quits at once wherever nothing is lost by it: without unsaved changes, in a session
 // that keeps no copy, or when the copy is written. When a desktop session cannot write its
 // copy, quitting would lose the drawing, so it asks first.
+namespace {
+
+// The open icons in words: "A", "A and B", "A, B and C".
+std::string namelist(const std::vector<size_t> &which) {
+    std::string text;
+    for (size_t i = 0; i < which.size(); ++i) {
+        if (i > 0) text += i + 1 == which.size() ? " and " : ", ";
+        text += documentname(which[i]);
+    }
+    return text;
+}
+
+// Saves each of the open icons in turn, each shown as it is saved; quits only when every save
+// succeeded (a failed one stays in front, with its notice).
+void saveall(const std::vector<size_t> &which) {
+    for (size_t i : which) {
+        switchdocument(i);
+        if (!savecommand()) return;
+    }
+    quitflag = 1;
+}
+
+// Several icons open: one question about all of those with unsaved changes.
+void asksaveall(const std::vector<size_t> &which, const std::string &text) {
+    switch (askquestion("Unsaved changes", text, {"Save all", "Don't save", "Cancel"}, 0, 2)) {
+        case 0:
+            saveall(which);
+            break;
+        case 1:
+            quitflag = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+// Alt+X with several icons open: as for one, with every copy written before it quits.
+void quitall() {
+    quitflag = 1;
+    std::vector<size_t> which = unsaveddocuments();
+    if (which.empty() || !activehost || !activehost->desktop) return;
+    std::string path, reason;
+    bool written = !unsaved() || writerecovery(path, reason);
+    eachotherdocument([&] {
+        if (written && unsaved()) written = writerecovery(path, reason);
+    });
+    if (written) return;
+    quitflag = 0;
+    asksaveall(which, "The recovery copies cannot be written (" + path + ": " + reason +
+                          "), so quitting loses the changes to " + namelist(which) +
+                          ". Save them before quitting?");
+}
+
+}  // namespace
+
 void quitcommand() {
     notequit("quit with Alt+X");
+    if (documentcount() > 1) {
+        quitall();
+        return;
+    }
     quitflag = 1;
     if (!unsaved() || !activehost || !activehost->desktop) return;
     std::string path, reason;
@@ -190,6 +243,14 @@ void closecommand() {
     notequit(
         "the window was asked to close (by its close button, the window manager or another "
         "program)");
+    if (documentcount() > 1) {
+        std::vector<size_t> which = unsaveddocuments();
+        if (which.empty())
+            quitflag = 1;
+        else
+            asksaveall(which, "Save the changes to " + namelist(which) + " before closing?");
+        return;
+    }
     if (!unsaved()) {
         quitflag = 1;
         return;
@@ -212,10 +273,8 @@ void dropcommand(const std::string &path) {
         importpicture(path);
         return;
     }
-    if (!mayleave("opening another icon")) return;
     std::string reason;
-    leaveicon();
-    if (!openicon(tidypath(path), reason)) tellfailure("Not opened", reason);
+    if (!opendocument(tidypath(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {
@@ -251,7 +310,7 @@ void clearcommand() {
 
 void startcommand(bool fornew) {
     recentwanted = true;
-    if (mayleave(fornew ? "starting a new icon" : "opening another icon")) choosestart("", fornew);
+    choosestart("", fornew);
 }
 
 void undocommand() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -93,4 +94,26 @@ int mayreplace(const char *name) {
     static_assert(REPLACE_OVERWRITE == 0 && REPLACE_SAVEAS == 1 && REPLACE_CANCEL == 2);
     return askquestion("Changed on disk", text, {"Overwrite", "Save as", "Cancel"}, REPLACE_CANCEL,
                        REPLACE_CANCEL);
+}
+
+struct diskkept {
+    diskstate noted;
+    bool kept = false;
+    uint64_t kepthash = 0;
+    std::string keptpath;
+};
+
+diskkept *newdiskkept() {
+    return new diskkept;
+}
+
+void freediskkept(diskkept *kept) {
+    delete kept;
+}
+
+void swapdisk(diskkept &other) {
+    std::swap(noted, other.noted);
+    std::swap(kept, other.kept);
+    std::swap(kepthash, other.kepthash);
+    keptpath.swap(other.keptpath);
 }

@@ -10,3 +10,9 @@ void notedisk(const char *name);
 // question on screen asks whether to overwrite it, to save under another name, or to leave it.
 enum : int { REPLACE_OVERWRITE, REPLACE_SAVEAS, REPLACE_CANCEL };
 int mayreplace(const char *name);
+
+// What is noted of an open icon's file while another icon is edited, exchanged on a switch.
+struct diskkept;
+diskkept *newdiskkept();
+void freediskkept(diskkept *kept);
+void swapdisk(diskkept &other);

@@ -19,6 +19,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/keysoverlay.h"
 #include "editor/editstate.h"
+#include "editor/iconset.h"
 #include "editor/iconsize.h"
 #include "image/iconfile.h"
 #include "image/imagestore.h"
@@ -153,12 +154,16 @@ rect floatrect() {
     return {curx, cury, w, h};
 }
 
+}  // namespace
+
 void showmirror(int16_t colour) {
     static const char *const texts[] = {"", "Mirror: left-right", "Mirror: top-bottom",
                                         "Mirror: both"};
     setcolor(colour);
     outtextxy(PANEL_LEFT, MIRROR_TEXT_Y, texts[mirrormode]);
 }
+
+namespace {
 
 // The file bytes of an icon of a's pixels, with the trailer and extra bytes of the image.
 std::vector<uint8_t> iconbytes(const pixelarea &a) {
@@ -417,6 +422,16 @@ const editcommand editcommands[] = {
     {ctrlkey('w'), "Ctrl+W", "mirror drawing: off, left-right, top-bottom, both", false,
      mirrorcommand},
     {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
+    {KEY_CTRL_PGUP, "Ctrl+PgUp", "previous icon of the set (the folder), opened", false,
+     previousinset},
+    {KEY_CTRL_PGDN, "Ctrl+PgDn", "next icon of the set (the folder), opened", false, nextinset},
+    {KEY_SHIFT_F1, "Shift+F1", "the set view: open, new, duplicate, delete, move", false,
+     setviewcommand},
+    {KEY_SHIFT_F1 + 1, "Shift+F2", "onion skin on or off", false, onioncommand},
+    {KEY_SHIFT_F1 + 2, "Shift+F3", "onion skin shows the icon before, after or both", false,
+     onionwhichcommand},
+    {KEY_SHIFT_F1 + 3, "Shift+F4", "play the set's icons of this size (arrows: rate)", false,
+     playcommand},
 };
 const size_t editcommandcount = std::size(editcommands);
 

@@ -66,6 +66,8 @@ int16_t mirrorx(int k, int16_t x);
 // on also the exact reflections of the cells it drew, all in drawcolor.
 void drawmirrored(void (*draw)(int16_t colour));
 int16_t mirrory(int k, int16_t y);
+// The mirror's state in the panel, in colour (0 erases it).
+void showmirror(int16_t colour);
 
 // Whether a selection's outline or a floating clip is shown over the grid.
 bool editmarksshown();

@@ -28,9 +28,8 @@ bool readicon(const char *file, std::string &reason);
 bool choosestart(const std::string &reason = "", bool fornew = false);
 // The icon was saved under another name: the editor goes on with that name.
 void renameicon(const std::string &name);
-// The icon is about to be left: its unsaved changes go into a recovery copy in a desktop
-// session, and its copy goes when it has none.
-void leaveicon();
+// Exchanges the icon's name with one kept for another open icon.
+void swapiconname(std::string &name);
 
 // Sets up a new start of the editing of the icon now in the image buffer, its screen drawn: the
 // editor state, the undo history and the unsaved state begin afresh.

@@ -51,8 +51,6 @@ bool ispicture(const std::string &path);
 // Brings a picture in as a new icon, NAME.ICO beside it, with its changes unsaved: refused in a
 // box with the reason, or mapped to the nearest colours after the question when it has others.
 void importpicture(const std::string &path);
-// Whether the icon may be left for another, asking first about unsaved changes.
-bool mayleave(const char *leaving);
 void rightclick();
 void paletteclick();
 void nextcolor();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "image/iconfile.h"
@@ -365,4 +366,16 @@ size_t undosteps() {
 
 size_t redosteps() {
     return redos;
+}
+
+void swaphistory(historykept &other) {
+    std::swap(ring, other.ring);
+    std::swap(capacity, other.capacity);
+    std::swap(tail, other.tail);
+    std::swap(head, other.head);
+    std::swap(held, other.held);
+    std::swap(redoheld, other.redoheld);
+    std::swap(undos, other.undos);
+    std::swap(redos, other.redos);
+    last.swap(other.last);
 }

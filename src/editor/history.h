@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 // The history never takes more memory than this; the oldest changes go first. The largest
 // icon's biggest change fits a thousand times.
@@ -25,3 +28,16 @@ bool redochange();
 size_t historybytes();
 size_t undosteps();
 size_t redosteps();
+
+// The history of an open icon while another is edited: switching icons exchanges the whole
+// state of the history with the one kept for the icon switched to.
+struct historykept {
+    uint8_t *ring = nullptr;
+    size_t capacity = 0, tail = 0, head = 0, held = 0, redoheld = 0, undos = 0, redos = 0;
+    std::vector<uint8_t> last;
+    historykept() = default;
+    historykept(const historykept &) = delete;
+    historykept &operator=(const historykept &) = delete;
+    ~historykept() { std::free(ring); }
+};
+void swaphistory(historykept &other);

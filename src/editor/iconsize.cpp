@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-struct step {
-    std::vector<uint8_t> before, after;
-};
+using step = resizestep;
 
 // Steps that can be undone, oldest first, and those undone that can be redone, the next last.
 std::deque<step> done, undone;
@@ -164,4 +163,10 @@ void resetresizes() {
     done.clear();
     undone.clear();
     heldbytes = 0;
+}
+
+void swapresizes(resizekept &other) {
+    done.swap(other.done);
+    undone.swap(other.undone);
+    std::swap(heldbytes, other.heldbytes);
 }

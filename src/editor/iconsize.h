@@ -2,7 +2,9 @@
 // the one procedure that sets a new size, and its undo and redo.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // Makes the icon the one of the file bytes (any size the editor edits) and shows it: the grid,
@@ -19,3 +21,14 @@ bool undoresize();
 bool redoresize();
 // A new run starts without size changes.
 void resetresizes();
+
+// A step of the icon through a size change: the picture before and after, as file bytes.
+struct resizestep {
+    std::vector<uint8_t> before, after;
+};
+// The size changes of an open icon while another is edited, exchanged on a switch.
+struct resizekept {
+    std::deque<resizestep> done, undone;
+    size_t heldbytes = 0;
+};
+void swapresizes(resizekept &other);

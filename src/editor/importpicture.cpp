@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "editor/documents.h"
 #include "editor/editstate.h"
 #include "editor/recovery.h"
 #include "image/iconfile.h"
@@ -77,11 +78,12 @@ void importpicture(const std::string &path) {
         }
     }
     const std::string name = iconfor(file);
-    if (!mayleave("bringing in a picture")) return;
     // Its first save would replace a file of that name unread.
     if (nameexists(name.c_str()) && !askreplace(name.c_str())) return;
-    leaveicon();
+    // The icon open stays open beside it.
+    keepcurrent();
     newicon(name, iconwidth(icon.data()), iconheight(icon.data()));
+    afteropen(true);
     // The picture's bytes in place of the blank icon, which may differ in its trailer.
     replaceimage(icon.data(), icon.size());
     setfillstyle(SOLID_FILL, 0);

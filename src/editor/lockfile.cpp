@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "dialogs/dialogs.h"
 #include "editor/editstate.h"
@@ -125,4 +126,16 @@ void unlockicon() {
 
 bool readonlyfile(const char *name) {
     return readonly && fullname(name) == readonlyname;
+}
+
+void swaplock(lockkept &other) {
+    std::swap(lockfd, other.fd);
+    lockpath.swap(other.path);
+    std::swap(readonly, other.readonly);
+    readonlyname.swap(other.readonlyname);
+}
+
+void givekeptlock(lockkept &kept) {
+    givelock(kept.fd, kept.path);
+    kept = lockkept();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "editor/documents.h"
 #include "editor/editstate.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
@@ -46,20 +47,6 @@ void putback(const storedimage &old) {
 
 }  // namespace
 
-void leaveicon() {
-    if (!imagebuf) return;
-    if (unsaved() && activehost && activehost->desktop) {
-        std::string path, reason;
-        if (writerecovery(path, reason))
-            std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
-                         path.c_str());
-        else
-            tellfailed("No recovery copy", recoveryfailure(path, reason));
-    } else if (!unsaved()) {
-        droprecovery();
-    }
-}
-
 bool readicon(const char *file, std::string &reason) {
     storedimage old = takeimage();
     bool malformed;
@@ -72,6 +59,13 @@ bool readicon(const char *file, std::string &reason) {
     }
     putback(old);
     return false;
+}
+
+void swapiconname(std::string &name) {
+    std::string now = iconname;
+    openname = std::move(name);
+    name = std::move(now);
+    iconname = openname.c_str();
 }
 
 void renameicon(const std::string &name) {
@@ -194,6 +188,13 @@ bool choosestart(const std::string &reason, bool fornew) {
                 listrecovered();
                 break;
             case startchoice::NEW: {
+                // Two open icons never share a file.
+                if (finddocument(choice.name) >= 0) {
+                    offer.fornew = true;
+                    offer.reason = choice.name + " is open already: Ctrl+O goes back to it.";
+                    offer.name = choice.name;
+                    break;
+                }
                 // Its first save would replace a file of that name unread.
                 if (nameexists(choice.name.c_str()) && !askreplace(choice.name.c_str())) {
                     offer.fornew = true;
@@ -201,18 +202,25 @@ bool choosestart(const std::string &reason, bool fornew) {
                     offer.name = choice.name;
                     break;
                 }
-                if (offer.iconopen) leaveicon();
+                keepcurrent();
                 newicon(choice.name, choice.width, choice.height);
+                afteropen(true);
                 return true;
             }
             case startchoice::OPEN:
             case startchoice::RESTORE: {
-                // A failed open goes back to the icon being left, which is as it was.
-                if (offer.iconopen) leaveicon();
+                // An icon open already is switched to; a failed open goes back to the icon
+                // being edited, which is as it was.
                 std::string name = tidypath(choice.name);
+                if (choice.kind == startchoice::OPEN && finddocument(name) >= 0) {
+                    switchdocument(static_cast<size_t>(finddocument(name)));
+                    return true;
+                }
+                keepcurrent();
                 bool opened = choice.kind == startchoice::OPEN
                                   ? openicon(name, fault)
                                   : restoreicon(name, choice.copy, fault);
+                afteropen(opened);
                 if (opened) return true;
                 offer.reason = fault;
                 offer.name = choice.name;

@@ -33,6 +33,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -61,9 +62,10 @@ std::string announced;       // the copy the start named, empty when none
 std::vector<uint8_t> noted;  // the image buffer as noteimage last saw it
 bool due;                    // the copy must follow the image buffer
 int32_t changedat;           // the tick of the first change since the copy was written
-bool failreported;           // the failure was said on standard error
-bool failshown;              // and in a box on the screen
-bool lastfailed;             // the last write of the live copy failed
+bool failreported;      // the failure was said on standard error
+bool failshown;         // and in a box on the screen
+bool lastfailed;        // the last write of the live copy failed
+std::string armedpath;  // where an emergency copy of the image would go
 
 // The extended attribute of a copy that holds the full path of its icon file.
 const char ICON_ATTRIBUTE[] = "user.pixomat.icon";
@@ -280,6 +282,11 @@ void showunsaved() {
     graphtitle(iconname, now);
 }
 
+void retitle() {
+    titleunsaved = unsaved();
+    graphtitle(iconname, titleunsaved);
+}
+
 void resetrecovery() {
     copypath.clear();
     noted.assign(imagebuf, imagebuf + imagelen);
@@ -289,7 +296,8 @@ void resetrecovery() {
     failshown = false;
     lastfailed = false;
     titleunsaved = false;
-    armemergency(newcopypath());
+    armedpath = newcopypath();
+    armemergency(armedpath);
 }
 
 namespace {
@@ -319,7 +327,8 @@ bool writerecovery(std::string &path, std::string &reason) {
     bool ok = writecopyat(dirfd, fs::path(copypath).filename().string(), iconname, imagebuf,
                           imagelen, reason);
     if (ok) {
-        armemergency(copypath);
+        armedpath = copypath;
+        armemergency(armedpath);
         prunecopies(dirfd);
     }
     closeownfolder(dirfd);
@@ -536,4 +545,23 @@ void showstatefault() {
     mousehide();
     shownotice("State folder ignored");
     mouseshow();
+}
+
+void swaprecovery(recoverykept &other) {
+    saved.swap(other.saved);
+    std::swap(titleunsaved, other.titleunsaved);
+    copypath.swap(other.copypath);
+    noted.swap(other.noted);
+    std::swap(due, other.due);
+    std::swap(changedat, other.changedat);
+    std::swap(failreported, other.failreported);
+    std::swap(lastfailed, other.lastfailed);
+    armedpath.swap(other.armedpath);
+    // The emergency copy follows the image now in the buffer.
+    if (!armedpath.empty()) armemergency(armedpath);
+    emergencybaseline(saved.data(), saved.size());
+}
+
+bool recoverydue() {
+    return due;
 }

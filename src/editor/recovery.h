@@ -17,8 +17,10 @@ void marksaved();
 void marksavedas(const uint8_t *data, size_t length);
 // Whether the image buffer differs from what the icon file holds.
 bool unsaved();
-// Shows the unsaved mark in the window's title when it changed.
+// Shows the unsaved mark in the window's title when it changed; retitle shows the title of the
+// icon now edited, its mark as it is.
 void showunsaved();
+void retitle();
 
 // Starts a session without a copy of its own.
 void resetrecovery();
@@ -68,6 +70,18 @@ bool dismissrecovery(const std::string &copy, std::string &reason);
 void announcerecovery(const char *name);
 
 std::string recoverydir();
+
+// The unsaved state and the copy of an open icon while another is edited: switching icons
+// exchanges them with the ones kept for the icon switched to, and the emergency copy follows.
+struct recoverykept {
+    std::vector<uint8_t> saved, noted;
+    std::string copypath, armedpath;
+    bool titleunsaved = false, due = false, failreported = false, lastfailed = false;
+    int32_t changedat = 0;
+};
+void swaprecovery(recoverykept &other);
+// Whether the image changed since its copy was last written (in a desktop session).
+bool recoverydue();
 
 // The emergency copy of a crashing editor (SIGSEGV, SIGBUS, SIGABRT, SIGFPE): written from the
 // image buffer in the signal handler, with system calls alone, to a path chosen beforehand.

@@ -554,31 +554,6 @@ void abandonreplace() {
     pending = 0;
 }
 
-bool naturalbefore(const std::string &a, const std::string &b) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (!digit(a[i]) || !digit(b[j])) {
-            if (a[i] != b[j])
-                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            ++i, ++j;
-            continue;
-        }
-        size_t ie = i, je = j;
-        while (ie < a.size() && digit(a[ie])) ++ie;
-        while (je < b.size() && digit(b[je])) ++je;
-        // The numbers without their leading zeros: the longer is the larger, else digit by digit.
-        size_t is = i, js = j;
-        while (is + 1 < ie && a[is] == '0') ++is;
-        while (js + 1 < je && b[js] == '0') ++js;
-        if (ie - is != je - js) return ie - is < je - js;
-        if (int c = a.compare(is, ie - is, b, js, je - js)) return c < 0;
-        if (ie - i != je - j) return ie - i < je - j;
-        i = ie, j = je;
-    }
-    return a.size() - i < b.size() - j;
-}
-
 bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason) {
     names.clear();
     DIR *d = opendir(dir.c_str());
@@ -601,7 +576,7 @@ bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::s
         reason = std::strerror(fault);
         return false;
     }
-    std::sort(names.begin(), names.end(), naturalbefore);
+    std::sort(names.begin(), names.end(), namebefore);
     return true;
 }
 
@@ -625,4 +600,33 @@ std::string tidypath(const std::string &path) {
     const fs::path here = fs::current_path(ec);
     if (!ec) consider(fs::absolute(named, ec).lexically_normal().lexically_relative(here));
     return best;
+}
+
+bool namebefore(const std::string &a, const std::string &b) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Leading zeros skipped, then the longer run is the larger number.
+            size_t si = i, sj = j;
+            while (si < a.size() && a[si] == '0') ++si;
+            while (sj < b.size() && b[sj] == '0') ++sj;
+            size_t ei = si, ej = sj;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            int c = a.compare(si, ei - si, b, sj, ej - sj);
+            if (c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        char x = lower(a[i]), y = lower(b[j]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();
+    return a < b;
 }

@@ -78,12 +78,8 @@ void discardbeside(pendingfile &file);
 // Flushes a directory's entries to disk ("" is the current one).
 bool syncdirectory(const std::string &dir, std::string &reason);
 
-// Whether name a comes before name b in natural order: byte by byte, except that a run of
-// digits compares as the number it spells ("icon2" before "icon10"), equal numbers by the
-// shorter run (fewer leading zeros) first.
-bool naturalbefore(const std::string &a, const std::string &b);
 // The names of the regular files in a folder (symbolic links followed), hidden ones (".NAME")
-// left out, in natural order; false with the reason when the folder cannot be read.
+// left out, in name order (namebefore); false with the reason when the folder cannot be read.
 bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason);
 // A path as the user should read it: lexically normalised ("icons/../my star.ico" is "my
 // star.ico"), and relative to the working folder where that is shorter, but only where that
@@ -164,3 +160,7 @@ bool holderended(const lockholder &who);
 bool writeownfilenow(const char *dir, const char *temp, const char *name, const uint8_t *data,
                      size_t length);
 void saynow(const char *text);
+// Whether name a comes before name b in the order people read names in: runs of digits compare
+// as numbers ("WALK-2" before "WALK-10"), letters without regard to case; names that read the
+// same (only case or leading zeros differ) go in byte order.
+bool namebefore(const std::string &a, const std::string &b);

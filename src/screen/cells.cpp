@@ -7,10 +7,45 @@
 #include "platform/graphics.h"
 #include "screen/layout.h"
 
+onionlayer onion;
+
+namespace {
+
+void onionsquare(int left, int top, int right, int bottom, int colour) {
+    if (left > right || top > bottom) return;
+    setfillstyle(SOLID_FILL, colour);
+    bar(left, top, right, bottom);
+}
+
+}  // namespace
+
+void onioncell(int16_t col, int16_t row, int16_t colour) {
+    cellrect r = cellrectangle(col, row);
+    int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    if (w < 3 || h < 3) return;
+    size_t at = static_cast<size_t>(row) * onion.width + static_cast<size_t>(col);
+    int before = onion.before ? onion.before[at] : -1, after = onion.after ? onion.after[at] : -1;
+    // Compared with the icon's own pixel, so the cursor's blink over a cell changes nothing.
+    const int own = previewpixel(col, row);
+    bool showbefore = before >= 0 && before != own, showafter = after >= 0 && after != own;
+    if (!showbefore && !showafter) return;
+    int ix = w / 4 > 0 ? w / 4 : 1, iy = h / 4 > 0 ? h / 4 : 1;
+    int left = r.left + ix, top = r.top + iy, right = r.right - ix, bottom = r.bottom - iy;
+    if (onion.before && onion.after) {
+        int midx = (left + right) / 2, midy = (top + bottom) / 2;
+        if (showbefore) onionsquare(left, top, midx, midy, before);
+        if (showafter) onionsquare(midx + 1, midy + 1, right, bottom, after);
+    } else {
+        onionsquare(left, top, right, bottom, showbefore ? before : after);
+    }
+    setfillstyle(SOLID_FILL, colour);
+}
+
 void paintcell(int16_t col, int16_t row, int16_t colour) {
     cellrect r = cellrectangle(col, row);
     setfillstyle(SOLID_FILL, colour);
     bar(r.left, r.top, r.right, r.bottom);
+    if (onionshown()) onioncell(col, row, colour);
 }
 
 void plotcell(int16_t col, int16_t row, int16_t colour) {
@@ -23,12 +58,16 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     int count = last - first + 1;
     std::memset(colours, colour & 15, static_cast<size_t>(count));
     barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
+    if (onionshown())
+        for (int16_t col = first; col <= last; ++col) onioncell(col, row, colour);
     setfillstyle(SOLID_FILL, colour);
 }
 
 void restorecellrun(int16_t first, int16_t last, int16_t row) {
     barspans(cellleft + first, cellright + first, &screenbuf[PREVIEW_TOP + row][previewx() + first],
              last - first + 1, celltop[row], cellbottom[row]);
+    if (onionshown())
+        for (int16_t col = first; col <= last; ++col) onioncell(col, row, previewpixel(col, row));
     setfillstyle(SOLID_FILL, previewpixel(last, row));
 }
 

@@ -77,3 +77,21 @@ inline int16_t previewpixel(int16_t col, int16_t row) {
     return static_cast<int16_t>(screenbuf[PREVIEW_TOP + row][previewx() + col]);
 }
 void refreshgrid();
+
+// The onion skin: up to two other pictures of the icon's size (one colour number a pixel, row
+// by row; null for none), the one before and the one after, shown through in the grid only. A
+// cell whose own pixel (in the preview) differs from such a picture's pixel gets a small square of
+// that pixel's colour inside it (the one before up and left of the one after when both show), so
+// the other picture is seen without being taken for the icon's own pixels; cells too small for a
+// square inside them show none. The preview and the image never hold it.
+struct onionlayer {
+    const uint8_t *before = nullptr, *after = nullptr;
+    int16_t width = 0, height = 0;
+};
+extern onionlayer onion;
+// Whether the onion skin shows over the grid of the icon as it is now.
+inline bool onionshown() {
+    return (onion.before || onion.after) && onion.width == iconw && onion.height == iconh;
+}
+// The onion's squares in the cell, just painted in colour (which the fill style is left at).
+void onioncell(int16_t col, int16_t row, int16_t colour);

@@ -1,0 +1,444 @@
+// The icon's set, read from its folder whenever a command needs it (a folder of files is
+// cheap to list, and never stale that way), with the open icons of that folder that no file
+// holds yet taken in at their place in the order. An open icon is always seen as it is in
+// memory, unsaved changes included; any other member as its file holds it.
+//
+// Moving an icon earlier or later exchanges its file's name with its neighbour's in one step of
+// the file system (or, where it has none, in three renames taken back on any failure), so the
+// set is never left half renamed.
+#include "editor/iconset.h"
+
+#include <stdio.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "dialogs/dialogs.h"
+#include "editor/diskcheck.h"
+#include "editor/documents.h"
+#include "editor/editor.h"
+#include "editor/editstate.h"
+#include "editor/history.h"
+#include "editor/lockfile.h"
+#include "editor/recovery.h"
+#include "image/iconfile.h"
+#include "image/imagestore.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+#include "screen/layout.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the onion skin's state is shown: the free row above the status line.
+constexpr int16_t ONION_TEXT_Y = 88;
+enum : int { ONION_BEFORE = 1, ONION_AFTER = 2, ONION_BOTH = 3 };
+
+bool onionon;
+int onionsides = ONION_BEFORE;
+std::vector<uint8_t> onionbeforepixels, onionafterpixels;
+int playrate = PLAYBACK_DEFAULT;
+
+std::string lowered(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string filenameof(const std::string &path) {
+    return fs::path(path).filename().string();
+}
+
+std::string inside(const std::string &folder, const std::string &file) {
+    return folder == "." ? file : (fs::path(folder) / file).string();
+}
+
+// The set of the icon now edited, with the open icons of its folder that no file holds yet.
+bool currentset(std::vector<std::string> &members, std::string &reason) {
+    const std::string folder = folderof(iconname);
+    if (!listset(folder, members, reason)) return false;
+    for (size_t i = 0; i < documentcount(); ++i) {
+        std::string name = documentname(i);
+        if (folderof(name) != folder) continue;
+        std::string file = filenameof(name);
+        bool listed = std::any_of(members.begin(), members.end(),
+                                  [&](const std::string &m) { return filenameof(m) == file; });
+        if (listed) continue;
+        auto at = std::find_if(members.begin(), members.end(), [&](const std::string &m) {
+            return namebefore(file, filenameof(m));
+        });
+        members.insert(at, inside(folder, file));
+    }
+    return true;
+}
+
+int indexof(const std::vector<std::string> &members, const std::string &name) {
+    const std::string file = filenameof(name);
+    for (size_t i = 0; i < members.size(); ++i)
+        if (filenameof(members[i]) == file) return static_cast<int>(i);
+    return -1;
+}
+
+// The member's picture: from memory when it is open, else from its file; false with the
+// reason when the file holds no icon the editor edits.
+bool memberpicture(const std::string &member, std::vector<uint8_t> &pixels, int &width, int &height,
+                   std::string &reason) {
+    int open = finddocument(member);
+    if (open >= 0) {
+        documentpixels(static_cast<size_t>(open), pixels, width, height);
+        return true;
+    }
+    std::vector<uint8_t> data;
+    if (!readwholefile(member.c_str(), ICON_FILE_LIMIT, data, reason)) return false;
+    if (const char *bad = iconfault(data.data(), data.size())) {
+        reason = bad;
+        return false;
+    }
+    iconpicture picture;
+    if (!decodeicon(data.data(), data.size(), picture, reason)) return false;
+    if (picture.width > ICON_MAX_WIDTH || picture.height > ICON_MAX_HEIGHT) {
+        reason = "larger than 192 x 174";
+        return false;
+    }
+    pixels = std::move(picture.pixels);
+    width = picture.width;
+    height = picture.height;
+    return true;
+}
+
+// The nearest member from position at in direction step whose picture has the icon's size.
+bool neighbour(const std::vector<std::string> &members, int at, int step,
+               std::vector<uint8_t> &pixels) {
+    for (int i = at + step; i >= 0 && i < static_cast<int>(members.size()); i += step) {
+        int w, h;
+        std::string reason;
+        if (memberpicture(members[static_cast<size_t>(i)], pixels, w, h, reason) && w == iconw &&
+            h == iconh)
+            return true;
+    }
+    return false;
+}
+
+void stepset(int step) {
+    std::vector<std::string> members;
+    std::string reason;
+    if (!currentset(members, reason)) {
+        tellfailure("Set not read", reason);
+        return;
+    }
+    int at = indexof(members, iconname) + step;
+    if (at < 0 || at >= static_cast<int>(members.size())) {
+        shownotice(step < 0 ? "First icon of the set" : "Last icon of the set");
+        return;
+    }
+    if (!opendocument(members[static_cast<size_t>(at)], reason)) tellfailure("Not opened", reason);
+}
+
+// The name of a new icon in the set: the current one's name with the next number no member
+// has (WALK-3.ICO after WALK-1 to WALK-9; STAR-2.ICO beside STAR.ICO), its digits padded as
+// the current one's are.
+std::string nextname(const std::vector<std::string> &members) {
+    fs::path current(iconname);
+    std::string stem = current.stem().string(), ext = current.extension().string();
+    size_t digits = stem.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(stem[digits - 1]))) --digits;
+    std::string prefix = stem.substr(0, digits);
+    size_t width = stem.size() - digits;
+    long number = 1;
+    if (width == 0) {
+        prefix += "-";
+        width = 1;
+    }
+    for (const std::string &m : members) {
+        fs::path p(m);
+        std::string s = p.stem().string();
+        if (lowered(p.extension().string()) != lowered(ext) || s.size() <= prefix.size() ||
+            lowered(s.substr(0, prefix.size())) != lowered(prefix))
+            continue;
+        std::string rest = s.substr(prefix.size());
+        if (rest.size() > 9 ||
+            !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        number = std::max(number, std::stol(rest));
+    }
+    const std::string folder = folderof(iconname);
+    for (;;) {
+        std::string digitsof = std::to_string(++number);
+        if (digitsof.size() < width) digitsof.insert(0, width - digitsof.size(), '0');
+        std::string name = inside(folder, prefix + digitsof + ext);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(name, ec)) && finddocument(name) < 0) return name;
+    }
+}
+
+// A new icon of the current size in the set, blank or a copy of the current one, unsaved.
+void newinset(const std::vector<std::string> &members, bool duplicate) {
+    const std::string name = nextname(members);
+    const int16_t w = iconw, h = iconh;
+    std::vector<uint8_t> bytes(imagebuf, imagebuf + imagelen);
+    keepcurrent();
+    newicon(name, w, h);
+    afteropen(true);
+    if (duplicate) {
+        std::memcpy(imagebuf, bytes.data(), std::min<size_t>(imagelen, bytes.size()));
+        markimagerows(0, iconh - 1);
+        showimage();
+        refreshgrid();
+        resethistory();
+    }
+    // No file holds it yet: unsaved whatever its pixels, so that it is saved or kept.
+    marksavedas(nullptr, 0);
+    showunsaved();
+}
+
+bool deletemember(const std::string &member, std::string &reason) {
+    if (finddocument(member) >= 0) {
+        reason = member + " is open: it is not deleted.";
+        return false;
+    }
+    if (askquestion("Delete icon",
+                    "Delete " + member +
+                        "? It is kept as a recovery copy, which the start "
+                        "screen offers among the recovered drawings.",
+                    {"Delete", "Cancel"}, 1, 1) != 0)
+        return true;
+    std::string path, fault;
+    if (!keepreplaced(member.c_str(), path, fault)) {
+        reason = "Unable to keep a copy of " + member + " (" + fault + "): it is not deleted.";
+        return false;
+    }
+    if (unlink(member.c_str()) != 0) {
+        reason = "Unable to delete " + member + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    reason = member + " is deleted; its copy is " + path + ".";
+    return true;
+}
+
+// Exchanges the names of two files, all or nothing.
+bool exchangenames(const std::string &a, const std::string &b, std::string &reason) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        reason = "Unable to exchange " + a + " and " + b + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+#endif
+    std::string temp = a + ".exchange";
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(temp, ec)); ++n)
+        temp = a + ".exchange" + std::to_string(n);
+    auto failed = [&](const std::string &from, const std::string &to) {
+        reason = "Unable to rename " + from + " to " + to + ": " + std::strerror(errno) +
+                 ". No file was renamed.";
+        return false;
+    };
+    if (std::rename(a.c_str(), temp.c_str()) != 0) return failed(a, temp);
+    if (std::rename(b.c_str(), a.c_str()) != 0) {
+        failed(b, a);
+        std::rename(temp.c_str(), a.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), b.c_str()) != 0) {
+        failed(temp, b);
+        std::rename(a.c_str(), b.c_str());
+        std::rename(temp.c_str(), a.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool movemember(const std::vector<std::string> &members, int from, int to, std::string &reason) {
+    const std::string &a = members[static_cast<size_t>(from)],
+                      &b = members[static_cast<size_t>(to)];
+    int da = finddocument(a), db = finddocument(b);
+    for (int d : {da, db})
+        if (d >= 0 && documentunsaved(static_cast<size_t>(d))) {
+            reason = documentname(static_cast<size_t>(d)) +
+                     " has unsaved changes: save it before it is moved.";
+            return false;
+        }
+    std::error_code ec;
+    for (const std::string *m : {&a, &b})
+        if (!fs::is_regular_file(*m, ec)) {
+            reason = *m + " is not saved yet: save it before it is moved.";
+            return false;
+        }
+    if (askquestion("Move icon", "Rename " + a + " to " + b + " and " + b + " to " + a + "?",
+                    {"Rename", "Cancel"}, 0, 1) != 0)
+        return false;
+    if (!exchangenames(a, b, reason)) return false;
+    // The open icons go with their files.
+    if (da >= 0) renamedocument(static_cast<size_t>(da), b);
+    if (db >= 0) renamedocument(static_cast<size_t>(db), a);
+    return true;
+}
+
+}  // namespace
+
+std::string folderof(const std::string &name) {
+    fs::path p(name);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+bool listset(const std::string &folder, std::vector<std::string> &members, std::string &reason) {
+    members.clear();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        reason = "Cannot read the folder " + folder + ": " + ec.message() + ".";
+        return false;
+    }
+    std::vector<std::string> files;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string file = it->path().filename().string();
+        std::error_code fe;
+        if (file.empty() || file[0] == '.' || lowered(it->path().extension().string()) != ".ico" ||
+            !it->is_regular_file(fe))
+            continue;
+        files.push_back(file);
+    }
+    if (ec) {
+        reason = "Cannot read all of the folder " + folder + ": " + ec.message() + ".";
+        return false;
+    }
+    std::sort(files.begin(), files.end(), namebefore);
+    for (const std::string &f : files) members.push_back(inside(folder, f));
+    return true;
+}
+
+void previousinset() {
+    stepset(-1);
+}
+
+void nextinset() {
+    stepset(1);
+}
+
+void setonionlayer() {
+    onion = onionlayer();
+    onionbeforepixels.clear();
+    onionafterpixels.clear();
+    if (!onionon || !imagebuf) return;
+    std::vector<std::string> members;
+    std::string reason;
+    if (!currentset(members, reason)) return;
+    int at = indexof(members, iconname);
+    if ((onionsides & ONION_BEFORE) && neighbour(members, at, -1, onionbeforepixels))
+        onion.before = onionbeforepixels.data();
+    if ((onionsides & ONION_AFTER) && neighbour(members, at, 1, onionafterpixels))
+        onion.after = onionafterpixels.data();
+    onion.width = iconw;
+    onion.height = iconh;
+}
+
+void showoniontext() {
+    static const char *const texts[] = {"", "Onion: before", "Onion: after", "Onion: both"};
+    setfillstyle(SOLID_FILL, 0);
+    bar(PANEL_LEFT, ONION_TEXT_Y, PANEL_LEFT + PANEL_WIDTH - 1, ONION_TEXT_Y + 7);
+    if (!onionon) return;
+    setcolor(7);
+    outtextxy(PANEL_LEFT, ONION_TEXT_Y, texts[onionsides]);
+}
+
+void resetset() {
+    onionon = false;
+    onionsides = ONION_BEFORE;
+    onion = onionlayer();
+    playrate = PLAYBACK_DEFAULT;
+}
+
+void onioncommand() {
+    onionon = !onionon;
+    setonionlayer();
+    refreshgrid();
+    showoniontext();
+}
+
+void onionwhichcommand() {
+    onionsides = onionsides == ONION_BOTH ? ONION_BEFORE : onionsides + 1;
+    if (!onionon) return;
+    setonionlayer();
+    refreshgrid();
+    showoniontext();
+}
+
+void playcommand() {
+    std::vector<std::string> members;
+    std::string reason;
+    if (!currentset(members, reason)) {
+        tellfailure("Set not read", reason);
+        return;
+    }
+    if (indexof(members, iconname) < 0) members.push_back(iconname);
+    std::vector<std::vector<uint8_t>> frames;
+    for (const std::string &m : members) {
+        std::vector<uint8_t> pixels;
+        int w, h;
+        std::string fault;
+        if (memberpicture(m, pixels, w, h, fault) && w == iconw && h == iconh)
+            frames.push_back(std::move(pixels));
+    }
+    playframes(frames, iconw, iconh, playrate);
+}
+
+void setviewcommand() {
+    int selected = -1;
+    std::string reason;
+    for (;;) {
+        std::vector<std::string> members;
+        const std::string folder = folderof(iconname);
+        std::string fault;
+        if (!currentset(members, fault)) {
+            tellfailure("Set not read", fault);
+            return;
+        }
+        if (selected < 0) selected = std::max(0, indexof(members, iconname));
+        std::vector<setentry> entries(members.size());
+        const std::string current = filenameof(iconname);
+        for (size_t i = 0; i < members.size(); ++i) {
+            setentry &e = entries[i];
+            e.name = filenameof(members[i]);
+            if (!memberpicture(members[i], e.pixels, e.width, e.height, e.fault))
+                e.width = e.height = 0;
+            int open = finddocument(members[i]);
+            e.current = e.name == current;
+            e.open = open >= 0;
+            e.unsaved = open >= 0 && documentunsaved(static_cast<size_t>(open));
+        }
+        setchoice choice = setview(folder, entries, selected, reason);
+        reason.clear();
+        if (choice.kind == setchoice::LEAVE) return;
+        const std::string chosen =
+            members.empty() ? "" : members[static_cast<size_t>(choice.index)];
+        switch (choice.kind) {
+            case setchoice::OPEN:
+                if (opendocument(chosen, reason)) return;
+                break;
+            case setchoice::NEW:
+            case setchoice::DUPLICATE:
+                newinset(members, choice.kind == setchoice::DUPLICATE);
+                return;
+            case setchoice::DELETE:
+                deletemember(chosen, reason);
+                break;
+            case setchoice::EARLIER:
+            case setchoice::LATER: {
+                int to = choice.index + (choice.kind == setchoice::EARLIER ? -1 : 1);
+                if (movemember(members, choice.index, to, reason)) selected = to;
+                break;
+            }
+            default:
+                return;
+        }
+    }
+}

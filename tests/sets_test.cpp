@@ -1,0 +1,424 @@
+// Icon sets end to end, under the event-script host: several icons open with their changes,
+// histories and copies kept apart, one question about all of them at the close, stepping through
+// a folder's set, the set view and its new, duplicate, delete and move, the onion skin (never in
+// the file or the clip) and playback.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/iconfile.h"
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of icons and the user's state directory the run sees.
+struct setdesk {
+    tempdir dir, state;
+    setdesk() { setenv("XDG_STATE_HOME", state.path.c_str(), 1); }
+    ~setdesk() { unsetenv("XDG_STATE_HOME"); }
+    runresult run(const std::string &icon, const std::string &script) const {
+        return runpixomat(dir.path, {icon}, script.c_str());
+    }
+    // Runs the script until it has written ready.png, then ends the editor with SIGTERM.
+    runresult killed(const std::string &icon, const std::string &script) const {
+        std::string waits;
+        for (int i = 0; i < 50; ++i) waits += "wait 999999\n";
+        std::ofstream(dir.file("script.txt")) << script << "shot ready.png\n" << waits;
+        pid_t pid = startpixomat(dir.path, {icon}, dir.file("script.txt").c_str());
+        for (int i = 0; i < 1000 && !fileexists(dir.file("ready.png")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, SIGTERM);
+        return finishpixomat(pid, dir.path);
+    }
+    picture shot(const std::string &name) const {
+        picture p = readpicture(dir.file(name));
+        EXPECT_EQ(p.width, 640) << name << " missing";
+        if (p.width != 640) p.pixels.assign(640 * 350, 255), p.width = 640, p.height = 350;
+        return p;
+    }
+    // An 8 x 8 icon with one pixel (x, y) of the colour.
+    void icon(const std::string &name, int x, int y, int colour = 15) const {
+        writebytes(dir.file(name), encodeicon(makeicon(8, 8, [&](int px, int py) {
+                       return px == x && py == y ? colour : 0;
+                   })));
+    }
+    // The pixels of an icon file that are not colour 0, as (x, y, colour).
+    std::vector<std::vector<int>> pixels(const std::string &name) const {
+        std::vector<uint8_t> data = readbytes(dir.file(name));
+        iconpicture p;
+        std::string reason;
+        std::vector<std::vector<int>> found;
+        if (!decodeicon(data.data(), data.size(), p, reason)) return {{-1}};
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (int c = p.pixels[static_cast<size_t>(y) * p.width + x])
+                    found.push_back({x, y, c});
+        return found;
+    }
+    std::vector<std::string> copies() const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(state.file("pixomat"), ec)) {
+            std::string name = e.path().filename().string();
+            if (name != "recent" && name.find(".lock") == std::string::npos)
+                found.push_back(e.path().string());
+        }
+        return found;
+    }
+};
+
+// On an 8 x 8 icon, the pointer to the centre of cell (col, row).
+std::string cell(int col, int row) {
+    return "move " + std::to_string(static_cast<int>(47 + col * 43.5 + 21.75)) + " " +
+           std::to_string(static_cast<int>(1 + row * 43.5 + 21.75)) + "\n";
+}
+
+std::string paint(int col, int row) {
+    return cell(col, row) + "click left\n";
+}
+
+// The colour of icon pixel (x, y) in the preview of an 8-wide icon, and of cell (col, row)'s
+// middle and its corner in the grid.
+int preview(const picture &p, int x, int y) {
+    return p.at(448 + (192 - 8) / 2 + x, 144 + y);
+}
+int cellmiddle(const picture &p, int col, int row) {
+    return p.at(static_cast<int>(47 + col * 43.5 + 21.75),
+                static_cast<int>(1 + row * 43.5 + 21.75));
+}
+int cellcorner(const picture &p, int col, int row) {
+    return p.at(static_cast<int>(47 + col * 43.5 + 3), static_cast<int>(1 + row * 43.5 + 3));
+}
+
+int count(const picture &p, int colour, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) n += p.at(x, y) == colour;
+    return n;
+}
+
+using pixels = std::vector<std::vector<int>>;
+
+// Open, switch and close with unsaved changes in several icons: the close asks once about every
+// one of them, each keeps its own changes and its own undo history, and the files hold what
+// was saved.
+TEST(sets, openSwitchAndCloseKeepEachIconApart) {
+    const pixels one = {{1, 1, 15}}, two = {{2, 2, 15}}, three = {{3, 3, 15}};
+    const struct {
+        const char *name;
+        std::string script;
+        int status;
+        pixels first, second, third;  // what F-1.ICO, F-2.ICO and F-10.ICO hold at the end
+    } cases[] = {
+        {"unchanged, stepped through, closed", "key ctrl+pgdn\nkey ctrl+pgdn\nclose\n", 0, one, two,
+         three},
+        {"two drawn, close, save all",
+         paint(5, 5) + "key ctrl+pgdn\n" + paint(6, 6) + "close save\n",
+         0,
+         {{1, 1, 15}, {5, 5, 15}},
+         {{2, 2, 15}, {6, 6, 15}},
+         three},
+        {"two drawn, close, don't save",
+         paint(5, 5) + "key ctrl+pgdn\n" + paint(6, 6) + "close dontsave\n", 0, one, two, three},
+        {"two drawn, close, cancel",
+         paint(5, 5) + "key ctrl+pgdn\n" + paint(6, 6) + "close cancel\n", 3, one, two, three},
+        {"drawn in the first, closed from the third",
+         paint(5, 5) + "key ctrl+pgdn\nkey ctrl+pgdn\nclose save\n",
+         0,
+         {{1, 1, 15}, {5, 5, 15}},
+         two,
+         three},
+        {"each undo in its own icon",
+         paint(5, 5) + "key ctrl+pgdn\n" + paint(6, 6) + paint(7, 7) +
+             "key ctrl+pgup\nkey ctrl+z\nkey ctrl+z\nkey ctrl+pgdn\nkey ctrl+z\nclose save\n",
+         0,
+         one,
+         {{2, 2, 15}, {6, 6, 15}},
+         three},
+        {"redo after switching back",
+         paint(5, 5) + "key ctrl+z\nkey ctrl+pgdn\nkey ctrl+pgup\nkey ctrl+y\nclose save\n",
+         0,
+         {{1, 1, 15}, {5, 5, 15}},
+         two,
+         three},
+        {"saved, drawn again elsewhere",
+         paint(5, 5) + "key alt+s\nkey ctrl+pgdn\nkey ctrl+pgdn\n" + paint(4, 4) + "close save\n",
+         0,
+         {{1, 1, 15}, {5, 5, 15}},
+         two,
+         {{3, 3, 15}, {4, 4, 15}}},
+        {"past the last and before the first",
+         "key ctrl+pgup\nkey ctrl+pgdn\nkey ctrl+pgdn\nkey ctrl+pgdn\n" + paint(0, 0) +
+             "close save\n",
+         0,
+         one,
+         two,
+         {{0, 0, 15}, {3, 3, 15}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setdesk d;
+        d.icon("F-1.ICO", 1, 1);
+        d.icon("F-2.ICO", 2, 2);
+        d.icon("F-10.ICO", 3, 3);
+        runresult r = d.run("F-1.ICO", c.script);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(d.pixels("F-1.ICO"), c.first);
+        EXPECT_EQ(d.pixels("F-2.ICO"), c.second);
+        EXPECT_EQ(d.pixels("F-10.ICO"), c.third);
+    }
+}
+
+// The close question names every icon with unsaved changes, and only those; with one open icon
+// it is the question it always was.
+TEST(sets, theCloseQuestionNamesEveryUnsavedIcon) {
+    setdesk d;
+    d.icon("F-1.ICO", 1, 1);
+    d.icon("F-2.ICO", 2, 2);
+    d.icon("F-3.ICO", 3, 3);
+    runresult r = d.run("F-1.ICO", paint(5, 5) + "key ctrl+pgdn\nkey ctrl+pgdn\n" + paint(6, 6) +
+                                       "close ask\nshot asked.png\nkey esc\nshot after.png\n"
+                                       "key ctrl+pgup\nkey ctrl+pgup\nshot first.png\n"
+                                       "close dontsave\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture asked = d.shot("asked.png");
+    // The box over the middle holds a row of three buttons and two lines of names at most.
+    EXPECT_GT(count(asked, 1, 100, 130, 540, 220), 5000);
+    EXPECT_EQ(count(d.shot("after.png"), 1, 100, 130, 540, 220), 0) << "given back";
+    // Back at the first icon, its drawing is there as it was left.
+    picture first = d.shot("first.png");
+    EXPECT_EQ(preview(first, 5, 5), 15);
+    EXPECT_EQ(preview(first, 1, 1), 15);
+}
+
+// Alt+X and a kill with several unsaved icons: a copy is kept of each, holding its drawing.
+TEST(sets, everyUnsavedIconKeepsItsCopyAtAKill) {
+    setdesk d;
+    d.icon("F-1.ICO", 1, 1);
+    d.icon("F-2.ICO", 2, 2);
+    d.icon("F-3.ICO", 3, 3);
+    runresult r = d.killed("F-1.ICO", paint(5, 5) + "key ctrl+pgdn\nkey ctrl+pgdn\n" + paint(6, 6) +
+                                          "key ctrl+pgup\n");
+    EXPECT_NE(r.status, 0);
+    std::vector<std::string> copies = d.copies();
+    ASSERT_EQ(copies.size(), 2u) << r.err;
+    std::vector<pixels> held;
+    for (const std::string &copy : copies) {
+        std::vector<uint8_t> data = readbytes(copy);
+        iconpicture p;
+        std::string reason;
+        ASSERT_TRUE(decodeicon(data.data(), data.size(), p, reason)) << copy;
+        pixels found;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (int c = p.pixels[static_cast<size_t>(y) * 8 + x]) found.push_back({x, y, c});
+        held.push_back(found);
+    }
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<pixels>{{{1, 1, 15}, {5, 5, 15}}, {{3, 3, 15}, {6, 6, 15}}}));
+    EXPECT_NE(r.err.find("The unsaved drawing of F-3.ICO is kept in"), std::string::npos) << r.err;
+    // The files are as they were.
+    EXPECT_EQ(d.pixels("F-1.ICO"), (pixels{{1, 1, 15}}));
+    EXPECT_EQ(d.pixels("F-3.ICO"), (pixels{{3, 3, 15}}));
+}
+
+// The set view: the folder's icons in name order, numbers as numbers, a file that is no icon
+// among them with its reason, the screen given back, and Enter opening the chosen one.
+TEST(sets, theSetViewShowsTheFolderInNameOrder) {
+    setdesk d;
+    d.icon("WALK-1.ICO", 0, 0, 1);
+    d.icon("WALK-2.ICO", 0, 0, 2);
+    d.icon("WALK-10.ICO", 0, 0, 10);
+    d.icon("walk-9.ico", 0, 0, 9);
+    writebytes(d.dir.file("BAD.ICO"), {1, 2, 3});
+    writebytes(d.dir.file("NOTES.TXT"), {'h', 'i'});
+    runresult r = d.run("WALK-2.ICO",
+                        "shot before.png\nkey shift+f1\nshot view.png\nkey home\n"
+                        "shot bad.png\nkey esc\nshot after.png\nkey shift+f1\n"
+                        "key end\nkey enter\nshot opened.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture view = d.shot("view.png");
+    // Places of 104 x 40 pixels from (16, 28), six a row; each picture's top-left pixel four
+    // pixels in and centred across the 16 pixels the smallest places give a picture.
+    const int colours[] = {-1, 1, 2, 9, 10};
+    for (int i = 0; i < 5; ++i) {
+        int x = 16 + 104 * i + 4 + (16 - 8) / 2, y = 28 + 3;
+        if (colours[i] >= 0) {
+            EXPECT_EQ(view.at(x, y), colours[i]) << "place " << i;
+        }
+    }
+    EXPECT_GT(count(view, 12, 16, 28, 118, 50), 20) << "the file that is no icon says so";
+    EXPECT_EQ(count(view, 14, 16 + 208, 28, 16 + 208 + 102, 66), 2 * 101 + 2 * 35)
+        << "the icon being edited is framed in yellow";
+    EXPECT_EQ(count(view, 12, 16, 334, 623, 341), 0) << "no reason while an icon is chosen";
+    EXPECT_GT(count(d.shot("bad.png"), 12, 16, 334, 623, 341), 50) << "BAD.ICO's reason";
+    EXPECT_EQ(d.shot("before.png").pixels, d.shot("after.png").pixels);
+    picture opened = d.shot("opened.png");
+    EXPECT_EQ(preview(opened, 0, 0), 10) << "End chose WALK-10.ICO, the last";
+}
+}  // namespace
+
+namespace {
+
+// The set view's keys: N a new icon under the next free number, U a duplicate, Del a deletion
+// after the question (the file kept as a copy), [ and ] a move that exchanges two files' names.
+TEST(sets, theSetViewMakesDeletesAndMovesIcons) {
+    const struct {
+        const char *name;
+        std::string script;
+        std::vector<std::pair<std::string, pixels>> files;  // the folder's icons at the end
+        size_t copies;
+    } cases[] = {
+        {"new, drawn, saved",
+         "key shift+f1\nkey n\n" + paint(4, 4) + "key alt+s\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}, {"W-03.ICO", {{4, 4, 15}}}},
+         0},
+        {"new, unsaved, closed without saving",
+         "key shift+f1\nkey n\nclose dontsave\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"new and left blank, still saved at the close",
+         "key shift+f1\nkey n\nclose save\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}, {"W-03.ICO", {}}},
+         0},
+        {"duplicate of the drawn icon",
+         paint(6, 6) + "key shift+f1\nkey u\nclose save\n",
+         {{"W-01.ICO", {{1, 1, 15}, {6, 6, 15}}},
+          {"W-02.ICO", {{2, 2, 15}}},
+          {"W-03.ICO", {{1, 1, 15}, {6, 6, 15}}}},
+         0},
+        {"delete the second",
+         "key shift+f1\nkey right\nkey del\nkey d\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}},
+         1},
+        {"delete cancelled",
+         "key shift+f1\nkey right\nkey del\nkey esc\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"the open icon is not deleted",
+         "key shift+f1\nkey del\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"moved later",
+         "key shift+f1\nkey ]\nkey r\nkey esc\n" + paint(7, 7) + "close save\n",
+         {{"W-01.ICO", {{2, 2, 15}}}, {"W-02.ICO", {{1, 1, 15}, {7, 7, 15}}}},
+         0},
+        {"move cancelled",
+         "key shift+f1\nkey ]\nkey esc\nkey esc\nkey alt+x\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+        {"unsaved changes are not moved",
+         paint(7, 7) + "key shift+f1\nkey ]\nkey esc\n"
+                       "close dontsave\n",
+         {{"W-01.ICO", {{1, 1, 15}}}, {"W-02.ICO", {{2, 2, 15}}}},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setdesk d;
+        d.icon("W-01.ICO", 1, 1);
+        d.icon("W-02.ICO", 2, 2);
+        runresult r = d.run("W-01.ICO", c.script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(d.dir.path))
+            if (e.path().extension() == ".ICO") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), c.files.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i], c.files[i].first);
+            EXPECT_EQ(d.pixels(names[i]), c.files[i].second) << names[i];
+        }
+        EXPECT_EQ(d.copies().size(), c.copies);
+    }
+}
+
+// The onion skin shows the icon before in the grid, inside the cells where it differs, and
+// never in the preview, the file or the clip.
+TEST(sets, theOnionSkinStaysOutOfTheFileAndTheClip) {
+    setdesk d;
+    d.icon("F-1.ICO", 3, 3, 12);
+    d.icon("F-2.ICO", 5, 5, 10);
+    d.icon("F-3.ICO", 6, 6, 9);
+    runresult r = d.run("F-2.ICO",
+                        "key shift+f2\nshot before.png\nkey shift+f3\n"
+                        "shot after.png\nkey shift+f3\nshot both.png\n"
+                        "key ctrl+a\nkey ctrl+c\nclipsave clip.txt\nkey esc\n" +
+                            paint(3, 3) + cell(0, 7) +
+                            "shot painted.png\nkey shift+f2\n"
+                            "shot off.png\nkey alt+s\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture before = d.shot("before.png"), after = d.shot("after.png"), both = d.shot("both.png"),
+            painted = d.shot("painted.png"), off = d.shot("off.png");
+    EXPECT_EQ(cellmiddle(before, 3, 3), 12) << "F-1.ICO's pixel shows through";
+    EXPECT_EQ(cellcorner(before, 3, 3), 0) << "inside the cell only";
+    EXPECT_EQ(preview(before, 3, 3), 0);
+    EXPECT_EQ(cellmiddle(before, 6, 6), 0) << "the icon after is not shown";
+    EXPECT_EQ(cellmiddle(after, 6, 6), 9);
+    EXPECT_EQ(cellmiddle(after, 3, 3), 0);
+    // Both: the one before up and left in the cell, the one after down and right.
+    auto at = [](const picture &p, int col, int row, int dx) {
+        return p.at(static_cast<int>(47 + col * 43.5 + dx), static_cast<int>(1 + row * 43.5 + dx));
+    };
+    EXPECT_EQ(at(both, 3, 3, 14), 12);
+    EXPECT_EQ(at(both, 3, 3, 30), 0);
+    EXPECT_EQ(at(both, 6, 6, 14), 0);
+    EXPECT_EQ(at(both, 6, 6, 30), 9);
+    // Drawn over in another colour, the cell is the icon's own and the square still differs.
+    EXPECT_EQ(cellcorner(painted, 3, 3), 15);
+    EXPECT_EQ(at(painted, 3, 3, 14), 12);
+    EXPECT_EQ(preview(painted, 3, 3), 15);
+    EXPECT_EQ(cellmiddle(off, 6, 6), 0);
+    EXPECT_EQ(d.pixels("F-2.ICO"), (pixels{{3, 3, 15}, {5, 5, 10}}));
+    std::string clip = slurp(d.dir.file("clip.txt"));
+    EXPECT_EQ(clip,
+              "00000000\n00000000\n00000000\n00000000\n00000000\n00000A00\n00000000\n"
+              "00000000\n");
+}
+
+// Playback shows the frames of the set's icons of the current size, unsaved changes included,
+// at the clock's moments: 8 a second, so frame k at tick 91 k / 40; the screen comes back after.
+TEST(sets, playbackShowsTheFramesAtTheirMoments) {
+    setdesk d;
+    d.icon("F-1.ICO", 1, 1);
+    d.icon("F-2.ICO", 2, 2);
+    d.icon("F-3.ICO", 3, 3);
+    writebytes(d.dir.file("F-4.ICO"), encodeicon(makeicon(9, 9, [](int, int) { return 4; })));
+    runresult r = d.run("F-1.ICO", "key ctrl+pgdn\n" + paint(6, 6) +
+                                       "shot before.png\nkey shift+f4\nshot play0.png\n"
+                                       "wait 3\nshot play1.png\nwait 2\nshot play2.png\n"
+                                       "wait 2\nshot play3.png\nkey up\nkey up\nshot faster.png\n"
+                                       "key esc\nshot after.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int frames[] = {1, 2, 3, 1};  // the pixel on the diagonal that each shot shows
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        picture p = d.shot("play" + std::to_string(k) + ".png");
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(preview(p, i, i), i == frames[k] ? 15 : 0);
+            EXPECT_EQ(cellmiddle(p, i, i), i == frames[k] ? 15 : 0);
+        }
+        EXPECT_EQ(preview(p, 6, 6), frames[k] == 2 ? 15 : 0) << "F-2.ICO as it is in memory";
+    }
+    EXPECT_GT(count(d.shot("faster.png"), 11, 448, 136, 639, 143), 20) << "the rate shown";
+    picture before = d.shot("before.png"), after = d.shot("after.png");
+    EXPECT_EQ(count(before, 11, 448, 136, 639, 143), 0);
+    // Given back but for the blinking cursor's cell.
+    int differing = 0;
+    for (size_t i = 0; i < before.pixels.size(); ++i)
+        differing += before.pixels[i] != after.pixels[i];
+    EXPECT_LT(differing, 44 * 44);
+}
+
+}  // namespace
