@@ -25,6 +25,7 @@
 #include <new>
 #include <string>
 
+#include "editor/conflicts.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
 #include "editor/lockfile.h"
@@ -262,6 +263,7 @@ int pixomatmain(int argc, char **argv) {
     editing = true;
     onend = endonrequest;
     beginicon();
+    if (!keepunread) loadconflicts(argv[1]);
     // Another editor on the icon is told on the editor's screen, which the question covers.
     bool readonly;
     if (!mayopen(argv[1], readonly)) return endprogram({END_QUIT, 0, "", ""});

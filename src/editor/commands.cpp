@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "editor/conflicts.h"
 #include "editor/diskcheck.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
@@ -153,6 +154,7 @@ bool savecommand() {
     marksaved();
     droprecovery();
     noterecent(iconname);
+    conflictssaved(iconname);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dialogs/keysoverlay.h"
+#include "editor/conflicts.h"
 #include "editor/editstate.h"
 #include "editor/iconsize.h"
 #include "image/iconfile.h"
@@ -347,6 +348,14 @@ const editcommand editcommands[] = {
     {ctrlkey('w'), "Ctrl+W", "mirror drawing: off, left-right, top-bottom, both", false,
      mirrorcommand},
     {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
+    {KEY_SHIFT_F1, "Shift+F1", "go to the next conflict of a merge", false, nextconflictcommand},
+    {KEY_SHIFT_F1 + 1, "Shift+F2", "take ours for the conflict here", false, takeourscommand},
+    {KEY_SHIFT_F1 + 2, "Shift+F3", "take theirs for the conflict here", false, taketheirscommand},
+    {KEY_SHIFT_F1 + 3, "Shift+F4", "take base for the conflict here", false, takebasecommand},
+    {KEY_SHIFT_F1 + 4, "Shift+F5", "take ours for every conflict left", false, takeallourscommand},
+    {KEY_SHIFT_F1 + 5, "Shift+F6", "take theirs for every conflict left", false,
+     takealltheirscommand},
+    {KEY_SHIFT_F1 + 6, "Shift+F7", "take base for every conflict left", false, takeallbasecommand},
 };
 const size_t editcommandcount = std::size(editcommands);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "editor/conflicts.h"
 #include "editor/editstate.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
@@ -131,6 +132,7 @@ bool openicon(const std::string &name, std::string &reason) {
         std::string fault;
         if (!restoreicon(name, copy, fault)) tellfailure("Not restored", fault);
     }
+    loadconflicts(iconname);
     return true;
 }
 

@@ -45,6 +45,7 @@ constexpr int KEY_CTRL_LEFT = EXTENDED + 115, KEY_CTRL_RIGHT = EXTENDED + 116,
               KEY_CTRL_UP = EXTENDED + 141, KEY_CTRL_DOWN = EXTENDED + 145,
               KEY_CTRL_HOME = EXTENDED + 119, KEY_CTRL_END = EXTENDED + 117,
               KEY_CTRL_PGUP = EXTENDED + 132, KEY_CTRL_PGDN = EXTENDED + 118;
+constexpr int KEY_SHIFT_F1 = EXTENDED + 84;  // Shift+F1 to Shift+F10 in a row
 
 // Ctrl with a letter (either case) or Alt with a letter or digit.
 constexpr int ctrlkey(char c) {
@@ -56,6 +57,8 @@ constexpr int altkey(char c) {
 // The key a cursor key gives with Ctrl held: Ctrl+arrows, Ctrl+Home, End, PgUp and PgDn have
 // codes of their own; any other key is itself.
 int withctrl(int key);
+// The key F1 to F10 gives with Shift held: Shift+F1 to Shift+F10; any other key is itself.
+int withshift(int key);
 
 // The codes one key puts into the queue: returns how many (one, or 0 and the scan code).
 int keybytes(int key, int bytes[2]);
