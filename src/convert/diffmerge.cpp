@@ -173,9 +173,10 @@ int mergefiles(const std::string &base, const std::string &ours, const std::stri
     }
     for (int k : {0, 2})
         if (formats[k] != formats[1])
-            return refuse(names[k], std::string("its format is ") + formatinfo(formats[k]).kind +
-                                        ", that of " + ours + " " + formatinfo(formats[1]).kind +
-                                        ": a merge takes three files of one format");
+            return refuse(names[k], std::string("its format (") + formatinfo(formats[k]).kind +
+                                        ") is not that of " + ours + " (" +
+                                        formatinfo(formats[1]).kind +
+                                        "): a merge takes three files of one format");
     mergeresult merge = mergepictures(icons[0], icons[1], icons[2]);
     const std::string target = output.empty() ? ours : output;
     std::vector<uint8_t> bytes;
