@@ -860,8 +860,10 @@ TEST(editing, eachCommandHasAFreeKeyOfItsOwn) {
     // Backspace, Tab and Enter share their codes with Ctrl+H, Ctrl+I and Ctrl+M; Ctrl+Z and
     // Ctrl+Y undo and redo.
     const int taken[] = {8, 9, 13, 25, 26};
-    const int freeextended[] = {256 + 115, 256 + 116, 256 + 141, 256 + 145,
-                                256 + 119, 256 + 117, 256 + 132, 256 + 118};
+    // Ctrl+arrows, Ctrl+Home, End, PgUp and PgDn, and Shift+F1 to Shift+F10.
+    const int freeextended[] = {256 + 115, 256 + 116, 256 + 141, 256 + 145, 256 + 119, 256 + 117,
+                                256 + 132, 256 + 118, 256 + 84,  256 + 85,  256 + 86,  256 + 87,
+                                256 + 88,  256 + 89,  256 + 90,  256 + 91,  256 + 92,  256 + 93};
     for (size_t i = 0; i < editcommandcount; ++i) {
         int code = editcommands[i].code;
         bool ctrlletter = code >= 1 && code <= 26 &&

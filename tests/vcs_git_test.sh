@@ -37,8 +37,11 @@ printf '*.ICO diff=pixomat merge=pixomat\n' >.gitattributes
 git config diff.pixomat.textconv "pixomat-convert --to txt"
 git config merge.pixomat.name "Pixomat icon merge"
 git config merge.pixomat.driver "pixomat-convert --merge %O %A %B --path %P"
-git config difftool.pixomat.cmd \
-    'pixomat-convert --diff "$LOCAL" "$REMOTE" "$PIXOMAT_DIFF_PICTURE"'
+git config difftool.pixomat.cmd 'pixomat-convert --diff "$LOCAL" "$REMOTE" "${TMPDIR:-/tmp}/pixomat-diff.png"; xdg-open "${TMPDIR:-/tmp}/pixomat-diff.png"'
+# The viewer the difftool opens keeps what it was given to show.
+printf '#!/bin/sh\ncp "$1" "%s/shown.png"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+mkdir "$work/tmp"
 
 # Draws the icon from the rows of its text form.
 draw() {
@@ -73,11 +76,11 @@ git show right^ -- ICON.ICO | grep -qx -- '+90000000' || fail "git show shows no
 git diff left right -- ICON.ICO | grep -q '^@@' || fail "git diff shows no hunk"
 
 # git difftool draws the change.
-PIXOMAT_DIFF_PICTURE=$work/change.png git difftool -y -t pixomat main right -- ICON.ICO \
+TMPDIR=$work/tmp git difftool -y -t pixomat main right -- ICON.ICO \
     >"$work/difftool.out" 2>&1
 grep -q '2 pixels changed' "$work/difftool.out" ||
     fail "difftool told no change: $(cat "$work/difftool.out")"
-[[ $(head -c 8 "$work/change.png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
+[[ $(head -c 8 "$work/shown.png" 2>/dev/null | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
     fail "difftool drew no PNG picture"
 
 # The same pixel to different colours: the merge stops, OURS holds ours there and the other
