@@ -24,6 +24,7 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "screen/layout.h"
 #include "testutil.h"
 
@@ -841,6 +842,7 @@ TEST(editing, theReadmeAndHelpListEveryEditingCommandAsTheTableSays) {
     std::string rows;
     for (size_t i = 0; i < editcommandcount; ++i) {
         const editcommand &c = editcommands[i];
+        if (c.list != LIST_EDITING) continue;
         std::string row =
             std::string("| ") + c.key + " | " + (c.selection ? "* " : "") + c.name + " |\n";
         rows += row;
@@ -856,24 +858,34 @@ TEST(editing, theReadmeAndHelpListEveryEditingCommandAsTheTableSays) {
     EXPECT_NE(help.out.find(SELECTIONNOTE), std::string::npos);
 }
 
+// Every command is one row of the one table: the classic editor's own keys keep their commands,
+// every other command sits on a code the classic editor leaves free, and no two rows share a
+// code, so a row added on a taken key is named here.
 TEST(editing, eachCommandHasAFreeKeyOfItsOwn) {
-    // Backspace, Tab and Enter share their codes with Ctrl+H, Ctrl+I and Ctrl+M; Ctrl+Z and
-    // Ctrl+Y undo and redo.
-    const int taken[] = {8, 9, 13, 25, 26};
-    // Ctrl+arrows, Ctrl+Home, End, PgUp and PgDn, and Shift+F1 to Shift+F10.
-    const int freeextended[] = {256 + 115, 256 + 116, 256 + 141, 256 + 145, 256 + 119, 256 + 117,
-                                256 + 132, 256 + 118, 256 + 84,  256 + 85,  256 + 86,  256 + 87,
-                                256 + 88,  256 + 89,  256 + 90,  256 + 91,  256 + 92,  256 + 93};
+    const int classic[] = {'C',         'c',    altkey('s'), altkey('l'), altkey('c'), altkey('m'),
+                           altkey('x'), KEY_UP, KEY_DOWN,    KEY_LEFT,    KEY_RIGHT};
+    auto isfree = [](int code) {
+        // Backspace, Tab and Enter share their codes with Ctrl+H, Ctrl+I and Ctrl+M.
+        if (code >= 1 && code <= 26) return code != 8 && code != 9 && code != 13;
+        const int ctrlcursor[] = {KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_CTRL_UP,   KEY_CTRL_DOWN,
+                                  KEY_CTRL_HOME, KEY_CTRL_END,   KEY_CTRL_PGUP, KEY_CTRL_PGDN};
+        return std::find(std::begin(ctrlcursor), std::end(ctrlcursor), code) !=
+                   std::end(ctrlcursor) ||
+               (code >= KEY_SHIFT_F1 && code <= KEY_SHIFT_F1 + 9) ||
+               (code >= KEY_ALT_1 && code <= KEY_ALT_1 + 9);
+    };
+    std::vector<int> found;
     for (size_t i = 0; i < editcommandcount; ++i) {
-        int code = editcommands[i].code;
-        bool ctrlletter = code >= 1 && code <= 26 &&
-                          std::find(std::begin(taken), std::end(taken), code) == std::end(taken);
-        bool extended = std::find(std::begin(freeextended), std::end(freeextended), code) !=
-                        std::end(freeextended);
-        EXPECT_TRUE(ctrlletter || extended) << editcommands[i].key;
+        const editcommand &c = editcommands[i];
+        bool isclassic =
+            std::find(std::begin(classic), std::end(classic), c.code) != std::end(classic);
+        EXPECT_TRUE(isclassic || isfree(c.code)) << c.key;
         for (size_t j = i + 1; j < editcommandcount; ++j)
-            EXPECT_NE(code, editcommands[j].code) << editcommands[i].key;
+            EXPECT_NE(c.code, editcommands[j].code) << c.key << " and " << editcommands[j].key;
+        if (isclassic) found.push_back(c.code);
     }
+    // The classic keys are all in the table.
+    EXPECT_EQ(found.size(), std::size(classic));
 }
 
 TEST(editing, theKeysOverlayListsTheCommandsAndGivesTheScreenBack) {

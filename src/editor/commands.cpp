@@ -27,12 +27,14 @@
 
 namespace {
 
-constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
-              KEY_ALT_L = altkey('l'), KEY_ALT_X = altkey('x'), KEY_ALT_C = altkey('c'),
-              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'), KEY_CTRL_O = ctrlkey('o'),
-              KEY_CTRL_S = ctrlkey('s');
-
 char notice[25];
+
+void showrestored() {
+    showimage();
+    refreshgrid();
+}
+
+}  // namespace
 
 void nextmode() {
     setcolor(0);
@@ -41,13 +43,6 @@ void nextmode() {
     setcolor(15);
     outtextxy(576, 96, drawmodes[mode].name);
 }
-
-void showrestored() {
-    showimage();
-    refreshgrid();
-}
-
-}  // namespace
 
 // Without unsaved changes at once, else as the question is answered (a save that fails keeps
 // the icon, with its notice).
@@ -79,6 +74,8 @@ bool refusedreadonly(const char *name) {
                  name);
     return true;
 }
+
+}  // namespace
 
 bool saveascommand() {
     std::filesystem::path here(iconname);
@@ -127,8 +124,6 @@ void quitcommand() {
     }
 }
 
-}  // namespace
-
 void showcolor() {
     setcolor(drawcolor);
     outtextxy(504, 96, "\xDB");
@@ -158,8 +153,6 @@ bool savecommand() {
     return true;
 }
 
-namespace {
-
 // The reason of a failed reload goes to standard error, its short form onto the screen.
 void reloadcommand() {
     std::string reason;
@@ -173,8 +166,6 @@ void reloadcommand() {
     marksaved();
     notedisk(iconname);
 }
-
-}  // namespace
 
 void closecommand() {
     if (!unsaved()) {
@@ -226,70 +217,38 @@ void warppointer() {
     mousesetpos(p.x, p.y);
 }
 
+void colourcommand() {
+    nextcolor();
+    showcolor();
+}
+
+void clearcommand() {
+    clearimage();
+    refreshgrid();
+}
+
+void startcommand(bool fornew) {
+    recentwanted = true;
+    if (mayleave(fornew ? "starting a new icon" : "opening another icon")) choosestart("", fornew);
+}
+
+void undocommand() {
+    if (undochange())
+        showrestored();
+    else
+        undoresize();
+}
+
+void redocommand() {
+    if (redochange())
+        showrestored();
+    else
+        redoresize();
+}
+
+// Every key goes through the one command table; the pointer follows the cursor after any key.
 void keycommand(int16_t code) {
-    if (runeditcommand(code)) {
-        warppointer();
-        return;
-    }
-    switch (code) {
-        case 'C':
-        case 'c':
-            nextcolor();
-            showcolor();
-            break;
-        case KEY_ALT_S:
-            savecommand();
-            break;
-        case KEY_ALT_L:
-            reloadcommand();
-            break;
-        case KEY_ALT_X:
-            quitcommand();
-            break;
-        case KEY_CTRL_O:
-        case KEY_CTRL_N:
-            recentwanted = true;
-            if (mayleave(code == KEY_CTRL_O ? "opening another icon" : "starting a new icon"))
-                choosestart("", code == KEY_CTRL_N);
-            break;
-        case KEY_CTRL_S:
-            recentwanted = true;
-            saveascommand();
-            break;
-        case KEY_ALT_C:
-            clearimage();
-            refreshgrid();
-            break;
-        case KEY_ALT_M:
-            nextmode();
-            break;
-        case KEY_CTRL_Z:
-            if (undochange())
-                showrestored();
-            else
-                undoresize();
-            break;
-        case KEY_CTRL_Y:
-            if (redochange())
-                showrestored();
-            else
-                redoresize();
-            break;
-        case KEY_UP:
-            if (cury > 0) --cury;
-            break;
-        case KEY_LEFT:
-            if (curx > 0) --curx;
-            break;
-        case KEY_RIGHT:
-            if (curx < iconw - 1) ++curx;
-            break;
-        case KEY_DOWN:
-            if (cury < iconh - 1) ++cury;
-            break;
-        default:
-            break;
-    }
+    runeditcommand(code);
     if (code != 0) warppointer();
 }
 

@@ -325,6 +325,43 @@ void placefloat() {
 }  // namespace
 
 const editcommand editcommands[] = {
+    {'C', "C", "next colour", false, colourcommand, LIST_OTHER},
+    {'c', "c", "next colour", false, colourcommand, LIST_OTHER},
+    {KEY_UP, "Up", "cursor up", false,
+     [] {
+         if (cury > 0) --cury;
+     },
+     LIST_OTHER},
+    {KEY_DOWN, "Down", "cursor down", false,
+     [] {
+         if (cury < iconh - 1) ++cury;
+     },
+     LIST_OTHER},
+    {KEY_LEFT, "Left", "cursor left", false,
+     [] {
+         if (curx > 0) --curx;
+     },
+     LIST_OTHER},
+    {KEY_RIGHT, "Right", "cursor right", false,
+     [] {
+         if (curx < iconw - 1) ++curx;
+     },
+     LIST_OTHER},
+    {altkey('s'), "Alt+S", "save", false, [] { savecommand(); }, LIST_OTHER},
+    {altkey('l'), "Alt+L", "reload", false, reloadcommand, LIST_OTHER},
+    {altkey('c'), "Alt+C", "clear", false, clearcommand, LIST_OTHER},
+    {altkey('m'), "Alt+M", "next mode", false, nextmode, LIST_OTHER},
+    {altkey('x'), "Alt+X", "quit", false, quitcommand, LIST_OTHER},
+    {ctrlkey('o'), "Ctrl+O", "open", false, [] { startcommand(false); }, LIST_OTHER},
+    {ctrlkey('n'), "Ctrl+N", "new", false, [] { startcommand(true); }, LIST_OTHER},
+    {ctrlkey('s'), "Ctrl+S", "save as", false,
+     [] {
+         recentwanted = true;
+         saveascommand();
+     },
+     LIST_OTHER},
+    {ctrlkey('z'), "Ctrl+Z", "undo the last change", false, undocommand, LIST_HISTORY},
+    {ctrlkey('y'), "Ctrl+Y", "redo the last undone change", false, redocommand, LIST_HISTORY},
     {ctrlkey('b'), "Ctrl+B", "start, then fix a selection (or drag after it)", false,
      selectcommand},
     {ctrlkey('a'), "Ctrl+A", "select the whole icon", false, selectallcommand},
@@ -361,20 +398,19 @@ const size_t editcommandcount = std::size(editcommands);
 
 const char SELECTIONNOTE[] = "* acts on the selection, else on the whole icon";
 
-const keyhelp historykeys[2] = {{"Ctrl+Z", "undo the last change"},
-                                {"Ctrl+Y", "redo the last undone change"}};
-
 namespace {
 
 void overlaycommand() {
     std::vector<std::string> lines = {"Editing keys", ""};
     char line[96];
     for (const editcommand &c : editcommands) {
+        if (c.list != LIST_EDITING) continue;
         std::snprintf(line, sizeof line, "%-10s %c %s", c.key, c.selection ? '*' : ' ', c.name);
         lines.push_back(line);
     }
-    for (const keyhelp &k : historykeys) {
-        std::snprintf(line, sizeof line, "%-10s   %s", k.key, k.name);
+    for (const editcommand &c : editcommands) {
+        if (c.list != LIST_HISTORY) continue;
+        std::snprintf(line, sizeof line, "%-10s   %s", c.key, c.name);
         lines.push_back(line);
     }
     lines.push_back("");
@@ -391,6 +427,7 @@ std::string editkeyshelp() {
     std::string text;
     char line[112];
     for (const editcommand &c : editcommands) {
+        if (c.list != LIST_EDITING) continue;
         std::snprintf(line, sizeof line, "       %-10s %c %s\n", c.key, c.selection ? '*' : ' ',
                       c.name);
         text += line;

@@ -55,7 +55,7 @@ int withctrl(int key) {
 }
 
 int withshift(int key) {
-    return key >= KEY_F1 && key < KEY_F1 + 10 ? KEY_SHIFT_F1 + (key - KEY_F1) : key;
+    return key >= KEY_F1 && key <= KEY_F1 + 9 ? key - KEY_F1 + KEY_SHIFT_F1 : key;
 }
 
 int keybytes(int key, int bytes[2]) {
@@ -94,14 +94,6 @@ const namedkey namedkeys[] = {
     {"f8", KEY_F1 + 7},
     {"f9", KEY_F1 + 8},
     {"f10", KEY_F1 + 9},
-    {"ctrl+left", KEY_CTRL_LEFT},
-    {"ctrl+right", KEY_CTRL_RIGHT},
-    {"ctrl+up", KEY_CTRL_UP},
-    {"ctrl+down", KEY_CTRL_DOWN},
-    {"ctrl+home", KEY_CTRL_HOME},
-    {"ctrl+end", KEY_CTRL_END},
-    {"ctrl+pgup", KEY_CTRL_PGUP},
-    {"ctrl+pgdn", KEY_CTRL_PGDN},
     {"shift+f1", KEY_SHIFT_F1},
     {"shift+f2", KEY_SHIFT_F1 + 1},
     {"shift+f3", KEY_SHIFT_F1 + 2},
@@ -112,6 +104,14 @@ const namedkey namedkeys[] = {
     {"shift+f8", KEY_SHIFT_F1 + 7},
     {"shift+f9", KEY_SHIFT_F1 + 8},
     {"shift+f10", KEY_SHIFT_F1 + 9},
+    {"ctrl+left", KEY_CTRL_LEFT},
+    {"ctrl+right", KEY_CTRL_RIGHT},
+    {"ctrl+up", KEY_CTRL_UP},
+    {"ctrl+down", KEY_CTRL_DOWN},
+    {"ctrl+home", KEY_CTRL_HOME},
+    {"ctrl+end", KEY_CTRL_END},
+    {"ctrl+pgup", KEY_CTRL_PGUP},
+    {"ctrl+pgdn", KEY_CTRL_PGDN},
 };
 const size_t NAMED_KEYS = std::size(namedkeys);
 
