@@ -209,10 +209,12 @@ void loadconflicts(const char *name) {
     struct stat st;
     if (lstat(file.c_str(), &st) != 0 && errno == ENOENT) return;
     std::vector<uint8_t> data;
-    if (!readwholefile(file.c_str(), CONFLICT_LIST_LIMIT + 1, data, reason) ||
-        (data.size() > CONFLICT_LIST_LIMIT &&
-         !(reason = "it holds more than any icon's conflicts").empty()) ||
-        !readconflicts(data.data(), data.size(), iconw, iconh, list, reason)) {
+    bool read = readwholefile(file.c_str(), CONFLICT_LIST_LIMIT + 1, data, reason);
+    if (read && data.size() > CONFLICT_LIST_LIMIT) {
+        read = false;
+        reason = "it holds more than any icon's conflicts";
+    }
+    if (!read || !readconflicts(data.data(), data.size(), iconw, iconh, list, reason)) {
         std::fprintf(stderr, "The conflict list %s is not used: %s.\n", file.c_str(),
                      reason.c_str());
         list = conflictlist{};

@@ -17,7 +17,7 @@ void eraseconflictmarks();
 // After the icon was saved under its name: with no conflict left open, the list and its picture
 // are removed.
 void conflictssaved(const char *name);
-// The open conflicts, for tests.
+// The conflicts not yet resolved (a whole conflict counts as one).
 size_t openconflicts();
 
 // The commands, rows of the editing commands' table.
