@@ -447,8 +447,8 @@ TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
     iconpicture ours = base, theirs = base;
-    auto at = [w](iconpicture &p, int x, int y) -> uint8_t & {
-        return p.pixels[static_cast<size_t>(y) * w + x];
+    auto at = [](iconpicture &p, int x, int y) -> uint8_t & {
+        return p.pixels[static_cast<size_t>(y) * p.width + x];
     };
     at(ours, 3, 2) = 12, at(theirs, 3, 2) = 10;
     at(ours, 7, 5) = 14, at(theirs, 7, 5) = 9;
