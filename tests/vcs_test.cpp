@@ -221,6 +221,11 @@ TEST(vcs, conflictListReadsBackAndRefusesWhatDoesNotFitItsIcon) {
     EXPECT_EQ(rowsof(list.theirs), (std::vector<std::string>{"012", "456", "789"}));
     EXPECT_EQ(rowsof(list.base), rowsof(base));
 
+    // Blank lines, blanks at the ends and comments are passed over.
+    data = bytesof("\t\n# a comment\nsize 4 2 \r\n \t\n3 1 base 7 ours 9 theirs 14\t\n");
+    ASSERT_TRUE(readconflicts(data.data(), data.size(), 4, 2, list, reason)) << reason;
+    EXPECT_EQ(list.cells.size(), 1u);
+
     struct refusal {
         const char *name, *text, *reason;
     };

@@ -152,24 +152,9 @@ void take(const std::vector<int> &cells, side s) {
     tellleft();
 }
 
-void takecell(side s) {
-    if (!fits()) {
-        shownotice(loaded ? "The list fits no more" : "No conflict list");
-        return;
-    }
-    if (list.whole) {
-        if (!wholeresolved) takewhole(s);
-        return;
-    }
-    int c = cursorconflict();
-    if (c < 0) {
-        shownotice("No conflict here");
-        return;
-    }
-    take({c}, s);
-}
-
-void takeall(side s) {
+// Takes side s for the conflict under the cursor, or for every one left (all); a whole
+// conflict is taken either way.
+void takeside(side s, bool all) {
     if (!fits()) {
         shownotice(loaded ? "The list fits no more" : "No conflict list");
         return;
@@ -179,7 +164,15 @@ void takeall(side s) {
         return;
     }
     std::vector<int> cells;
-    for (size_t c = 0; c < opencells.size(); ++c)
+    if (!all) {
+        int c = cursorconflict();
+        if (c < 0) {
+            shownotice("No conflict here");
+            return;
+        }
+        cells.push_back(c);
+    }
+    for (size_t c = 0; all && c < opencells.size(); ++c)
         if (opencells[c]) cells.push_back(static_cast<int>(c));
     if (cells.empty()) {
         tellleft();
@@ -304,25 +297,25 @@ void nextconflictcommand() {
 }
 
 void takeourscommand() {
-    takecell(OURS);
+    takeside(OURS, false);
 }
 
 void taketheirscommand() {
-    takecell(THEIRS);
+    takeside(THEIRS, false);
 }
 
 void takebasecommand() {
-    takecell(BASE);
+    takeside(BASE, false);
 }
 
 void takeallourscommand() {
-    takeall(OURS);
+    takeside(OURS, true);
 }
 
 void takealltheirscommand() {
-    takeall(THEIRS);
+    takeside(THEIRS, true);
 }
 
 void takeallbasecommand() {
-    takeall(BASE);
+    takeside(BASE, true);
 }

@@ -203,9 +203,10 @@ bool readconflicts(const uint8_t *data, size_t length, int width, int height, co
         std::string text(reinterpret_cast<const char *>(data + at), end - at);
         at = end + 1;
         ++line;
-        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-        if (text.empty() || text[0] == '#') continue;
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
         std::vector<std::string> w = words(text);
+        if (w.empty() || text[0] == '#') continue;
         if (list.width == 0) {
             int lw, lh;
             if (w.size() != 3 || w[0] != "size" || !number(w[1], 1, ICON_MAX_WIDTH, lw) ||
