@@ -20,7 +20,7 @@ packages=(build-essential cmake ninja-build pkg-config file libpng-dev libsdl2-d
 if [[ $tests == ON ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool nasm x11-apps x11-utils
              imagemagick lintian desktop-file-utils appstream mandoc man-db
-             acl attr strace emscripten terser chromium openbox xclip libxtst-dev)
+             acl attr strace emscripten terser chromium openbox xclip libxtst-dev git)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -32,12 +32,13 @@ repo=$work/repo
 git init -q -b main "$repo" && cd "$repo" || exit 1
 git config user.name "Pixomat Test"
 git config user.email "test@pixomat.invalid"
-# The README's lines.
-printf '*.ICO diff=pixomat merge=pixomat\n' >.gitattributes
-git config diff.pixomat.textconv "pixomat-convert --to txt"
-git config merge.pixomat.name "Pixomat icon merge"
-git config merge.pixomat.driver "pixomat-convert --merge %O %A %B --path %P"
-git config difftool.pixomat.cmd 'pixomat-convert --diff "$LOCAL" "$REMOTE" "${TMPDIR:-/tmp}/pixomat-diff.png"; xdg-open "${TMPDIR:-/tmp}/pixomat-diff.png"'
+# The README's lines, taken from it: .gitattributes and every git config line.
+readme="$(dirname "${BASH_SOURCE[0]}")/../README.md"
+grep -x '    \*\.ICO diff=pixomat merge=pixomat' "$readme" | sed 's/^    //' >.gitattributes
+[[ -s .gitattributes ]] || fail "the README has no .gitattributes line"
+configs=$(grep '^    git config ' "$readme" | sed 's/^    //')
+[[ $(wc -l <<<"$configs") == 4 ]] || fail "the README's git config lines: $configs"
+while IFS= read -r line; do eval "$line"; done <<<"$configs"
 # The viewer the difftool opens keeps what it was given to show.
 printf '#!/bin/sh\ncp "$1" "%s/shown.png"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
