@@ -130,6 +130,18 @@ grep -qx 'whole base 8x6 ours 8x6 theirs 4x3' ICON.ICO.conflicts ||
 [[ $(rows ICON.ICO | tail -1) == 0000000F ]] || fail "the whole conflict does not hold ours"
 git merge --abort
 
+# The same new icon added on both branches differently: no base, the whole icon conflicts.
+git checkout -q main && git checkout -qb addleft
+draw NEW.ICO 0110 0110 && git add NEW.ICO && git commit -qm "new icon, left"
+git checkout -q main && git checkout -qb addright
+draw NEW.ICO 0220 0220 && git add NEW.ICO && git commit -qm "new icon, right"
+git merge -q --no-edit addleft >"$work/merge5.out" 2>&1 && fail "two different new icons merged"
+grep -qx 'whole base none ours 4x2 theirs 4x2' NEW.ICO.conflicts ||
+    fail "the list of an icon added twice: $(cat NEW.ICO.conflicts 2>&1) $(cat "$work/merge5.out")"
+[[ $(rows NEW.ICO | head -1) == 0220 ]] || fail "the icon added twice does not hold ours"
+git merge --abort
+rm -f NEW.ICO.conflicts NEW.ICO.conflicts.png
+
 # A side that resized alone merges, the other side unchanged.
 git checkout -q main && git checkout -qb other && echo text >notes.txt && git add notes.txt
 git commit -qm "notes"

@@ -226,6 +226,14 @@ TEST(vcs, conflictListReadsBackAndRefusesWhatDoesNotFitItsIcon) {
     ASSERT_TRUE(readconflicts(data.data(), data.size(), 4, 2, list, reason)) << reason;
     EXPECT_EQ(list.cells.size(), 1u);
 
+    // An icon added on both sides: no base.
+    mergeresult added = mergepictures(iconpicture{0, 0, {}, {}, {}}, ours, theirs);
+    ASSERT_TRUE(added.whole);
+    data = bytesof(conflicttext("ICON.ICO", iconpicture{0, 0, {}, {}, {}}, theirs, added));
+    ASSERT_TRUE(readconflicts(data.data(), data.size(), 4, 2, list, reason)) << reason;
+    EXPECT_EQ(list.base.width, 0);
+    EXPECT_EQ(rowsof(list.theirs), rowsof(theirs));
+
     struct refusal {
         const char *name, *text, *reason;
     };

@@ -4,6 +4,7 @@
 // the icon cannot be written, so that a failed merge leaves every file as it was.
 #include "convert/diffmerge.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,10 +167,16 @@ int mergefiles(const std::string &base, const std::string &ours, const std::stri
     const std::string names[3] = {base, ours, theirs};
     iconpicture icons[3];
     convertformat formats[3];
+    // An icon added on both sides has no base: git hands the driver an empty file for it.
+    struct stat st;
+    const bool nobase = stat(base.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    if (nobase) icons[0] = iconpicture{0, 0, {}, {}, {}};
     for (int k = 0; k < 3; ++k) {
         if (names[k] == STANDARD_STREAM)
             return refuse(names[k], "a merge reads three files, not standard input");
+        if (k == 0 && nobase) continue;
         if (!readone(names[k], options, formats[k], icons[k])) return 2;
+        if (k == 1 && nobase) formats[0] = formats[1];
     }
     for (int k : {0, 2})
         if (formats[k] != formats[1])
@@ -209,10 +216,13 @@ int mergefiles(const std::string &base, const std::string &ours, const std::stri
     if (merge.whole)
         std::fprintf(stderr,
                      "pixomat-convert: %s: the size changed (base %s, ours %s, theirs %s) while "
-                     "the other side changed too: the whole icon is a conflict; it holds ours, "
+                     "the other side changed too, or it was added on both: the whole icon is a "
+                     "conflict; it holds ours, "
                      "%s lists it and %s shows the three\n",
-                     beside.c_str(), sizetext(icons[0]).c_str(), sizetext(icons[1]).c_str(),
-                     sizetext(icons[2]).c_str(), list.c_str(), picture.c_str());
+                     beside.c_str(),
+                     icons[0].width ? sizetext(icons[0]).c_str() : "none: added on both sides",
+                     sizetext(icons[1]).c_str(), sizetext(icons[2]).c_str(), list.c_str(),
+                     picture.c_str());
     else
         std::fprintf(stderr,
                      "pixomat-convert: %s: %s changed on both sides to different colours: it "

@@ -123,6 +123,10 @@ void tellleft() {
 
 // A whole conflict: ours as it is, or the picture of a side, with the trailer the icon holds.
 void takewhole(side s) {
+    if (s == BASE && list.base.width == 0) {
+        shownotice("No base: added twice");
+        return;
+    }
     if (s != OURS) {
         const iconpicture &p = s == THEIRS ? list.theirs : list.base;
         iconpicture taken = p;

@@ -29,7 +29,9 @@ int hexvalue(char c) {
     return -1;
 }
 
+// A size as the list gives it; "none" for the missing base of an icon added on both sides.
 std::string sizetext(const iconpicture &icon) {
+    if (icon.width == 0) return "none";
     return std::to_string(icon.width) + "x" + std::to_string(icon.height);
 }
 
@@ -137,8 +139,10 @@ std::string conflicttext(const std::string &name, const iconpicture &base,
     if (merge.whole) {
         text += "whole base " + sizetext(base) + " ours " + sizetext(ours) + " theirs " +
                 sizetext(theirs) + "\n";
-        text += "base\n";
-        appendrows(text, base);
+        if (base.width > 0) {
+            text += "base\n";
+            appendrows(text, base);
+        }
         text += "theirs\n";
         appendrows(text, theirs);
         return text;
@@ -238,7 +242,8 @@ bool readconflicts(const uint8_t *data, size_t length, int width, int height, co
         if (w[0] == "whole") {
             int bw, bh, ow, oh, tw, th;
             if (list.whole || !list.cells.empty() || w.size() != 7 || w[1] != "base" ||
-                w[3] != "ours" || w[5] != "theirs" || !sizeword(w[2], bw, bh) ||
+                w[3] != "ours" || w[5] != "theirs" ||
+                !(w[2] == "none" ? (bw = bh = 0, true) : sizeword(w[2], bw, bh)) ||
                 !sizeword(w[4], ow, oh) || !sizeword(w[6], tw, th))
                 return fail("\"whole base WxH ours WxH theirs WxH\" comes once, without pixels");
             if (ow != width || oh != height)

@@ -56,7 +56,8 @@ std::string conflictlistname(const std::string &icon);
 // The conflict list of a merge of the icon named name, as text: a few comment lines, the size
 // of the icon, then one line a conflicting pixel, "X Y base B ours O theirs T" (colours 0 to
 // 15). A whole conflict has a line "whole base WxH ours WxH theirs WxH" instead, and base's
-// and theirs' pixels after it as the text form's rows, each picture after its name.
+// and theirs' pixels after it as the text form's rows, each picture after its name; an icon
+// added on both sides has no base (a base of width 0, "none").
 std::string conflicttext(const std::string &name, const iconpicture &base,
                          const iconpicture &theirs, const mergeresult &merge);
 

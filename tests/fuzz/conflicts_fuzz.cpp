@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (list.whole)
         for (const iconpicture *p : {&list.base, &list.theirs})
-            if (p->width < 1 || p->height < 1 ||
+            if ((p == &list.theirs && (p->width < 1 || p->height < 1)) ||
                 p->pixels.size() != static_cast<size_t>(p->width) * p->height)
                 std::abort();
     return 0;
