@@ -1,8 +1,8 @@
 // Benchmarks of icons under version control on the largest icon, 192 x 174: --diff of two icon
 // files and --merge of three, in memory (decoding, comparing or merging, and the text or file
-// bytes made) and on files as the converter runs them (reading, and for a merge writing OURS
-// and the conflict list and picture beside it). bench/vcsdiff.sh compares --diff with
-// git diff --no-index of the text forms.
+// bytes made), the picture of a merge's conflicts, and on files as the converter runs them
+// (reading, and for a merge writing OURS and the conflict list and picture beside it).
+// bench/vcsdiff.sh compares --diff with git diff --no-index of the text forms.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,6 +101,21 @@ void BM_mergeinmemory(benchmark::State &state) {
     state.counters["conflicts"] = static_cast<double>(conflicts);
 }
 BENCHMARK(BM_mergeinmemory)->Unit(benchmark::kMicrosecond);
+
+// The picture of a merge's conflicts: the three sides and the marks, side by side, as a PNG.
+void BM_mergepicture(benchmark::State &state) {
+    iconpicture base = largesticon(), ours = drawn(base, 10, 10, 80, 60, 12),
+                theirs = drawn(base, 70, 50, 80, 60, 10);
+    mergeresult m = mergepictures(base, ours, theirs);
+    std::vector<uint8_t> png;
+    std::string reason;
+    for (auto _ : state) {
+        mergepicture(base, ours, theirs, m, png, reason);
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["pngbytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_mergepicture)->Unit(benchmark::kMicrosecond);
 
 // --merge BASE OURS THEIRS on files: clean (state.range(0) 0), or with 400 pixels clashing, the
 // list and the picture written too. OURS is put back before each run, outside the timing.

@@ -85,6 +85,41 @@ bool readone(const std::string &name, const convertoptions &options, convertform
     return true;
 }
 
+// Writes the files beside their old ones, then puts them in place in order and flushes their
+// folders: the merged icon, named last, replaces OURS only when its list and picture are in
+// place, and they go again when it cannot. False, with the file and the reason on standard
+// error, when a file cannot be written; nothing is then changed.
+bool writetogether(const std::vector<std::string> &names,
+                   const std::vector<std::vector<uint8_t>> &contents) {
+    std::vector<pendingfile> pending(names.size());
+    std::string reason;
+    auto undo = [&](size_t done) {
+        for (pendingfile &p : pending) discardbeside(p);
+        for (size_t k = 0; k < done; ++k) unlink(names[k].c_str());
+    };
+    for (size_t k = 0; k < names.size(); ++k)
+        if (!writebeside(names[k].c_str(), contents[k].data(), contents[k].size(), pending[k],
+                         reason)) {
+            undo(0);
+            refuse(names[k], "cannot write: " + reason);
+            return false;
+        }
+    for (size_t k = 0; k < names.size(); ++k)
+        if (!finishbeside(pending[k], reason)) {
+            undo(k);
+            refuse(names[k], "cannot write: " + reason);
+            return false;
+        }
+    std::vector<std::string> dirs;
+    for (const pendingfile &p : pending)
+        if (std::find(dirs.begin(), dirs.end(), p.dir) == dirs.end()) dirs.push_back(p.dir);
+    for (const std::string &dir : dirs)
+        if (!syncdirectory(dir, reason))
+            std::fprintf(stderr, "pixomat-convert: %s: cannot flush the folder: %s\n",
+                         dir.empty() ? "." : dir.c_str(), reason.c_str());
+    return true;
+}
+
 }  // namespace
 
 std::string difftext(const std::string &aname, const iconpicture &a, const std::string &bname,
@@ -192,26 +227,19 @@ int mergefiles(const std::string &base, const std::string &ours, const std::stri
         return refuse(target, "cannot convert: " + reason);
     const std::string beside = listname.empty() ? target : listname;
     const std::string list = conflictlistname(beside), picture = list + ".png";
+    std::vector<std::string> outputs;
+    std::vector<std::vector<uint8_t>> contents;
     if (!merge.clean()) {
         std::string text = conflicttext(beside, icons[0], icons[2], merge);
         std::vector<uint8_t> png;
         if (!mergepicture(icons[0], icons[1], icons[2], merge, png, reason))
             return refuse(picture, "cannot draw: " + reason);
-        if (!replacefile(list.c_str(), reinterpret_cast<const uint8_t *>(text.data()), text.size(),
-                         reason))
-            return refuse(list, "cannot write: " + reason);
-        if (!replacefile(picture.c_str(), png.data(), png.size(), reason)) {
-            unlink(list.c_str());
-            return refuse(picture, "cannot write: " + reason);
-        }
+        outputs = {list, picture};
+        contents = {std::vector<uint8_t>(text.begin(), text.end()), std::move(png)};
     }
-    if (!replacefile(target.c_str(), bytes.data(), bytes.size(), reason)) {
-        if (!merge.clean()) {
-            unlink(list.c_str());
-            unlink(picture.c_str());
-        }
-        return refuse(target, "cannot write: " + reason);
-    }
+    outputs.push_back(target);
+    contents.push_back(std::move(bytes));
+    if (!writetogether(outputs, contents)) return 2;
     if (merge.clean()) return 0;
     if (merge.whole)
         std::fprintf(stderr,
