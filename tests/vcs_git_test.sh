@@ -10,6 +10,7 @@ set -uo pipefail
 
 convert=$(realpath "$1")
 pixomat=$(realpath "$2")
+readme=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../README.md")
 command -v git >/dev/null || { echo "git is missing: skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -33,11 +34,10 @@ git init -q -b main "$repo" && cd "$repo" || exit 1
 git config user.name "Pixomat Test"
 git config user.email "test@pixomat.invalid"
 # The README's lines, taken from it: .gitattributes and every git config line.
-readme="$(dirname "${BASH_SOURCE[0]}")/../README.md"
 grep -x '    \*\.ICO diff=pixomat merge=pixomat' "$readme" | sed 's/^    //' >.gitattributes
 [[ -s .gitattributes ]] || fail "the README has no .gitattributes line"
 configs=$(grep '^    git config ' "$readme" | sed 's/^    //')
-[[ $(wc -l <<<"$configs") == 4 ]] || fail "the README's git config lines: $configs"
+[[ $(wc -l <<<"$configs") == 5 ]] || fail "the README's git config lines: $configs"
 while IFS= read -r line; do eval "$line"; done <<<"$configs"
 # The viewer the difftool opens keeps what it was given to show.
 printf '#!/bin/sh\ncp "$1" "%s/shown.png"\n' "$work" >"$work/bin/xdg-open"
