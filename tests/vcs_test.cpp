@@ -536,7 +536,7 @@ TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
     EXPECT_TRUE(fileexists(dir.file("ICON.ICO.conflicts")));
 }
 
-TEST(vcs, editorResolvesAWholeConflictWithTheirPicture) {
+TEST(vcs, editorResolvesAWholeConflictWithTheirPictureAsOneUndoStep) {
     tempdir dir;
     writeicon(dir, "BASE.ICO", icon({"0123", "4567"}));
     writeicon(dir, "ICON.ICO", icon({"F123", "4567"}));
@@ -544,13 +544,17 @@ TEST(vcs, editorResolvesAWholeConflictWithTheirPicture) {
     runresult m = runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"});
     ASSERT_EQ(m.status, 1);
     EXPECT_NE(m.err.find("the whole icon is a conflict"), std::string::npos) << m.err;
-    std::string script =
-        moveto(4, 2, 0, 0) + "shot whole.png\nkey shift+f3\nkey alt+s\nkey alt+x\n";
+    // Theirs taken, undone (ours and the marks back), redone, saved.
+    std::string script = moveto(4, 2, 0, 0) + "shot whole.png\nkey shift+f3\nkey ctrl+z\n" +
+                         moveto(4, 2, 0, 0) + "shot undone.png\nkey ctrl+y\nkey alt+s\nkey alt+x\n";
     runresult r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
     ASSERT_EQ(r.status, 0) << r.err;
-    picture shot = readpicture(dir.file("whole.png"));
-    EXPECT_EQ(cellshown(shot, 4, 2, 2, 1), 15);  // every cell marked: white on colour 6
-    EXPECT_EQ(cellshown(shot, 4, 2, 3, 1), 0);   // black on colour 7
+    for (const char *name : {"whole.png", "undone.png"}) {
+        picture shot = readpicture(dir.file(name));
+        EXPECT_EQ(cellshown(shot, 4, 2, 2, 1), 15) << name;  // every cell marked: white on 6
+        EXPECT_EQ(cellshown(shot, 4, 2, 3, 1), 0) << name;   // black on colour 7
+        EXPECT_EQ(previewshown(shot, 4, 2, 1), 6) << name;
+    }
     EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), (std::vector<std::string>{"012", "456", "789"}));
     EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts")));
 }

@@ -38,8 +38,11 @@ conflictlist list;
 // Per pixel of the icon: the index of its conflict in list.cells, or -1.
 std::vector<int> cellof;
 std::vector<bool> opencells;
-// A whole conflict is resolved once, by a side's picture (a change of size).
-bool wholeresolved;
+// A whole conflict: the icon as opened (ours), and how it was resolved: not yet, by ours (the
+// number of its change), or by the picture of theirs or base, which undo takes back to ours.
+std::vector<uint8_t> wholestart;
+enum { WHOLE_OPEN, WHOLE_OURS, WHOLE_PICTURE } wholeby;
+size_t wholechange;
 // The resolutions: the number of the change that took a side, and the cells it took.
 struct resolution {
     size_t change;
@@ -69,9 +72,22 @@ void followhistory() {
     seenchange = lastchange();
 }
 
+// Whether a whole conflict is open: not resolved, or its resolution undone.
+bool wholeopen() {
+    switch (wholeby) {
+        case WHOLE_OURS:
+            return !changeapplied(wholechange);
+        case WHOLE_PICTURE:
+            return wholestart.size() == imagelen &&
+                   std::equal(wholestart.begin(), wholestart.end(), imagebuf);
+        default:
+            return true;
+    }
+}
+
 size_t countopen() {
     if (!loaded) return 0;
-    if (list.whole) return wholeresolved ? 0 : 1;
+    if (list.whole) return wholeopen() ? 1 : 0;
     return static_cast<size_t>(std::count(opencells.begin(), opencells.end(), true));
 }
 
@@ -133,10 +149,12 @@ void takewhole(side s) {
         size_t end = iconpixelend(iconw, iconh);
         taken.tail.assign(imagebuf + std::min<size_t>(end, imagelen), imagebuf + imagelen);
         resizechange(encodeicon(taken));
+        wholeby = WHOLE_PICTURE;
     } else {
         commitchange(true);
+        wholeby = WHOLE_OURS;
+        wholechange = lastchange();
     }
-    wholeresolved = true;
     tellleft();
 }
 
@@ -164,7 +182,7 @@ void takeside(side s, bool all) {
         return;
     }
     if (list.whole) {
-        if (!wholeresolved) takewhole(s);
+        if (wholeopen()) takewhole(s);
         return;
     }
     std::vector<int> cells;
@@ -193,7 +211,9 @@ void resetconflicts() {
     list = conflictlist{};
     cellof.clear();
     opencells.clear();
-    wholeresolved = false;
+    wholestart.clear();
+    wholeby = WHOLE_OPEN;
+    wholechange = 0;
     resolutions.clear();
     seenchange = 0;
     stepped = -1;
@@ -225,6 +245,7 @@ void loadconflicts(const char *name) {
         cellof[static_cast<size_t>(list.cells[c].y) * iconw + list.cells[c].x] =
             static_cast<int>(c);
     opencells.assign(list.cells.size(), true);
+    if (list.whole) wholestart.assign(imagebuf, imagebuf + imagelen);
     seenchange = lastchange();
     size_t n = countopen();
     if (list.whole)
@@ -248,7 +269,7 @@ void drawconflictmarks() {
     if (!shown.empty() || !fits()) return;
     if (lastchange() != seenchange) followhistory();
     if (list.whole) {
-        if (wholeresolved) return;
+        if (!wholeopen()) return;
         for (int16_t row = 0; row < iconh; ++row)
             for (int16_t col = 0; col < iconw; ++col) {
                 paintmark(col, row, true);
