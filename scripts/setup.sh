@@ -21,7 +21,7 @@ if [[ $tests == ON ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool nasm x11-apps x11-utils
              imagemagick lintian desktop-file-utils appstream mandoc man-db
              acl attr strace emscripten terser chromium openbox xclip libxtst-dev gcc-multilib
-             shared-mime-info xdg-utils)
+             shared-mime-info xdg-utils git)
 fi
 missing=()
 for p in "${packages[@]}"; do

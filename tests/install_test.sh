@@ -4,7 +4,8 @@
 # pass their validators; the MIME database built with the installed type names an icon file
 # (by its name and by its contents alone) and a PNG, and leaves a Windows icon a Windows icon,
 # through xdg-mime as a desktop asks; the manual pages hold the README's tables and every option of the
-# programs' --help; the installed pixomat runs an event script from there; the installed
+# programs' --help; the installed pixomat runs an event script from there, and both programs
+# work under git as the README sets them up (vcs_git_test.sh); the installed
 # application icons equal the icon file in the source tree, pixel for pixel, as ImageMagick
 # reads them. Usage: install_test.sh BUILD_DIR SOURCE_DIR. Exits 77 (skipped) when a validator
 # is missing, except under CI.
@@ -153,6 +154,12 @@ status=$?
 cmp -s "$work/dot.expected" "$work/run/dot.ico" || fail "installed pixomat: the saved icon differs"
 [[ $("$prefix/bin/pixomat" --version) == "pixomat $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ]] ||
     fail "installed pixomat --version: $("$prefix/bin/pixomat" --version)"
+
+# The installed programs under git, as the README sets them up.
+if [[ -x $prefix/bin/pixomat-convert ]] && command -v git >/dev/null; then
+    bash "$source/tests/vcs_git_test.sh" "$prefix/bin/pixomat-convert" "$prefix/bin/pixomat" \
+        >"$work/vcs.txt" 2>&1 || fail "installed programs under git: $(cat "$work/vcs.txt")"
+fi
 
 # The application icons against the icon file, decoded here from its planes: every icon pixel
 # is a square of size / width pixels of its EGA colour.

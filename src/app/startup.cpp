@@ -28,6 +28,7 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "editor/conflicts.h"
 #include "editor/documents.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
@@ -371,6 +372,7 @@ int pixomatmain(int argc, char **argv) {
     editing = true;
     onend = endonrequest;
     beginicon();
+    if (!keepunread) loadconflicts(argv[1]);
     // Another editor on the icon is told on the editor's screen, which the question covers.
     bool readonly;
     if (!mayopen(argv[1], readonly)) {

@@ -298,6 +298,12 @@ convertresult convertfile(const std::string &input, const std::string &output,
     return results[0];
 }
 
+bool readinputfile(const std::string &input, const convertoptions &options, convertformat &from,
+                   iconpicture &icon, std::string &note, std::string &reason) {
+    std::vector<uint8_t> data;
+    return readinputicon(input, options, data, from, icon, note, reason);
+}
+
 std::string batchoutput(const std::string &input, const std::string &dir, convertformat format) {
     size_t slash = input.rfind('/');
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);

@@ -20,6 +20,11 @@ struct convertresult {
 convertresult convertfile(const std::string &input, const std::string &output,
                           const convertoptions &options);
 
+// Reads the icon in the file input ("-" for standard input) as a conversion reads it, and the
+// format it was read in; reason says why it cannot be read.
+bool readinputfile(const std::string &input, const convertoptions &options, convertformat &from,
+                   iconpicture &icon, std::string &note, std::string &reason);
+
 // The output of input in a batch into dir: dir/NAME.EXT, NAME the input's base name without
 // its extension.
 std::string batchoutput(const std::string &input, const std::string &dir, convertformat format);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/diffmerge.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ std::string helptext() {
            "       pixomat-convert [OPTIONS] --set FILE... OUTPUT\n"
            "       pixomat-convert [OPTIONS] --frames FILE... OUTPUT.gif\n"
            "       pixomat-convert --info FILE...\n"
+           "       pixomat-convert --diff A B [PICTURE.png]\n"
+           "       pixomat-convert --merge BASE OURS THEIRS [-o OUT] [--path NAME]\n"
            "\n"
            "Converts 16-colour icon files to and from PNG, BMP, PCX, XPM and a text form,\n"
            "and into GIF, Windows icons, C and assembler data. The input's format comes\n"
@@ -58,7 +61,7 @@ std::string helptext() {
            ",\n"
            "anything else an icon file (a Windows icon is --to winico); other programs'\n"
            "picture names (.jpg, .webp, .tif, ...) are refused. - is standard input or\n"
-           "output.\n"
+           "output; with --to and no output, the output is standard output.\n"
            "\n"
            "  --to FORMAT           the output's format, whatever its name:" +
            to +
@@ -101,9 +104,17 @@ std::string helptext() {
            "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
            "                        (JASC), .act (Adobe) or .hex\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
+           "  --diff                tell what changed from icon A to icon B (sizes, pixels,\n"
+           "                        colours); PICTURE.png shows A, B and the changes\n"
+           "  --merge               merge what OURS and THEIRS changed from BASE into OURS (or\n"
+           "                        OUT); clashing pixels keep ours and are listed in\n"
+           "                        NAME.conflicts, shown in NAME.conflicts.png, NAME being\n"
+           "                        OURS, OUT or the --path NAME (git's %P)\n"
            "  --help, --version\n"
            "\n"
-           "Exit status: 0 done, 1 a file could not be converted, 2 a wrong command line.\n";
+           "Exit status: 0 done, 1 a file could not be converted, 2 a wrong command line;\n"
+           "--diff: 0 the same, 1 different, 2 trouble; --merge: 0 merged, 1 conflicts,\n"
+           "2 trouble.\n";
 }
 
 int usage(const std::string &problem) {
@@ -126,6 +137,8 @@ struct commandline {
     std::string dir;
     bool info = false, batch = false;
     bool set = false, frames = false;  // several icons into the last file named
+    bool diff = false, merge = false;
+    std::string path;  // --merge: the icon's name that the conflict list goes beside
     std::string palette;
     sheetgrid grid;
     int jobs = 1;
@@ -182,6 +195,8 @@ std::string optionvalue(const std::string &option, const std::string &value, com
     } else if (option == "--gap" || option == "--margin") {
         if (!number(value, 0, 1000, option == "--gap" ? line.grid.gap : line.grid.margin))
             return option + " takes 0 to 1000 pixels, not " + value;
+    } else if (option == "--path") {
+        line.path = value;
     } else if (option == "--palette") {
         line.palette = value;
     } else if (option == "--mask-in") {
@@ -233,9 +248,12 @@ int readcommandline(int argc, char **argv, commandline &line) {
             std::puts("pixomat-convert 1.10");
             return 0;
         }
-        if (arg == "--set" || arg == "--frames" || arg == "--include-only") {
+        if (arg == "--set" || arg == "--frames" || arg == "--include-only" || arg == "--diff" ||
+            arg == "--merge") {
             (arg == "--set"      ? line.set
              : arg == "--frames" ? line.frames
+             : arg == "--diff"   ? line.diff
+             : arg == "--merge"  ? line.merge
                                  : line.options.includeonly) = true;
             continue;
         }
@@ -256,7 +274,8 @@ int readcommandline(int argc, char **argv, commandline &line) {
         const char *known[] = {"--to",         "--from",    "-o",      "-j",        "--scale",
                                "--aspect",     "--layout",  "--type",  "--mask-in", "--transparent",
                                "--background", "--palette", "--tile",  "--join",    "--gap",
-                               "--margin",     "--shifts",  "--delay", "--loop",    "--hotspot"};
+                               "--margin",     "--shifts",  "--delay", "--loop",    "--hotspot",
+                               "--path"};
         bool takesvalue = false;
         for (const char *k : known) takesvalue = takesvalue || option == k;
         if (!takesvalue) return usage("unknown option " + arg);
@@ -279,9 +298,28 @@ std::string unwritten(const commandline &line, const std::string &output) {
            formatnames(false) + " (--to FORMAT writes one under any name)";
 }
 
+// --diff and --merge; the exit status.
+int runversions(const commandline &line) {
+    const std::vector<std::string> &files = line.files;
+    if (line.diff && line.merge) return usage("--diff and --merge: one at a time");
+    if (line.info || !line.palette.empty() || line.grid.width || line.grid.columns)
+        return usage(std::string(line.diff ? "--diff" : "--merge") + " takes files only");
+    if (line.diff) {
+        if (line.batch || !line.path.empty()) return usage("--diff takes no -o and no --path");
+        if (files.size() != 2 && files.size() != 3)
+            return usage("--diff takes two icons and a picture to write, if wanted");
+        return difffiles(files[0], files[1], files.size() == 3 ? files[2] : "", line.options,
+                         stdout);
+    }
+    if (files.size() != 3) return usage("--merge takes BASE, OURS and THEIRS");
+    if (line.batch && line.dir.empty()) return usage("-o needs a file");
+    return mergefiles(files[0], files[1], files[2], line.dir, line.path, line.options);
+}
+
 // Runs what the command line asks for; the exit status.
 int run(const commandline &line) {
     const std::vector<std::string> &files = line.files;
+    if (line.diff || line.merge) return runversions(line);
     if (!files.empty() && !line.batch && !line.info)
         if (std::string problem = unwritten(line, files.back()); !problem.empty())
             return usage(problem);
@@ -329,6 +367,11 @@ int run(const commandline &line) {
         for (const std::string &f : files)
             if (f == STANDARD_STREAM) return usage("a batch reads files, not standard input");
         return convertbatch(files, line.dir, line.options, line.jobs);
+    }
+    if (files.size() == 1 && line.options.to != FORMAT_NONE) {
+        commandline tostdout = line;
+        tostdout.files.push_back(STANDARD_STREAM);
+        return run(tostdout);
     }
     if (files.size() != 2)
         return usage(files.empty() ? "give an input and an output"

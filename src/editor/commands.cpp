@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "editor/conflicts.h"
 #include "editor/diskcheck.h"
 #include "editor/documents.h"
 #include "editor/editcommands.h"
@@ -224,6 +225,7 @@ bool savecommand() {
     marksaved();
     droprecovery();
     noterecent(iconname);
+    conflictssaved(iconname);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "editor/conflicts.h"
 #include "editor/diskcheck.h"
 #include "editor/editcommands.h"
 #include "editor/editor.h"
@@ -39,6 +40,7 @@ struct document {
     resizekept resizes;
     recoverykept recovery;
     lockkept lock;
+    conflictskept conflicts;
     std::unique_ptr<diskkept, void (*)(diskkept *)> disk{newdiskkept(), freediskkept};
     int16_t curx = 0, cury = 0, mode = MODE_PAINT, mirror = MIRROR_OFF;
     ~document() {
@@ -71,6 +73,7 @@ void swapin(document &d) {
     swaprecovery(d.recovery);
     swaplock(d.lock);
     swapdisk(*d.disk);
+    swapconflicts(d.conflicts);
     std::swap(curx, d.curx);
     std::swap(cury, d.cury);
     std::swap(mode, d.mode);

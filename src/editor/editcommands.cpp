@@ -18,6 +18,7 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/keysoverlay.h"
+#include "editor/conflicts.h"
 #include "editor/editstate.h"
 #include "editor/iconset.h"
 #include "editor/iconsize.h"
@@ -432,6 +433,13 @@ const editcommand editcommands[] = {
      onionwhichcommand},
     {KEY_SHIFT_F1 + 3, "Shift+F4", "play the set's icons of this size (arrows: rate)", false,
      playcommand},
+    {KEY_SHIFT_F1 + 4, "Shift+F5", "go to the next conflict of a merge", false,
+     nextconflictcommand},
+    {KEY_SHIFT_F1 + 5, "Shift+F6", "take ours for the conflict here", false, takeourscommand},
+    {KEY_SHIFT_F1 + 6, "Shift+F7", "take theirs for the conflict here", false, taketheirscommand},
+    {KEY_SHIFT_F1 + 7, "Shift+F8", "take base for the conflict here", false, takebasecommand},
+    {KEY_SHIFT_F1 + 8, "Shift+F9", "take ours, theirs or base for every conflict left (asked)",
+     false, takeallcommand},
 };
 const size_t editcommandcount = std::size(editcommands);
 

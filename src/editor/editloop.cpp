@@ -9,6 +9,7 @@
 // spoilt.
 #include <string>
 
+#include "editor/conflicts.h"
 #include "editor/diskcheck.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
@@ -63,6 +64,7 @@ modeband whatisshown() {
 }
 
 void drawmarks(int16_t c) {
+    drawconflictmarks();
     switch (whatisshown()) {
         case BAND_NONE:
             paintcell(curx, cury, c);
@@ -97,6 +99,7 @@ void erasemarks() {
             restoreline(curx, anchory, anchorx, anchory);
             break;
     }
+    eraseconflictmarks();
 }
 
 void poll() {
@@ -135,6 +138,7 @@ void beginicon() {
     marksaved();
     resetrecovery();
     notedisk(iconname);
+    resetconflicts();
     dragging = false;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ size_t held;      // bytes from tail to head
 size_t redoheld;  // bytes of the changes after head that can be redone
 size_t undos, redos;
 std::vector<uint8_t> last;
+// A number for each change, given in the order of the commits and never given again in a run:
+// those of the changes that can be undone, oldest first, and of those that can be redone, the
+// next last.
+std::deque<size_t> applied;
+std::vector<size_t> undoneserials;
+size_t lastserial;
 
 size_t forward(size_t pos, size_t n) {
     pos += n;
@@ -289,6 +296,7 @@ void dropoldest() {
     tail = forward(tail, size);
     held -= size;
     --undos;
+    applied.pop_front();
 }
 
 }  // namespace
@@ -301,22 +309,27 @@ void resethistory() {
         capacity = wanted;
     }
     tail = head = held = redoheld = undos = redos = 0;
+    applied.clear();
+    undoneserials.clear();
     last.assign(imagebuf, imagebuf + imagelen);
     std::memset(imagerowmarks, 0, sizeof imagerowmarks);
 }
 
-bool commitchange() {
+bool commitchange(bool evenunchanged) {
     takemarkedrows();
-    if (spans.empty()) return false;
-    size_t length = findruns();
-    if (length == 0) return false;
+    if (spans.empty() && !evenunchanged) return false;
+    size_t length = spans.empty() ? 0 : findruns();
+    if (length == 0 && !evenunchanged) return false;
+    if (length == 0) runs.clear();
     size_t size = length + FRAME;
     redos = redoheld = 0;
+    undoneserials.clear();
     while (held + size > capacity && undos > 0) dropoldest();
     if (!ring) ring = static_cast<uint8_t *>(std::malloc(capacity));
     if (size > capacity || !ring) {
         // No room at all: the change is taken as the new start.
         tail = head = held = undos = 0;
+        applied.clear();
         updatecopy();
         return true;
     }
@@ -328,6 +341,7 @@ bool commitchange() {
     head = pos;
     held += size;
     ++undos;
+    applied.push_back(++lastserial);
     updatecopy();
     return true;
 }
@@ -341,6 +355,8 @@ bool undochange() {
     redoheld += size;
     --undos;
     ++redos;
+    undoneserials.push_back(applied.back());
+    applied.pop_back();
     return true;
 }
 
@@ -353,6 +369,8 @@ bool redochange() {
     redoheld -= size;
     ++undos;
     --redos;
+    applied.push_back(undoneserials.back());
+    undoneserials.pop_back();
     return true;
 }
 
@@ -378,4 +396,14 @@ void swaphistory(historykept &other) {
     std::swap(undos, other.undos);
     std::swap(redos, other.redos);
     last.swap(other.last);
+    applied.swap(other.applied);
+    undoneserials.swap(other.undoneserials);
+}
+
+size_t lastchange() {
+    return applied.empty() ? 0 : applied.back();
+}
+
+bool changeapplied(size_t serial) {
+    return std::binary_search(applied.begin(), applied.end(), serial);
 }

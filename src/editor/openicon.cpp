@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "editor/conflicts.h"
 #include "editor/documents.h"
 #include "editor/editstate.h"
 #include "editor/lockfile.h"
@@ -102,6 +103,7 @@ bool openicon(const std::string &name, std::string &reason) {
         if (!restoreicon(name, copy, fault)) tellfailure("Not restored", fault);
     }
     showstatefault();
+    loadconflicts(iconname);
     return true;
 }
 

@@ -62,10 +62,10 @@ std::string announced;       // the copy the start named, empty when none
 std::vector<uint8_t> noted;  // the image buffer as noteimage last saw it
 bool due;                    // the copy must follow the image buffer
 int32_t changedat;           // the tick of the first change since the copy was written
-bool failreported;      // the failure was said on standard error
-bool failshown;         // and in a box on the screen
-bool lastfailed;        // the last write of the live copy failed
-std::string armedpath;  // where an emergency copy of the image would go
+bool failreported;           // the failure was said on standard error
+bool failshown;              // and in a box on the screen
+bool lastfailed;             // the last write of the live copy failed
+std::string armedpath;       // where an emergency copy of the image would go
 
 // The extended attribute of a copy that holds the full path of its icon file.
 const char ICON_ATTRIBUTE[] = "user.pixomat.icon";

@@ -22,6 +22,8 @@ filestatus statusof(const char *name);
 // finds nothing there, as against a lookup that fails).
 bool nameexists(const char *name);
 bool namemissing(const char *name);
+// Removes the file name; false when there was nothing to remove or it could not be removed.
+bool removename(const char *name);
 
 // Reads the whole file, but no more than limit bytes. Only a regular file is read: a FIFO, a
 // device or a directory is refused without waiting on it. On failure returns false with the

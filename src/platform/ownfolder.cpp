@@ -257,6 +257,10 @@ bool namemissing(const char *name) {
     return lstat(name, &st) != 0 && errno == ENOENT;
 }
 
+bool removename(const char *name) {
+    return unlink(name) == 0;
+}
+
 bool modifiedtime(const char *name, int64_t &ns) {
     struct stat st;
     if (stat(name, &st) != 0) return false;
