@@ -50,7 +50,9 @@ constexpr bool WORDWISE = std::endian::native == std::endian::little;
 // The first column c in from..to (from <= to + 1) whose pixel is (same) or is not (!same) the
 // target, or to + 1 when there is none.
 int16_t findright(const uint8_t *row, int16_t from, int16_t to, uint8_t target, bool same) {
-    int c = from;
+    // Runs of a pixel or two, as in a picture of fine detail, end before a word is read.
+    if (from > to || (row[from] == target) == same) return from;
+    int c = from + 1;
     if constexpr (WORDWISE) {
         uint64_t pattern = 0x0101010101010101 * target, flip = same ? 0 : HIGH;
         for (; c + 7 <= to; c += 8)
@@ -61,9 +63,10 @@ int16_t findright(const uint8_t *row, int16_t from, int16_t to, uint8_t target, 
     return static_cast<int16_t>(c);
 }
 
-// The first column of the run of target pixels that ends at column c.
+// The first column of the run of target pixels through column c.
 int16_t runleft(const uint8_t *row, int16_t c, uint8_t target) {
-    int start = c;
+    if (c == 0 || row[c - 1] != target) return c;
+    int start = c - 1;
     if constexpr (WORDWISE) {
         uint64_t pattern = 0x0101010101010101 * target;
         for (; start >= 8; start -= 8)
