@@ -53,21 +53,43 @@ void plotcell(int16_t col, int16_t row, int16_t colour) {
     putpixel(previewx() + col, PREVIEW_TOP + row, colour);
 }
 
+// A run of cells of one colour is one masked bar: the grid lines between them are left alone.
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
-    uint8_t colours[ICON_MAX_WIDTH];
-    int count = last - first + 1;
-    std::memset(colours, colour & 15, static_cast<size_t>(count));
-    barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
+    barmasked(cellleft[first], celltop[row], cellright[last], cellbottom[row], cellcolumns,
+              cellrows, colour);
     if (onionshown())
         for (int16_t col = first; col <= last; ++col) onioncell(col, row, colour);
     setfillstyle(SOLID_FILL, colour);
 }
 
-void restorecellrun(int16_t first, int16_t last, int16_t row) {
-    barspans(cellleft + first, cellright + first, &screenbuf[PREVIEW_TOP + row][previewx() + first],
-             last - first + 1, celltop[row], cellbottom[row]);
+void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour) {
+    barmasked(cellleft[col], celltop[first], cellright[col], cellbottom[last], cellcolumns,
+              cellrows, colour);
     if (onionshown())
-        for (int16_t col = first; col <= last; ++col) onioncell(col, row, previewpixel(col, row));
+        for (int16_t row = first; row <= last; ++row) onioncell(col, row, colour);
+    setfillstyle(SOLID_FILL, colour);
+}
+
+// Each stretch of cells whose preview pixels agree is painted as one.
+void restorecellcolumn(int16_t col, int16_t first, int16_t last) {
+    for (int16_t row = first; row <= last;) {
+        int16_t colour = previewpixel(col, row), end = row;
+        while (end < last && previewpixel(col, static_cast<int16_t>(end + 1)) == colour) ++end;
+        paintcellcolumn(col, row, end, colour);
+        row = static_cast<int16_t>(end + 1);
+    }
+}
+
+// The preview's colours are copied out first: the bars' stores then never wait on loads from
+// the same screen rows.
+void restorecellrun(int16_t first, int16_t last, int16_t row) {
+    uint8_t colours[ICON_MAX_WIDTH];
+    int count = last - first + 1;
+    std::memcpy(colours, &screenbuf[PREVIEW_TOP + row][previewx() + first],
+                static_cast<size_t>(count));
+    barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
+    if (onionshown())
+        for (int16_t col = first; col <= last; ++col) onioncell(col, row, colours[col - first]);
     setfillstyle(SOLID_FILL, previewpixel(last, row));
 }
 

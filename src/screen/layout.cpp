@@ -7,8 +7,10 @@
 // depend on it (for a 7 x 7 icon the grid starts at x = 46, where double arithmetic gives 47).
 #include "screen/layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "image/imagestore.h"
 #include "platform/extreal.h"
@@ -19,6 +21,7 @@ int16_t gridx, gridy;
 int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
 int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
 int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
+uint8_t cellcolumns[SCREEN_WIDTH], cellrows[SCREEN_HEIGHT];
 
 namespace {
 
@@ -81,6 +84,16 @@ void computegeometry() {
         celltop[row] = trunc16((gy + extreal(row) * h) + one);
         cellbottom[row] = trunc16((gy + extreal(row + 1) * h) - one);
     }
+    std::memset(cellcolumns, 0, sizeof cellcolumns);
+    std::memset(cellrows, 0, sizeof cellrows);
+    for (int col = 0; col < iconw; ++col)
+        for (int x = std::max<int>(cellleft[col], 0);
+             x <= std::min<int>(cellright[col], SCREEN_WIDTH - 1); ++x)
+            cellcolumns[x] = 0xFF;
+    for (int row = 0; row < iconh; ++row)
+        for (int y = std::max<int>(celltop[row], 0);
+             y <= std::min<int>(cellbottom[row], SCREEN_HEIGHT - 1); ++y)
+            cellrows[y] = 0xFF;
 }
 
 void drawgridlines() {
@@ -103,7 +116,9 @@ int16_t rowat(int16_t y) {
 }
 
 // The pointer is mapped on every poll, so the two axes' answers for every screen position are
-// made once per geometry, by the same arithmetic.
+// kept once made, by the same arithmetic, until the geometry changes. Each is made when first
+// asked for (NOTMADE until then): the editor's first picture waits for no more than it shows.
+constexpr int16_t NOTMADE = -2;
 int16_t columns[SCREEN_WIDTH], rows[SCREEN_HEIGHT];
 struct geometry {
     double w, h;
@@ -123,10 +138,12 @@ bool screentocell(int16_t x, int16_t y, cellpos &cell) {
     }
     geometry now{cellw, cellh, gridx, gridy, iconw, iconh};
     if (!(now == tabled)) {
-        for (int16_t i = 0; i < SCREEN_WIDTH; ++i) columns[i] = columnat(i);
-        for (int16_t i = 0; i < SCREEN_HEIGHT; ++i) rows[i] = rowat(i);
+        std::fill(std::begin(columns), std::end(columns), NOTMADE);
+        std::fill(std::begin(rows), std::end(rows), NOTMADE);
         tabled = now;
     }
+    if (columns[x] == NOTMADE) columns[x] = columnat(x);
+    if (rows[y] == NOTMADE) rows[y] = rowat(y);
     if (columns[x] < 0 || rows[y] < 0) return false;
     cell = {columns[x], rows[y]};
     return true;
