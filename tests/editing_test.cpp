@@ -867,7 +867,8 @@ TEST(editing, eachCommandHasAFreeKeyOfItsOwn) {
         bool ctrlletter = code >= 1 && code <= 26 &&
                           std::find(std::begin(taken), std::end(taken), code) == std::end(taken);
         bool extended = std::find(std::begin(freeextended), std::end(freeextended), code) !=
-                        std::end(freeextended);
+                            std::end(freeextended) ||
+                        (code >= 256 + 120 && code <= 256 + 129);
         EXPECT_TRUE(ctrlletter || extended) << editcommands[i].key;
         for (size_t j = i + 1; j < editcommandcount; ++j)
             EXPECT_NE(code, editcommands[j].code) << editcommands[i].key;

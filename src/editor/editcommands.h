@@ -65,6 +65,9 @@ int16_t mirrorx(int k, int16_t x);
 void drawmirrored(void (*draw)(int16_t colour));
 int16_t mirrory(int k, int16_t y);
 
+// The fill pattern and its colours in the panel while a pattern is on (else nothing is drawn).
+void showfillpattern();
+
 // Whether a selection's outline or a floating clip is shown over the grid.
 bool editmarksshown();
 

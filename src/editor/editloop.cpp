@@ -179,6 +179,7 @@ void editloop() {
             }
         }
         noteimage();
+        refreshtiles();
         showunsaved();
     } while (!quitflag);
 }

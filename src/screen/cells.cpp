@@ -5,12 +5,46 @@
 
 #include "image/imagestore.h"
 #include "platform/graphics.h"
+#include "platform/palette.h"
 #include "screen/layout.h"
+
+bool colournumbers;
+
+namespace {
+
+// A cell must hold the whole 8 x 8 glyph.
+bool numbersfit() {
+    return colournumbers && cellright[0] - cellleft[0] + 1 >= 8 &&
+           cellbottom[0] - celltop[0] + 1 >= 8;
+}
+
+// The digit of the colour a cell is painted in (its pixel's, but for the cursor and the band),
+// centred in it, in black on light colours and white on dark; the drawing colour is left as it
+// was.
+void numbercell(int16_t col, int16_t row, int16_t painted) {
+    static const char digits[] = "0123456789ABCDEF";
+    const int c = painted & 15;
+    const int light = 299 * egared(c) + 587 * egagreen(c) + 114 * egablue(c);
+    const char text[2] = {digits[c], 0};
+    cellrect r = cellrectangle(col, row);
+    int before = getcolor();
+    setcolor(light > 110000 ? 0 : 15);
+    outtextxy((r.left + r.right + 1) / 2 - 4, (r.top + r.bottom + 1) / 2 - 4, text);
+    setcolor(before);
+}
+
+void numberrun(int16_t first, int16_t last, int16_t row, const uint8_t *painted) {
+    if (!numbersfit()) return;
+    for (int16_t col = first; col <= last; ++col) numbercell(col, row, painted[col - first]);
+}
+
+}  // namespace
 
 void paintcell(int16_t col, int16_t row, int16_t colour) {
     cellrect r = cellrectangle(col, row);
     setfillstyle(SOLID_FILL, colour);
     bar(r.left, r.top, r.right, r.bottom);
+    if (numbersfit()) numbercell(col, row, colour);
 }
 
 void plotcell(int16_t col, int16_t row, int16_t colour) {
@@ -23,12 +57,21 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     int count = last - first + 1;
     std::memset(colours, colour & 15, static_cast<size_t>(count));
     barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
+    numberrun(first, last, row, colours);
     setfillstyle(SOLID_FILL, colour);
+}
+
+void paintcellcolours(int16_t first, int16_t last, int16_t row, const uint8_t *colours) {
+    barspans(cellleft + first, cellright + first, colours, last - first + 1, celltop[row],
+             cellbottom[row]);
+    numberrun(first, last, row, colours);
+    setfillstyle(SOLID_FILL, colours[last - first]);
 }
 
 void restorecellrun(int16_t first, int16_t last, int16_t row) {
     barspans(cellleft + first, cellright + first, &screenbuf[PREVIEW_TOP + row][previewx() + first],
              last - first + 1, celltop[row], cellbottom[row]);
+    numberrun(first, last, row, &screenbuf[PREVIEW_TOP + row][previewx() + first]);
     setfillstyle(SOLID_FILL, previewpixel(last, row));
 }
 
@@ -38,4 +81,9 @@ void restorecellrun(int16_t first, int16_t last, int16_t row) {
 void refreshgrid() {
     for (int16_t row = 0; row < iconh; ++row)
         restorecellrun(0, static_cast<int16_t>(iconw - 1), row);
+}
+
+void setcolournumbers(bool on) {
+    colournumbers = on;
+    refreshgrid();
 }

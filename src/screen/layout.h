@@ -71,9 +71,24 @@ void plotcell(int16_t col, int16_t row, int16_t colour);
 // from first to last; restorecellrun paints each in the colour of its preview pixel.
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
 void restorecellrun(int16_t first, int16_t last, int16_t row);
+// Cells first..last of one row, each in its colour from colours.
+void paintcellcolours(int16_t first, int16_t last, int16_t row, const uint8_t *colours);
 // The colour of an icon pixel in the preview, or 16 outside the icon.
 inline int16_t previewpixel(int16_t col, int16_t row) {
     if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;
     return static_cast<int16_t>(screenbuf[PREVIEW_TOP + row][previewx() + col]);
 }
 void refreshgrid();
+
+// The tiled preview: copies of the icon beside and below the preview. refreshtiles brings them
+// up to date with the icon (all of them after a change of size); forgettiles, for a screen
+// drawn afresh, has them all drawn again at the next refresh.
+extern bool tiledpreview;
+void settiledpreview(bool on);
+void refreshtiles();
+void forgettiles();
+
+// Colour numbers: each grid cell large enough shows its pixel's colour as a hex digit, in black
+// or white, whichever stands out from what the cell is painted in. Only the grid shows them.
+extern bool colournumbers;
+void setcolournumbers(bool on);

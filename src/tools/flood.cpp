@@ -1,7 +1,8 @@
 // The flood fill. It works in two phases: first it lists the whole region as horizontal spans,
 // reading the preview and changing nothing; then it paints the listed spans, top row first.
 // Because nothing is painted until the region is known, the fill never runs into its own output,
-// and filling a region with its own colour ends normally.
+// and filling a region with its own colour ends normally. With a fill pattern each span is
+// painted cell by cell in the pattern's colours.
 //
 // The span table is a fixed store of 1024 entries. A region that needs more is filled in part,
 // breadth first from the seed's span; a further fill inside the rest continues from there.
@@ -11,6 +12,7 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
+#include "tools/patterns.h"
 #include "tools/tools.h"
 
 namespace {
@@ -91,10 +93,14 @@ void fillregion(int16_t x, int16_t y, int16_t colour) {
     sortspans();
     for (int16_t i = 0; i < spancount; ++i) {
         int16_t chosen = paintorder[i], row = spanrow[chosen];
-        gridline(spanstart[chosen], row, spanend[chosen], row, colour);
-        setcolor(colour);
-        line(previewx() + spanstart[chosen], PREVIEW_TOP + row, previewx() + spanend[chosen],
-             PREVIEW_TOP + row);
+        if (patterned()) {
+            fillrun(spanstart[chosen], spanend[chosen], row, colour);
+        } else {
+            gridline(spanstart[chosen], row, spanend[chosen], row, colour);
+            setcolor(colour);
+            line(previewx() + spanstart[chosen], PREVIEW_TOP + row, previewx() + spanend[chosen],
+                 PREVIEW_TOP + row);
+        }
         spanrow[chosen] = -1;
     }
 }
