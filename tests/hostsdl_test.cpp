@@ -50,6 +50,10 @@ TEST(sdlmap, keyPressesGiveTheEditorsCodes) {
         {"Del", SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_NONE, {0, 83}},
         {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, {0, 59}},
         {"F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, {0, 68}},
+        {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, {0, 84}},
+        {"Shift+F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_RSHIFT, {0, 93}},
+        {"Ctrl+Shift+F1 is F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LCTRL | KMOD_LSHIFT, {0, 59}},
+        {"Shift+Up is Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_LSHIFT, {0, 72}},
         {"F11 has no code", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, {}},
         // Ctrl with the cursor keys: codes of their own, on the keypad with Num Lock off too.
         {"Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, {0, 115}},

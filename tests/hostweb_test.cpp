@@ -29,6 +29,9 @@ TEST(webkeys, pressesSendTheWindowsCodes) {
         {"Delete", "Delete", 0, {2, {0, 83}, false}},
         {"F1", "F1", 0, {2, {0, 59}, false}},
         {"F10", "F10", 0, {2, {0, 68}, false}},
+        {"F1", "F1", WEB_SHIFT, {2, {0, 84}, false}},
+        {"F10", "F10", WEB_SHIFT, {2, {0, 93}, false}},
+        {"Digit1", "!", WEB_ALT | WEB_SHIFT, {2, {0, 120}, false}},
         // Ctrl with the cursor keys: codes of their own, as in the window.
         {"ArrowLeft", "ArrowLeft", WEB_CTRL, {2, {0, 115}, false}},
         {"ArrowRight", "ArrowRight", WEB_CTRL, {2, {0, 116}, false}},

@@ -776,6 +776,9 @@ TEST(keyboard, namesGiveTheirKeysCodes) {
         {"del", {0, 83}},
         {"f1", {0, 59}},
         {"f10", {0, 68}},
+        {"shift+f1", {0, 84}},
+        {"shift+f10", {0, 93}},
+        {"shift+f11", {}},
         {"ctrl+left", {0, 115}},
         {"ctrl+right", {0, 116}},
         {"ctrl+up", {0, 141}},
@@ -787,6 +790,8 @@ TEST(keyboard, namesGiveTheirKeysCodes) {
         {"ctrl+z", {26}},
         {"ctrl+A", {1}},
         {"alt+x", {0, 45}},
+        {"alt+1", {0, 120}},
+        {"alt+9", {0, 128}},
         {"alt+0", {0, 129}},
         {"f11", {}},
         {"f0", {}},
@@ -828,6 +833,23 @@ TEST(keyboard, ctrlGivesTheCursorKeysTheirOwnCodes) {
                  {'c', 'c'},
                  {KEY_F1, KEY_F1}};
     for (const auto &c : cases) EXPECT_EQ(withctrl(c.key), c.ctrl) << c.key;
+}
+
+// Shift gives the F-keys codes of their own, in a row; other keys stay as they are.
+TEST(keyboard, shiftGivesTheFKeysTheirOwnCodes) {
+    const struct {
+        int key, shifted;
+    } cases[] = {{KEY_F1, KEY_SHIFT_F1},
+                 {KEY_F1 + 9, KEY_SHIFT_F1 + 9},
+                 {KEY_F1 - 1, KEY_F1 - 1},
+                 {KEY_F1 + 10, KEY_F1 + 10},
+                 {KEY_LEFT, KEY_LEFT},
+                 {KEY_TAB, KEY_TAB},
+                 {'c', 'c'}};
+    for (const auto &c : cases) EXPECT_EQ(withshift(c.key), c.shifted) << c.key;
+    EXPECT_EQ(KEY_SHIFT_F1, EXTENDED + 84);
+    EXPECT_EQ(KEY_ALT_1, altkey('1'));
+    EXPECT_EQ(KEY_ALT_1 + 9, altkey('0'));
 }
 
 }  // namespace

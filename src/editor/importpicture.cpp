@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,11 +86,7 @@ void importpicture(const std::string &path) {
     leaveicon();
     newicon(name, iconwidth(icon.data()), iconheight(icon.data()));
     // The picture's bytes in place of the blank icon, which may differ in its trailer.
-    freeimage();
-    imagelen = static_cast<uint16_t>(icon.size());
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, icon.data(), imagelen);
-    markimagerows(0, iconh - 1);
+    replaceimage(icon.data(), icon.size());
     setfillstyle(SOLID_FILL, 0);
     bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     drawscreen(iconname);

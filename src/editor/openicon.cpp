@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,26 +37,13 @@ void setupicon(const std::string &name) {
     graphtitle(iconname);
 }
 
-// The image of the icon being left, kept until the new one is in place.
-struct oldimage {
-    uint8_t *buf;
-    uint16_t len;
-    int16_t w, h;
-};
-
-oldimage takeimage() {
-    oldimage old = {imagebuf, imagelen, iconw, iconh};
-    imagebuf = nullptr;
-    imagelen = 0;
-    return old;
+// The image of the icon being left, kept out of the store until the new one is in place.
+storedimage takeimage() {
+    return installimage({});
 }
 
-void putback(const oldimage &old) {
-    freeimage();
-    imagebuf = old.buf;
-    imagelen = old.len;
-    iconw = old.w;
-    iconh = old.h;
+void putback(const storedimage &old) {
+    delete[] installimage(old).buf;
 }
 
 }  // namespace
@@ -85,7 +71,7 @@ void leaveicon() {
 }
 
 bool readicon(const char *file, std::string &reason) {
-    oldimage old = takeimage();
+    storedimage old = takeimage();
     bool malformed;
     if (loadimage(file, reason, malformed)) {
         if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
@@ -135,7 +121,7 @@ bool openicon(const std::string &name, std::string &reason) {
 }
 
 void newicon(const std::string &name, int16_t width, int16_t height) {
-    oldimage old = takeimage();
+    storedimage old = takeimage();
     delete[] old.buf;
     createimage(width, height);
     mousehide();
@@ -168,14 +154,7 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
         blank.pixels.assign(static_cast<size_t>(blank.width) * blank.height, 0);
         filebytes = encodeicon(blank);
     }
-    delete[] takeimage().buf;
-    imagelen = static_cast<uint16_t>(data.size());
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, data.data(), imagelen);
-    iconw = iconwidth(imagebuf);
-    iconh = iconheight(imagebuf);
-    // Written here, not by a capture: the next capture reads the whole preview.
-    markimagerows(0, iconh - 1);
+    replaceimage(data.data(), data.size());
     mousehide();
     setupicon(name);
     lockicon(iconname, false);

@@ -39,21 +39,40 @@ void markimagerows(int first, int last) {
     writtenoutside = true;
 }
 
+storedimage installimage(storedimage image) {
+    storedimage old = {imagebuf, imagelen, iconw, iconh};
+    imagebuf = image.buf;
+    imagelen = image.len;
+    iconw = image.w;
+    iconh = image.h;
+    if (imagebuf) markimagerows(0, iconh - 1);
+    return old;
+}
+
+storedimage copyimage(const uint8_t *data, size_t length) {
+    storedimage image;
+    image.len = static_cast<uint16_t>(length);
+    image.buf = new uint8_t[image.len];
+    std::memcpy(image.buf, data, length);
+    image.w = iconwidth(image.buf);
+    image.h = iconheight(image.buf);
+    return image;
+}
+
 void createimage(int16_t w, int16_t h) {
-    iconw = w;
-    iconh = h;
+    storedimage image;
+    image.w = w;
+    image.h = h;
     long length = imagesize(1, 1, w, h);
     // A buffer that would reach 64 KB is never made; start-up refuses such a size next.
     if (length < 0) {
         graphresult();
-        imagebuf = nullptr;
-        imagelen = 0;
-        return;
+    } else {
+        image.len = static_cast<uint16_t>(length);
+        image.buf = new uint8_t[image.len]();
+        writeiconheader(image.buf, w, h);
     }
-    imagelen = static_cast<uint16_t>(length);
-    imagebuf = new uint8_t[imagelen]();
-    writeiconheader(imagebuf, w, h);
-    markimagerows(0, h - 1);
+    delete[] installimage(image).buf;
 }
 
 namespace {
@@ -83,12 +102,7 @@ bool loadimage(const char *name, std::string &reason, bool &malformed) {
         if (malformed) reason = std::string("Invalid icon file ") + name + ": " + fault + ".";
         return false;
     }
-    imagelen = static_cast<uint16_t>(data.size());
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, data.data(), imagelen);
-    iconw = iconwidth(imagebuf);
-    iconh = iconheight(imagebuf);
-    markimagerows(0, iconh - 1);
+    delete[] installimage(copyimage(data.data(), data.size())).buf;
     return true;
 }
 
@@ -176,13 +190,7 @@ void clearimage() {
 }
 
 void replaceimage(const uint8_t *data, size_t length) {
-    delete[] imagebuf;
-    imagelen = static_cast<uint16_t>(length);
-    imagebuf = new uint8_t[imagelen];
-    std::memcpy(imagebuf, data, length);
-    iconw = iconwidth(imagebuf);
-    iconh = iconheight(imagebuf);
-    markimagerows(0, iconh - 1);
+    delete[] installimage(copyimage(data, length)).buf;
 }
 
 void freeimage() {

@@ -33,6 +33,23 @@ inline int16_t previewx() {
     return static_cast<int16_t>(PANEL_LEFT + (PANEL_WIDTH - iconw) / 2);
 }
 
+// An image as the store holds it: its buffer in the icon file layout, the buffer's length and
+// the icon's size; no buffer when there is no image.
+struct storedimage {
+    uint8_t *buf = nullptr;
+    uint16_t len = 0;
+    int16_t w = 0, h = 0;
+};
+// The one procedure that makes an image the store's: its buffer (which the store owns from now
+// on), length and size, every row marked as written when there is a buffer, so that the next
+// capture reads the whole preview and the history compares every row. Gives back the image
+// installed before, which the caller now owns: to keep (another open icon, or one to put back)
+// or to free. The preview is not touched.
+storedimage installimage(storedimage image);
+// A new buffer holding a copy of the bytes of an icon file (checked by iconfault), with the size
+// its header gives.
+storedimage copyimage(const uint8_t *data, size_t length);
+
 // A failure leaves a reason: one sentence naming the file, what failed and why, for the caller
 // to show where it shows such things.
 void createimage(int16_t w, int16_t h);

@@ -54,6 +54,10 @@ int withctrl(int key) {
     return key;
 }
 
+int withshift(int key) {
+    return key >= KEY_F1 && key <= KEY_F1 + 9 ? key - KEY_F1 + KEY_SHIFT_F1 : key;
+}
+
 int keybytes(int key, int bytes[2]) {
     if (key < EXTENDED) {
         bytes[0] = key;
@@ -90,6 +94,16 @@ const namedkey namedkeys[] = {
     {"f8", KEY_F1 + 7},
     {"f9", KEY_F1 + 8},
     {"f10", KEY_F1 + 9},
+    {"shift+f1", KEY_SHIFT_F1},
+    {"shift+f2", KEY_SHIFT_F1 + 1},
+    {"shift+f3", KEY_SHIFT_F1 + 2},
+    {"shift+f4", KEY_SHIFT_F1 + 3},
+    {"shift+f5", KEY_SHIFT_F1 + 4},
+    {"shift+f6", KEY_SHIFT_F1 + 5},
+    {"shift+f7", KEY_SHIFT_F1 + 6},
+    {"shift+f8", KEY_SHIFT_F1 + 7},
+    {"shift+f9", KEY_SHIFT_F1 + 8},
+    {"shift+f10", KEY_SHIFT_F1 + 9},
     {"ctrl+left", KEY_CTRL_LEFT},
     {"ctrl+right", KEY_CTRL_RIGHT},
     {"ctrl+up", KEY_CTRL_UP},

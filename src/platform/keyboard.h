@@ -41,6 +41,9 @@ constexpr int KEY_HOME = EXTENDED + 71, KEY_UP = EXTENDED + 72, KEY_PGUP = EXTEN
               KEY_LEFT = EXTENDED + 75, KEY_RIGHT = EXTENDED + 77, KEY_END = EXTENDED + 79,
               KEY_DOWN = EXTENDED + 80, KEY_PGDN = EXTENDED + 81, KEY_INS = EXTENDED + 82,
               KEY_DEL = EXTENDED + 83;
+// Shift+F1 to Shift+F10, and Alt+1 to Alt+9 then Alt+0, in a row each: codes the classic
+// editor leaves without a command.
+constexpr int KEY_SHIFT_F1 = EXTENDED + 84, KEY_ALT_1 = EXTENDED + 120;
 constexpr int KEY_CTRL_LEFT = EXTENDED + 115, KEY_CTRL_RIGHT = EXTENDED + 116,
               KEY_CTRL_UP = EXTENDED + 141, KEY_CTRL_DOWN = EXTENDED + 145,
               KEY_CTRL_HOME = EXTENDED + 119, KEY_CTRL_END = EXTENDED + 117,
@@ -56,6 +59,8 @@ constexpr int altkey(char c) {
 // The key a cursor key gives with Ctrl held: Ctrl+arrows, Ctrl+Home, End, PgUp and PgDn have
 // codes of their own; any other key is itself.
 int withctrl(int key);
+// The key an F-key gives with Shift held: Shift+F1 to Shift+F10; any other key is itself.
+int withshift(int key);
 
 // The codes one key puts into the queue: returns how many (one, or 0 and the scan code).
 int keybytes(int key, int bytes[2]);

@@ -64,7 +64,7 @@ keycodes translatekey(SDL_Scancode scancode, SDL_Keycode key, uint16_t mod) {
     if (shift && scancode == SDL_SCANCODE_TAB) return codesof(KEY_SHIFT_TAB);
     for (const auto &k : fixed) {
         if (k.scancode != scancode || (k.keypad && (mod & KMOD_NUM))) continue;
-        return codesof(ctrl ? withctrl(k.key) : k.key);
+        return codesof(ctrl ? withctrl(k.key) : shift ? withshift(k.key) : k.key);
     }
     // Alt goes by key position, so Alt+X is the same key on every layout.
     char position = 0;

@@ -53,7 +53,7 @@ webkeys translatewebkey(const char *code, const char *key, int modifiers) {
     if (shift && !std::strcmp(code, "Tab")) return codesof(KEY_SHIFT_TAB);
     for (const auto &k : fixed) {
         if (std::strcmp(k.code, code) || (k.keypad && printable)) continue;
-        return codesof(ctrl ? withctrl(k.key) : k.key);
+        return codesof(ctrl ? withctrl(k.key) : shift ? withshift(k.key) : k.key);
     }
     // Alt goes by key position, so Alt+X is the same key on every layout.
     char position = 0;
