@@ -1011,3 +1011,163 @@ TEST(editing, randomEditingSessionsKeepImagePreviewAndGridInStep) {
 }
 
 }  // namespace
+
+// ---- selections by colour -------------------------------------------------------------------
+
+namespace {
+
+// An 11 x 9 icon without colour 4 but for an asymmetric hook of it (its rectangle the square
+// (2,2)-(6,6)), a pixel of it inside that square but not joined to it, and two pixels far off.
+pixels hooked() {
+    pixels m = pattern(11, 9);
+    for (int &v : m.p)
+        if (v == 4) v = 3;
+    for (auto [x, y] : {std::pair{2, 2},
+                        {3, 2},
+                        {2, 3},
+                        {2, 4},
+                        {2, 5},
+                        {2, 6},
+                        {3, 6},
+                        {4, 6},
+                        {5, 6},
+                        {6, 6},
+                        {6, 5},
+                        {4, 4},
+                        {9, 1},
+                        {9, 2}})
+        m.at(x, y) = 4;
+    return m;
+}
+
+bool hookcell(int x, int y) {
+    const pixels m = hooked();
+    return m.at(x, y) == 4 && !(x == 4 && y == 4) && x < 9;
+}
+
+// Where a command that moves pixels within the w x h rectangle takes pixel (x, y) from.
+using source = std::function<std::pair<int, int>(int x, int y, int w, int h)>;
+
+struct maskedcase {
+    const char *name, *key;
+    source from;
+};
+
+const maskedcase movingcases[] = {
+    {"fliplr", "ctrl+f",
+     [](int x, int y, int w, int) {
+         return std::pair{w - 1 - x, y};
+     }},
+    {"fliptb", "ctrl+g",
+     [](int x, int y, int, int h) {
+         return std::pair{x, h - 1 - y};
+     }},
+    {"rotate", "ctrl+r",
+     [](int x, int y, int w, int) {
+         return std::pair{y, w - 1 - x};
+     }},
+    {"shiftleft", "ctrl+left",
+     [](int x, int y, int w, int) {
+         return std::pair{(x + 1) % w, y};
+     }},
+    {"shiftright", "ctrl+right",
+     [](int x, int y, int w, int) {
+         return std::pair{(x + w - 1) % w, y};
+     }},
+    {"shiftup", "ctrl+up",
+     [](int x, int y, int, int h) {
+         return std::pair{x, (y + 1) % h};
+     }},
+    {"shiftdown", "ctrl+down",
+     [](int x, int y, int, int h) {
+         return std::pair{x, (y + h - 1) % h};
+     }},
+};
+
+// The model of a selection by colour (the pixels in of rectangle r) moved: where they were is
+// colour 0, where they go they are themselves, the rest of the icon as it was.
+pixels movedmodel(const pixels &start, rectangle r, const std::function<bool(int, int)> &in,
+                  const source &from) {
+    pixels m = start;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+            if (in(r.x + x, r.y + y)) m.at(r.x + x, r.y + y) = 0;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            auto [sx, sy] = from(x, y, r.w, r.h);
+            if (in(r.x + sx, r.y + sy)) m.at(r.x + x, r.y + y) = start.at(r.x + sx, r.y + sy);
+        }
+    return m;
+}
+
+}  // namespace
+
+// Ctrl+J at the hook selects it alone, Ctrl+L every pixel of colour 4; each command that moves
+// pixels moves only those, and undo gives the icon back.
+TEST(editing, aSelectionByColourMovesOnlyItsPixels) {
+    const pixels start = hooked();
+    const std::string at = moveto(11, 9, 2, 4);
+    const auto hook = [](int x, int y) { return hookcell(x, y); };
+    const auto all4 = [&start](int x, int y) { return start.at(x, y) == 4; };
+    for (const maskedcase &c : movingcases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = std::string("key ") + c.key + "\n";
+        pixels expected = movedmodel(start, {2, 2, 5, 5}, hook, c.from);
+        pixels done = runon(start, at + "key ctrl+j\n" + key);
+        EXPECT_EQ(done, expected) << "got\n"
+                                  << describe(done) << "expected\n"
+                                  << describe(expected);
+        EXPECT_EQ(runon(start, at + "key ctrl+j\n" + key + "key ctrl+z\n"), start);
+        if (std::string(c.name) == "rotate") continue;
+        expected = movedmodel(start, {2, 1, 8, 6}, all4, c.from);
+        done = runon(start, at + "key ctrl+l\n" + key);
+        EXPECT_EQ(done, expected) << "got\n"
+                                  << describe(done) << "expected\n"
+                                  << describe(expected);
+    }
+}
+
+// Copy, cut, replace and crop take only the selected pixels; a paste of them lets the icon show
+// through; a selection by colour that is not square turns into a floating clip of its pixels.
+TEST(editing, aSelectionByColourIsCopiedCutReplacedAndCroppedByItsPixels) {
+    const pixels start = hooked();
+    const std::string at = moveto(11, 9, 2, 4);
+    pixels cut = start;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+            if (hookcell(x, y)) cut.at(x, y) = 0;
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+x\n"), cut);
+
+    pixels replaced = start;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+            if (hookcell(x, y)) replaced.at(x, y) = 15;
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+e\n"), replaced);
+
+    pixels cropped = croppedmodel(start, {2, 2, 5, 5});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (!hookcell(x + 2, y + 2)) cropped.at(x, y) = 0;
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+t\n"), cropped);
+
+    // Pasted with its top-left at (5, 3): the hook's pixels over the icon, the rest seen through.
+    pixels pasted = start;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (hookcell(x + 2, y + 2) && x + 5 < 11 && y + 3 < 9)
+                pasted.at(x + 5, y + 3) = start.at(x + 2, y + 2);
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+c\nkey esc\n" + moveto(11, 9, 5, 3) +
+                               "key ctrl+v\nkey space\n"),
+              pasted);
+
+    // Every pixel of colour 4, 8 x 6, turned: its pixels cleared, then placed turned at (2, 1).
+    pixels turned = start;
+    for (int &v : turned.p)
+        if (v == 4) v = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 6; ++x) {
+            int sx = 2 + y, sy = 1 + 6 - 1 - x;
+            if (start.at(sx, sy) == 4 && 2 + x < 11 && 1 + y < 9) turned.at(2 + x, 1 + y) = 4;
+        }
+    EXPECT_EQ(runon(start, at + "key ctrl+l\nkey ctrl+r\nkey space\n"), turned);
+}
