@@ -24,8 +24,10 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/palette.h"
 #include "screen/layout.h"
 #include "testutil.h"
+#include "tools/patterns.h"
 
 namespace {
 
@@ -1170,4 +1172,172 @@ TEST(editing, aSelectionByColourIsCopiedCutReplacedAndCroppedByItsPixels) {
             if (start.at(sx, sy) == 4 && 2 + x < 11 && 1 + y < 9) turned.at(2 + x, 1 + y) = 4;
         }
     EXPECT_EQ(runon(start, at + "key ctrl+l\nkey ctrl+r\nkey space\n"), turned);
+}
+
+// ---- the tiled preview and colour numbers -------------------------------------------------
+
+namespace {
+
+// The shots of a session on start: before, with the view on, after a plot at (1, 1) in white
+// from the keyboard, and after the view's key again.
+struct viewshots {
+    picture before, on, plotted, off;
+};
+
+viewshots shotsof(const pixels &start, const char *key) {
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), encodeicon(topicture(start)));
+    std::string k = std::string("key ") + key + "\n";
+    // The pointer stays in the cursor's cell, at the top-left, where the arrows put it back.
+    std::string script = moveto(start.w, start.h, 0, 0) + "shot before.png\n" + k +
+                         "shot on.png\nkey right\nkey down\nkey space\nkey left\nkey up\n"
+                         "shot plotted.png\n" +
+                         k + "shot off.png\nkey alt+x\nkey d\n";
+    runresult r = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {readpicture(dir.file("before.png")), readpicture(dir.file("on.png")),
+            readpicture(dir.file("plotted.png")), readpicture(dir.file("off.png"))};
+}
+
+// The screen with the tiles of the icon m around the preview, as the tiled preview lays them.
+picture tiledmodel(picture screen, const pixels &m) {
+    const int px = PANEL_LEFT + (PANEL_WIDTH - m.w) / 2, boxh = PREVIEW_BOTTOM - PREVIEW_TOP + 1;
+    int firstcol, lastcol, lastrow;
+    if (m.w <= 64 && 3 * m.h <= boxh) {
+        firstcol = -1, lastcol = 1, lastrow = 2;
+    } else if (m.w <= 64 && 2 * m.h <= boxh) {
+        firstcol = 0, lastcol = 1, lastrow = 1;
+    } else {
+        firstcol = -4, lastcol = 4, lastrow = 20;
+    }
+    for (int y = PREVIEW_TOP; y <= PREVIEW_BOTTOM; ++y)
+        for (int x = PANEL_LEFT; x < SCREEN_WIDTH; ++x) {
+            int dx = x - px, dy = y - PREVIEW_TOP;
+            int col = dx >= 0 ? dx / m.w : -((-dx + m.w - 1) / m.w), row = dy / m.h;
+            if (col < firstcol || col > lastcol || row > lastrow) continue;
+            screen.pixels[static_cast<size_t>(y) * screen.width + x] =
+                static_cast<uint8_t>(m.at(((dx % m.w) + m.w) % m.w, dy % m.h));
+        }
+    return screen;
+}
+
+}  // namespace
+
+// 3 x 3, 2 x 2 and as much as the box holds: the copies follow a plot, and the key again gives
+// back the plain preview.
+TEST(editing, theTiledPreviewRepeatsTheIconAndFollowsIt) {
+    for (auto [w, h] : {std::pair{12, 9}, {64, 60}, {40, 70}, {100, 50}, {192, 174}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const pixels start = pattern(w, h);
+        viewshots s = shotsof(start, "alt+9");
+        const std::string failures =
+            "tiles-failures/" + std::to_string(w) + "x" + std::to_string(h);
+        EXPECT_EQ(compareshot(failures, "on.png", s.on, tiledmodel(s.before, start)), 0);
+        pixels drawn = start;
+        drawn.at(1, 1) = 15;
+        EXPECT_EQ(compareshot(failures, "plotted.png", s.plotted, tiledmodel(s.off, drawn)), 0);
+        // Off again: the screen of the same session with a key that does nothing in their place.
+        EXPECT_EQ(compareshot(failures, "off.png", s.off, shotsof(start, "f1").off), 0);
+    }
+}
+
+// Large cells show their colour's digit in black or white; the preview never does, small cells
+// never do, and the key again gives back the plain grid.
+TEST(editing, colourNumbersShowInLargeCellsOnly) {
+    const pixels start = pattern(12, 9);
+    viewshots s = shotsof(start, "alt+0");
+    // Off again: the screen of the same session with a key that does nothing in their place.
+    EXPECT_EQ(compareshot("numbers-failures", "off.png", s.off, shotsof(start, "f1").off), 0);
+    iconw = 12, iconh = 9;
+    computegeometry();
+    for (int row = 0; row < 9; ++row)
+        for (int col = 0; col < 12; ++col) {
+            SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+            const int c = start.at(col, row);
+            EXPECT_EQ(s.on.at(PANEL_LEFT + (PANEL_WIDTH - 12) / 2 + col, PREVIEW_TOP + row), c);
+            const int light = 299 * egared(c) + 587 * egagreen(c) + 114 * egablue(c);
+            const int ink = light > 110000 ? 0 : 15;
+            cellrect r = cellrectangle(static_cast<int16_t>(col), static_cast<int16_t>(row));
+            // The cursor blinks, under the pointer, in the top-left cell.
+            if (col == 0 && row == 0) continue;
+            // The digit's glyph in the middle of the cell, in ink; the rest in the cell's colour.
+            const auto &glyph = font8x8[static_cast<uint8_t>("0123456789ABCDEF"[c])];
+            const int gx = (r.left + r.right + 1) / 2 - 4, gy = (r.top + r.bottom + 1) / 2 - 4;
+            int wrong = 0;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    bool inglyph = x >= gx && x < gx + 8 && y >= gy && y < gy + 8 &&
+                                   ((glyph[y - gy] << (x - gx)) & 0x80);
+                    wrong += s.on.at(x, y) != (inglyph ? ink : c);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    const pixels big = pattern(64, 64);
+    viewshots small = shotsof(big, "alt+0");
+    EXPECT_EQ(small.on.pixels, small.before.pixels);
+}
+
+// ---- fill patterns in the editor ------------------------------------------------------------
+
+// Ctrl+D's choice taken with the keys, then a bar and a flood: one change each; the panel shows
+// the pattern only while one is on; Esc leaves the choice as it was.
+TEST(editing, aPatternChosenWithCtrlDFillsBarsAndFloods) {
+    const int w = 9, h = 7;
+    const pixels start = blank(w, h);
+    std::string choose = "key ctrl+d\n";
+    for (int i = 0; i < PATTERN_DITHER50; ++i) choose += "key right\n";
+    choose += "key c\nkey c\nkey enter\n";
+    const std::string bar = "key alt+m\nkey alt+m\nkey alt+m\n" + moveto(w, h, 1, 1) +
+                            "key space\n" + moveto(w, h, 7, 5) + "key space\n";
+    pixels expected = start;
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 1; x <= 7; ++x) expected.at(x, y) = (x + y) % 2 == 0 ? 15 : 2;
+    EXPECT_EQ(runon(start, choose + bar), expected);
+    EXPECT_EQ(runon(start, choose + bar + "key ctrl+z\n"), start);
+    // Esc after moving: still solid.
+    pixels solid = start;
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 1; x <= 7; ++x) solid.at(x, y) = 15;
+    EXPECT_EQ(runon(start, "key ctrl+d\nkey right\nkey right\nkey c\nkey esc\n" + bar), solid);
+
+    // A flood of the whole icon from the user's pattern: a 2 x 1 selection of colours 5 and 0.
+    pixels two = start;
+    two.at(0, 0) = 5;
+    std::string user = "key ctrl+b\n" + moveto(w, h, 1, 0) + "key ctrl+b\nkey ctrl+u\nkey esc\n";
+    pixels flooded = two;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x != 0 || y != 0) flooded.at(x, y) = x % 2 == 0 ? 15 : 0;
+    EXPECT_EQ(runon(two, moveto(w, h, 0, 0) + user +
+                             "key alt+m\nkey alt+m\nkey alt+m\nkey alt+m\n"
+                             "key alt+m\nkey alt+m\n" +
+                             moveto(w, h, 4, 3) + "key space\n"),
+              flooded);
+
+    tempdir dir;
+    std::string script = "shot plain.png\n" + choose + "shot on.png\nkey ctrl+d\n";
+    for (int i = 0; i < PATTERN_DITHER50; ++i) script += "key left\n";
+    script += "key enter\nshot off.png\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO", "9", "7"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture plain = readpicture(dir.file("plain.png")), on = readpicture(dir.file("on.png")),
+            off = readpicture(dir.file("off.png"));
+    int lit = 0;
+    for (int y = 16; y < 24; ++y)
+        for (int x = PANEL_LEFT; x < 640; ++x) lit += on.at(x, y) != 0;
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(off.pixels, plain.pixels);
+}
+
+TEST(editing, aUserPatternFromNoSelectionOrATooLargeOneIsRefused) {
+    const pixels start = pattern(9, 9);
+    runresult r;
+    EXPECT_EQ(runon(start, "key ctrl+u\n", &r), start);
+    EXPECT_NE(r.err.find("No pattern taken: there is no selection to take it from."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(runon(start, "key ctrl+a\nkey ctrl+u\n", &r), start);
+    EXPECT_NE(r.err.find("No pattern taken: the selection is 9 x 9, more than 8 x 8."),
+              std::string::npos)
+        << r.err;
 }
