@@ -267,6 +267,13 @@ void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours,
     }
 }
 
+void putpixels(int x, int y, const uint8_t *colours, int count) {
+    touch(y, y);
+    if (y < 0 || y >= SCREEN_HEIGHT) return;
+    int from = std::max(0, -x), to = std::min(count, SCREEN_WIDTH - x);
+    for (int i = from; i < to; ++i) screenbuf[y][x + i] = colours[i] & 15;
+}
+
 void outtextxy(int x, int y, const char *text) {
     touch(y, y + 7);
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p, x += 8) {

@@ -65,6 +65,9 @@ void bar(int left, int top, int right, int bottom);
 // empty. The fill style is left as it was.
 void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
               int bottom);
+// Pixels x to x + count - 1 of row y, pixel i in colours[i] (low four bits), clipped to the
+// screen: putpixel of each in turn, in one pass.
+void putpixels(int x, int y, const uint8_t *colours, int count);
 void outtextxy(int x, int y, const char *text);
 void putpixel(int x, int y, int colour);
 inline int getpixel(int x, int y) {

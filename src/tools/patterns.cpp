@@ -88,6 +88,8 @@ void resetpatterns() {
     std::memset(userpattern, 0, sizeof userpattern);
 }
 
+// The colours of a run repeat with the pattern's width, so one period of them is worked out
+// and copied along the run; the preview's pixels go in in one pass.
 void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     if (!patterned()) {
         plotline(first, row, last, row, colour);
@@ -98,11 +100,15 @@ void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
         first = last;
         last = t;
     }
-    uint8_t colours[ICON_MAX_WIDTH] = {};
+    const int period = fillpattern == PATTERN_USER && userpatternw > 0 ? userpatternw
+                       : fillpattern >= PATTERN_DITHER12               ? 4
+                                                                       : 8;
+    uint8_t colours[ICON_MAX_WIDTH];
     const int count = last - first + 1;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < period && i < count; ++i)
         colours[i] = static_cast<uint8_t>(patterncolour(first + i, row, colour) & 15);
+    for (int n = period; n < count; n *= 2)
+        std::memcpy(colours + n, colours, static_cast<size_t>(n < count - n ? n : count - n));
     paintcellcolours(first, last, row, colours);
-    const int px = previewx();
-    for (int i = 0; i < count; ++i) putpixel(px + first + i, PREVIEW_TOP + row, colours[i]);
+    putpixels(previewx() + first, PREVIEW_TOP + row, colours, count);
 }
