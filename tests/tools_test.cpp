@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "image/imagestore.h"
+#include "platform/extreal.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
 #include "testutil.h"
@@ -681,6 +682,279 @@ TEST_F(tools, floodMatchesItsAlgorithmOnRandomPictures) {
             EXPECT_EQ(differences(want), 0);
             close();
         }
+    }
+}
+
+// The classic cell-by-cell drawing, as the tools drew before runs of cells were painted in one
+// pass and the fill read its rows a word at a time: every cell a bar of its own through the
+// graphics surface, every walk a cell at a time, the fill's rows a pixel at a time. The tools
+// must leave exactly the screen, the colour and the fill style that this model leaves.
+namespace classic {
+
+void paintcell(int16_t col, int16_t row, int16_t colour) {
+    cellrect r = cellrectangle(col, row);
+    setfillstyle(SOLID_FILL, colour);
+    bar(r.left, r.top, r.right, r.bottom);
+}
+
+void plotcell(int16_t col, int16_t row, int16_t colour) {
+    paintcell(col, row, colour);
+    putpixel(previewx() + col, PREVIEW_TOP + row, colour);
+}
+
+template <typename visit>
+void cellwalk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, visit plot) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    if (dx == 0 && dy == 0) return plot(x1, y1);
+    bool ymajor = dy > dx;
+    int u1 = ymajor ? y1 : x1, v1 = ymajor ? x1 : y1, u2 = ymajor ? y2 : x2, v2 = ymajor ? x2 : y2;
+    int du = ymajor ? dy : dx, dv = ymajor ? dx : dy;
+    if (u1 > u2) std::swap(u1, u2), std::swap(v1, v2);
+    int step = v2 - v1 >= 0 ? 1 : -1, acc = 0;
+    for (int u = u1, v = v1; u <= u2; ++u, acc += dv) {
+        if (acc >= du) acc -= du, v += step;
+        ymajor ? plot(i16(v), i16(u)) : plot(i16(u), i16(v));
+    }
+}
+
+void gridline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    cellwalk(x1, y1, x2, y2, [colour](int16_t x, int16_t y) { paintcell(x, y, colour); });
+}
+void plotline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    cellwalk(x1, y1, x2, y2, [colour](int16_t x, int16_t y) { plotcell(x, y, colour); });
+}
+void restoreline(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    cellwalk(x1, y1, x2, y2, [](int16_t x, int16_t y) { paintcell(x, y, previewpixel(x, y)); });
+}
+
+void drawrectangle(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t colour) {
+    plotline(ax, ay, ax, by, colour);
+    plotline(ax, by, bx, by, colour);
+    plotline(bx, by, bx, ay, colour);
+    plotline(bx, ay, ax, ay, colour);
+}
+
+void drawbar(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t colour) {
+    for (int row = std::min(ay, by); row <= std::max(ay, by); ++row)
+        plotline(ax, i16(row), bx, i16(row), colour);
+}
+
+int16_t roundcell(extreal v) {
+    return i16(static_cast<int>(exttrunc(v + extreal(0.5))));
+}
+
+void plotellipse4(double a, double b, double cx, double cy, int16_t colour) {
+    int16_t right = roundcell(extreal(cx) + extreal(a)), left = roundcell(extreal(cx) - extreal(a));
+    int16_t lower = roundcell(extreal(cy) + extreal(b)),
+            upper = roundcell(extreal(cy) - extreal(b));
+    const int16_t cols[4] = {right, left, right, left}, rows[4] = {lower, lower, upper, upper};
+    for (int i = 0; i < 4; ++i) paintcell(cols[i], rows[i], colour);
+    for (int i = 0; i < 4; ++i) putpixel(previewx() + cols[i], PREVIEW_TOP + rows[i], colour);
+}
+
+void drawellipse(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t colour, bool filled) {
+    double cx = todouble(extreal(ax + bx) / extreal(2)),
+           cy = todouble(extreal(ay + by) / extreal(2));
+    extreal drx = extreal(cx) - extreal(ax), dry = extreal(cy) - extreal(ay);
+    double rx = todouble(drx < extreal(0) ? extreal(0) - drx : drx);
+    double ry = todouble(dry < extreal(0) ? extreal(0) - dry : dry);
+    double rx2 = todouble(extreal(rx) * extreal(rx)), ry2 = todouble(extreal(ry) * extreal(ry));
+    if (rx != 0)
+        for (double x = rx; x >= 0; x = todouble(extreal(x) - extreal(1))) {
+            double t =
+                todouble(extreal(ry2) - ((extreal(ry2) / extreal(rx2)) * extreal(x)) * extreal(x));
+            if (t >= 0) plotellipse4(x, todouble(extsqrt(extreal(t))), cx, cy, colour);
+        }
+    if (ry != 0)
+        for (double y = ry; y >= 0; y = todouble(extreal(y) - extreal(1))) {
+            double t =
+                todouble(extreal(rx2) - ((extreal(rx2) / extreal(ry2)) * extreal(y)) * extreal(y));
+            if (t < 0) continue;
+            double x = todouble(extsqrt(extreal(t)));
+            if (!filled) {
+                plotellipse4(x, y, cx, cy, colour);
+                continue;
+            }
+            int16_t left = roundcell(extreal(cx) - extreal(x)),
+                    right = roundcell(extreal(cx) + extreal(x));
+            int16_t upper = roundcell(extreal(cy) - extreal(y)),
+                    lower = roundcell(extreal(cy) + extreal(y));
+            plotline(left, upper, right, upper, colour);
+            plotline(left, lower, right, lower, colour);
+        }
+}
+
+// The fill's two phases with a plain table: spans listed breadth first, each neighbouring
+// row scanned a pixel at a time, above then below at each column; then painted by rows, top
+// first, each row's in the order listed, each span on the grid and then in the preview.
+void fillregion(int16_t x, int16_t y, int16_t colour) {
+    struct span {
+        int16_t start, end, row;
+    };
+    std::vector<span> spans;
+    int16_t target = previewpixel(x, y);
+    auto list = [&](int16_t c, int16_t r) {
+        int16_t start = c, end = c;
+        while (previewpixel(i16(start - 1), r) == target) --start;
+        while (previewpixel(i16(end + 1), r) == target) ++end;
+        spans.push_back({start, end, r});
+    };
+    auto listed = [&](int16_t c, int16_t r) {
+        return std::any_of(spans.begin(), spans.end(),
+                           [&](const span &e) { return e.row == r && e.start <= c && c <= e.end; });
+    };
+    list(x, y);
+    for (size_t j = 0; j < spans.size(); ++j) {
+        bool open[2] = {true, true};
+        span s = spans[j];
+        for (int16_t c = s.start; previewpixel(c, s.row) == target; ++c)
+            for (int side = 0; side < 2; ++side) {
+                int16_t r = i16(s.row + (side ? 1 : -1));
+                bool match = previewpixel(c, r) == target;
+                if (open[side] && match) {
+                    open[side] = false;
+                    if (!listed(c, r) && spans.size() < 1024) list(c, r);
+                } else if (!match) {
+                    open[side] = true;
+                }
+            }
+    }
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const span &a, const span &b) { return a.row < b.row; });
+    for (const span &e : spans) {
+        gridline(e.start, e.row, e.end, e.row, colour);
+        setcolor(colour);
+        line(previewx() + e.start, PREVIEW_TOP + e.row, previewx() + e.end, PREVIEW_TOP + e.row);
+    }
+}
+
+}  // namespace classic
+
+// What a drawing leaves: the screen, the drawing colour, the fill style (read back from a bar
+// drawn after the screen was taken) and the range of rows reported as changed.
+struct drawn {
+    std::vector<uint8_t> screen;
+    int colour, fill, changedtop, changedbottom;
+    bool operator==(const drawn &) const = default;
+};
+
+// Every tool, the rubber bands and their erasing, against the classic drawing, on random
+// pictures of blocks and noise in every size class of cell (the 8 x 8 icon's wide cells down
+// to the largest icon's cells of one pixel, and icons bound by the grid's width or by its
+// height), at random corners and seeds; the fills also on pictures with more runs than their
+// table holds.
+TEST_F(tools, everyToolPaintsAsTheClassicCellByCellDrawing) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {8, 8}, {37, 23}, {23, 37}, {64, 64}, {150, 20}, {173, 174}, {192, 174}};
+    using tool = void (*)(int16_t, int16_t, int16_t, int16_t, int16_t);
+    const struct {
+        const char *name;
+        tool now, before;
+    } tools[] = {
+        {"line", plotline, classic::plotline},
+        {"rectangle", drawrectangle, classic::drawrectangle},
+        {"bar", drawbar, classic::drawbar},
+        {"circle",
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t c) {
+             drawellipse(ax, ay, bx, by, c, false);
+         },
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t c) {
+             classic::drawellipse(ax, ay, bx, by, c, false);
+         }},
+        {"ball",
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t c) {
+             drawellipse(ax, ay, bx, by, c, true);
+         },
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t c) {
+             classic::drawellipse(ax, ay, bx, by, c, true);
+         }},
+        {"flood", [](int16_t, int16_t, int16_t x, int16_t y, int16_t c) { fillregion(x, y, c); },
+         [](int16_t, int16_t, int16_t x, int16_t y, int16_t c) { classic::fillregion(x, y, c); }},
+        {"line band", gridline, classic::gridline},
+        {"line band erased",
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t) {
+             restoreline(ax, ay, bx, by);
+         },
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t) {
+             classic::restoreline(ax, ay, bx, by);
+         }},
+        {"rectangle band",
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t c) {
+             gridline(ax, ay, bx, ay, c), gridline(bx, ay, bx, by, c);
+             gridline(bx, by, ax, by, c), gridline(ax, by, ax, ay, c);
+         },
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t c) {
+             classic::gridline(ax, ay, bx, ay, c), classic::gridline(bx, ay, bx, by, c);
+             classic::gridline(bx, by, ax, by, c), classic::gridline(ax, by, ax, ay, c);
+         }},
+        {"rectangle band erased",
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t) {
+             restoreline(ax, ay, ax, by), restoreline(ax, by, bx, by);
+             restoreline(bx, by, bx, ay), restoreline(bx, ay, ax, ay);
+         },
+         [](int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t) {
+             classic::restoreline(ax, ay, ax, by), classic::restoreline(ax, by, bx, by);
+             classic::restoreline(bx, by, bx, ay), classic::restoreline(bx, ay, ax, ay);
+         }},
+    };
+    unsigned seed = 11;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    auto run = [](tool f, const std::vector<uint8_t> &start, int16_t ax, int16_t ay, int16_t bx,
+                  int16_t by, int16_t colour) {
+        std::memcpy(screenbuf, start.data(), sizeof screenbuf);
+        setcolor(3);
+        setfillstyle(SOLID_FILL, 9);
+        screenshown();
+        f(ax, ay, bx, by, colour);
+        drawn d{snapshot(), getcolor(), 0, changedtop, changedbottom};
+        bar(0, 0, 0, 0);
+        d.fill = getpixel(0, 0);
+        return d;
+    };
+    for (const auto &size : sizes) {
+        open(size.w, size.h);
+        for (int round = 0; round < 12; ++round) {
+            // Blocks of a few colours, then noise: most of the icon in a few large regions,
+            // or, every third round, in as many runs as the noise makes.
+            int colours = 2 + next(3);
+            for (int k = 0; k < 6; ++k) {
+                int16_t x1 = i16(next(size.w)), y1 = i16(next(size.h));
+                drawbar(x1, y1, i16(next(size.w)), i16(next(size.h)), i16(next(colours) * 5));
+            }
+            int noise = round % 3 == 0 ? 40 : 3;
+            for (int16_t r = 0; r < size.h; ++r)
+                for (int16_t c = 0; c < size.w; ++c)
+                    if (next(100) < noise) plotcell(c, r, i16(next(colours) * 5));
+            std::vector<uint8_t> start = snapshot();
+            for (const auto &t : tools) {
+                int16_t ax = i16(next(size.w)), ay = i16(next(size.h));
+                int16_t bx = i16(next(size.w)), by = i16(next(size.h));
+                // Every fourth shape is one row or one column, the runs painted in one pass.
+                if (next(4) == 0) next(2) ? ay = by : ax = bx;
+                int16_t colour = i16(next(16));
+                SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + " round " +
+                             std::to_string(round) + " " + t.name + " from " + std::to_string(ax) +
+                             "," + std::to_string(ay) + " to " + std::to_string(bx) + "," +
+                             std::to_string(by));
+                drawn before = run(t.before, start, ax, ay, bx, by, colour);
+                drawn now = run(t.now, start, ax, ay, bx, by, colour);
+                EXPECT_EQ(std::mismatch(now.screen.begin(), now.screen.end(), before.screen.begin())
+                                  .first -
+                              now.screen.begin(),
+                          static_cast<std::ptrdiff_t>(now.screen.size()))
+                    << "the first differing pixel";
+                EXPECT_EQ(now.colour, before.colour);
+                EXPECT_EQ(now.fill, before.fill);
+                EXPECT_EQ(now.changedtop, before.changedtop);
+                EXPECT_EQ(now.changedbottom, before.changedbottom);
+            }
+            std::memcpy(screenbuf, start.data(), sizeof screenbuf);
+        }
+        close();
     }
 }
 

@@ -94,6 +94,35 @@ int enlargement(const pngimage &image) {
     return 0;
 }
 
+// A palette picture decoded as stored turned into RGBA, or false with the first pixel whose
+// index is past the palette.
+bool expandpalette(pngimage &image, std::string &reason) {
+    const size_t entries = image.palette.size();
+    uint32_t rgba[256];
+    for (size_t i = 0; i < 256; ++i) {
+        uint32_t rgb = i < entries ? image.palette[i] : 0;
+        uint8_t bytes[4] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb),
+                            i < image.transparency.size() ? image.transparency[i] : uint8_t{255}};
+        std::memcpy(&rgba[i], bytes, 4);
+    }
+    std::vector<uint8_t> out(4 * image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        uint8_t index = image.pixels[i];
+        if (index >= entries) {
+            size_t x = i % static_cast<size_t>(image.width),
+                   y = i / static_cast<size_t>(image.width);
+            reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") has palette index " + std::to_string(index) + ", past the palette's " +
+                     std::to_string(entries) + (entries == 1 ? " colour" : " colours");
+            return false;
+        }
+        std::memcpy(&out[4 * i], &rgba[index], 4);
+    }
+    image.pixels = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 int pngheight(int height, int scale, bool aspect) {
@@ -167,37 +196,24 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
     long pw = 0, ph = 0;
     const long maxw = ICON_MAX_WIDTH * SCALE_MAX,
                maxh = pngheight(ICON_MAX_HEIGHT, SCALE_MAX, true);
-    if (pngheader(data, length, pw, ph) && (pw > maxw || ph > maxh)) {
+    const bool header = pngheader(data, length, pw, ph);
+    if (header && (pw > maxw || ph > maxh)) {
         // As the file gives them: a PNG's sizes reach 2^31 - 1.
         reason = sizefault(static_cast<int>(std::min<long>(pw, INT_MAX)),
                            static_cast<int>(std::min<long>(ph, INT_MAX)));
         return false;
     }
+    // A palette picture is decoded once, as stored: its indices are checked (libpng shows an
+    // index past the palette as black; such a picture is broken, not black) and then looked up
+    // in the palette and its transparency, as the decoder's expansion to RGBA would.
+    const bool palette = header && length > 25 && data[25] == 3;  // the header's colour type
     pngimage image;
-    if (!decodepng(data, length, PNG_AS_RGBA, image, reason, static_cast<size_t>(maxw * maxh),
-                   {ICON_CHUNK, PADDING_CHUNK})) {
+    if (!decodepng(data, length, palette ? PNG_AS_STORED : PNG_AS_RGBA, image, reason,
+                   static_cast<size_t>(maxw * maxh), {ICON_CHUNK, PADDING_CHUNK})) {
         reason = "not a PNG that can be read: " + reason;
         return false;
     }
-    // libpng shows an index past the palette as black; such a picture is broken, not black.
-    if (image.colourtype == 3) {  // a palette picture (the page's build has no png.h)
-        pngimage stored;
-        if (!decodepng(data, length, PNG_AS_STORED, stored, reason,
-                       static_cast<size_t>(maxw * maxh))) {
-            reason = "not a PNG that can be read: " + reason;
-            return false;
-        }
-        for (size_t i = 0; i < stored.pixels.size(); ++i) {
-            if (stored.pixels[i] < stored.palette.size()) continue;
-            size_t x = i % static_cast<size_t>(stored.width),
-                   y = i / static_cast<size_t>(stored.width);
-            reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                     ") has palette index " + std::to_string(stored.pixels[i]) +
-                     ", past the palette's " + std::to_string(stored.palette.size()) +
-                     (stored.palette.size() == 1 ? " colour" : " colours");
-            return false;
-        }
-    }
+    if (palette && !expandpalette(image, reason)) return false;
     int w = image.width, h = image.height, scale = 1;
     bool aspect = false, chunk = false;
     std::vector<uint8_t> tail = {0, 0}, padding;

@@ -274,6 +274,33 @@ void putpixels(int x, int y, const uint8_t *colours, int count) {
     for (int i = from; i < to; ++i) screenbuf[y][x + i] = colours[i] & 15;
 }
 
+void barmasked(int left, int top, int right, int bottom, const uint8_t *columns,
+               const uint8_t *rows, int colour) {
+    touch(top, bottom);
+    if (top > bottom) std::swap(top, bottom);
+    if (left > right) std::swap(left, right);
+    top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
+    left = std::max(left, 0), right = std::min(right, SCREEN_WIDTH - 1);
+    uint8_t c = static_cast<uint8_t>(colour & 15);
+    uint64_t pattern = 0x0101010101010101 * c;
+    int n = right - left + 1;
+    const uint8_t *marks = columns + left;
+    for (int y = top; y <= bottom; ++y) {
+        if (!rows[y]) continue;
+        uint8_t *p = &screenbuf[y][left];
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t pixels, mask;
+            std::memcpy(&pixels, p + i, 8);
+            std::memcpy(&mask, marks + i, 8);
+            pixels = (pixels & ~mask) | (pattern & mask);
+            std::memcpy(p + i, &pixels, 8);
+        }
+        for (; i < n; ++i)
+            if (marks[i]) p[i] = c;
+    }
+}
+
 void outtextxy(int x, int y, const char *text) {
     touch(y, y + 7);
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p, x += 8) {

@@ -172,6 +172,10 @@ void readpicture(decodestate &d, pngdecodemode mode, pngimage &out, size_t maxpi
         for (int i = 0; i < count; ++i)
             out.palette.push_back(static_cast<uint32_t>(entries[i].red << 16 |
                                                         entries[i].green << 8 | entries[i].blue));
+        png_bytep alpha = nullptr;
+        int entriesalpha = 0;
+        if (png_get_tRNS(png, info, &alpha, &entriesalpha, nullptr) && alpha)
+            out.transparency.assign(alpha, alpha + entriesalpha);
     }
     if (mode == PNG_AS_RGBA) {
         png_set_expand(png);

@@ -34,7 +34,10 @@ struct pngimage {
     bool interlaced = false;
     std::vector<uint8_t> pixels;    // one byte a pixel (PNG_AS_STORED) or four (PNG_AS_RGBA)
     std::vector<uint32_t> palette;  // 0xRRGGBB, for palette pictures
-    std::vector<pngchunk> chunks;   // the private chunks named when decoding, as found
+    // A palette picture's opacity of each entry, from its transparency chunk: the entries past
+    // it are opaque.
+    std::vector<uint8_t> transparency;
+    std::vector<pngchunk> chunks;  // the private chunks named when decoding, as found
 };
 
 // True when the data begins with the PNG signature.

@@ -433,6 +433,7 @@ bool decodepng(const uint8_t *data, size_t length, pngdecodemode mode, pngimage 
     // Another picture's palette only suggests colours to a display that has few: the picture is
     // its pixels, and as with libpng no palette comes with it.
     if (type != 3) out.palette.clear();
+    if (type == 3) out.transparency = trns;
     if (!sawdata) {
         reason = "the image data is missing";
         return false;

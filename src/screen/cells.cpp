@@ -52,12 +52,12 @@ void plotcell(int16_t col, int16_t row, int16_t colour) {
     putpixel(previewx() + col, PREVIEW_TOP + row, colour);
 }
 
+// A run of cells of one colour is one masked bar: the grid lines between them are left alone.
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
-    uint8_t colours[ICON_MAX_WIDTH];
-    int count = last - first + 1;
-    std::memset(colours, colour & 15, static_cast<size_t>(count));
-    barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
-    numberrun(first, last, row, colours);
+    barmasked(cellleft[first], celltop[row], cellright[last], cellbottom[row], cellcolumns,
+              cellrows, colour);
+    if (numbersfit())
+        for (int16_t col = first; col <= last; ++col) numbercell(col, row, colour);
     setfillstyle(SOLID_FILL, colour);
 }
 
@@ -66,6 +66,24 @@ void paintcellcolours(int16_t first, int16_t last, int16_t row, const uint8_t *c
              cellbottom[row]);
     numberrun(first, last, row, colours);
     setfillstyle(SOLID_FILL, colours[last - first]);
+}
+
+void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour) {
+    barmasked(cellleft[col], celltop[first], cellright[col], cellbottom[last], cellcolumns,
+              cellrows, colour);
+    if (numbersfit())
+        for (int16_t row = first; row <= last; ++row) numbercell(col, row, colour);
+    setfillstyle(SOLID_FILL, colour);
+}
+
+// Each stretch of cells whose preview pixels agree is painted as one.
+void restorecellcolumn(int16_t col, int16_t first, int16_t last) {
+    for (int16_t row = first; row <= last;) {
+        int16_t colour = previewpixel(col, row), end = row;
+        while (end < last && previewpixel(col, static_cast<int16_t>(end + 1)) == colour) ++end;
+        paintcellcolumn(col, row, end, colour);
+        row = static_cast<int16_t>(end + 1);
+    }
 }
 
 void restorecellrun(int16_t first, int16_t last, int16_t row) {

@@ -7,6 +7,7 @@
 // depend on it (for a 7 x 7 icon the grid starts at x = 46, where double arithmetic gives 47).
 #include "screen/layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ int16_t gridx, gridy;
 int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
 int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
 int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
+uint8_t cellcolumns[SCREEN_WIDTH], cellrows[SCREEN_HEIGHT];
 
 namespace {
 
@@ -81,6 +83,16 @@ void computegeometry() {
         celltop[row] = trunc16((gy + extreal(row) * h) + one);
         cellbottom[row] = trunc16((gy + extreal(row + 1) * h) - one);
     }
+    std::memset(cellcolumns, 0, sizeof cellcolumns);
+    std::memset(cellrows, 0, sizeof cellrows);
+    for (int col = 0; col < iconw; ++col)
+        for (int x = std::max<int>(cellleft[col], 0);
+             x <= std::min<int>(cellright[col], SCREEN_WIDTH - 1); ++x)
+            cellcolumns[x] = 0xFF;
+    for (int row = 0; row < iconh; ++row)
+        for (int y = std::max<int>(celltop[row], 0);
+             y <= std::min<int>(cellbottom[row], SCREEN_HEIGHT - 1); ++y)
+            cellrows[y] = 0xFF;
 }
 
 void drawgridlines() {

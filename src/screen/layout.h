@@ -51,6 +51,9 @@ screenpos cellcentre(int16_t col, int16_t row);
 extern int16_t linex[ICON_MAX_WIDTH + 1], liney[ICON_MAX_HEIGHT + 1];
 extern int16_t cellleft[ICON_MAX_WIDTH], cellright[ICON_MAX_WIDTH];
 extern int16_t celltop[ICON_MAX_HEIGHT], cellbottom[ICON_MAX_HEIGHT];
+// The screen's columns and rows that lie inside a cell, 0xFF, and those of the grid lines and
+// beyond the grid, 0: the masks that paint a run of cells in one pass (barmasked).
+extern uint8_t cellcolumns[SCREEN_WIDTH], cellrows[SCREEN_HEIGHT];
 inline int16_t gridlinex(int i) {
     return linex[i];
 }
@@ -73,6 +76,10 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
 void restorecellrun(int16_t first, int16_t last, int16_t row);
 // Cells first..last of one row, each in its colour from colours.
 void paintcellcolours(int16_t first, int16_t last, int16_t row, const uint8_t *colours);
+// Cells first..last (first <= last) of one column, the same as paintcell of each from first to
+// last; restorecellcolumn paints each in the colour of its preview pixel.
+void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour);
+void restorecellcolumn(int16_t col, int16_t first, int16_t last);
 // The colour of an icon pixel in the preview, or 16 outside the icon.
 inline int16_t previewpixel(int16_t col, int16_t row) {
     if (col < 0 || row < 0 || col >= iconw || row >= iconh) return OUTSIDE;

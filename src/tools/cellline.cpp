@@ -45,13 +45,18 @@ void cellwalk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, visit plot) {
 
 }  // namespace
 
-// A horizontal walk visits the cells of one row from the left end to the right: those are
-// painted (or restored) as one run, and plotline's preview pixels as one bar in the fill style
-// the run leaves, which gives the same screen and fill style as going cell by cell. Bars, balls,
-// floods and the rubber band's rectangles are made of such lines.
+// A horizontal walk visits the cells of one row from the left end to the right, a vertical one
+// those of a column from the top down: those are painted (or restored) as one run, and plotline's
+// preview pixels as one bar in the fill style the run leaves, which gives the same screen and fill
+// style as going cell by cell. Bars, balls, floods and the rubber band's rectangles are made of
+// such lines.
 void gridline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     if (y1 == y2) {
         paintcellrun(std::min(x1, x2), std::max(x1, x2), y1, colour);
+        return;
+    }
+    if (x1 == x2) {
+        paintcellcolumn(x1, std::min(y1, y2), std::max(y1, y2), colour);
         return;
     }
     cellwalk(x1, y1, x2, y2, [colour](int16_t x, int16_t y) { paintcell(x, y, colour); });
@@ -70,6 +75,10 @@ void plotline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
 void restoreline(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2) {
         restorecellrun(std::min(x1, x2), std::max(x1, x2), y1);
+        return;
+    }
+    if (x1 == x2) {
+        restorecellcolumn(x1, std::min(y1, y2), std::max(y1, y2));
         return;
     }
     cellwalk(x1, y1, x2, y2, [](int16_t x, int16_t y) { paintcell(x, y, previewpixel(x, y)); });

@@ -6,6 +6,7 @@
 //
 // The span table is a fixed store of 1024 entries. A region that needs more is filled in part,
 // breadth first from the seed's span; a further fill inside the rest continues from there.
+#include <bit>
 #include <cstring>
 
 #include "image/iconfile.h"
@@ -30,11 +31,61 @@ uint8_t covered[ICON_MAX_HEIGHT][ICON_MAX_WIDTH];
 int16_t paintorder[MAXSPANS];
 int16_t rowstart[ICON_MAX_HEIGHT + 1];
 
+// The preview's pixels are read a word of eight at a time: the rows are compared with the
+// target colour in every byte at once.
+constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7F, HIGH = 0x8080808080808080;
+
+// The high bit of each byte of w that equals target's byte in pattern; every other bit clear.
+uint64_t equalbytes(uint64_t w, uint64_t pattern) {
+    uint64_t x = w ^ pattern;
+    return ~(((x & LOW7) + LOW7) | x) & HIGH;
+}
+
+uint64_t load(const uint8_t *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+constexpr bool WORDWISE = std::endian::native == std::endian::little;
+
+// The first column c in from..to (from <= to + 1) whose pixel is (same) or is not (!same) the
+// target, or to + 1 when there is none.
+int16_t findright(const uint8_t *row, int16_t from, int16_t to, uint8_t target, bool same) {
+    int c = from;
+    if constexpr (WORDWISE) {
+        uint64_t pattern = 0x0101010101010101 * target, flip = same ? 0 : HIGH;
+        for (; c + 7 <= to; c += 8)
+            if (uint64_t hits = equalbytes(load(row + c), pattern) ^ flip)
+                return static_cast<int16_t>(c + std::countr_zero(hits) / 8);
+    }
+    while (c <= to && (row[c] == target) != same) ++c;
+    return static_cast<int16_t>(c);
+}
+
+// The first column of the run of target pixels that ends at column c.
+int16_t runleft(const uint8_t *row, int16_t c, uint8_t target) {
+    int start = c;
+    if constexpr (WORDWISE) {
+        uint64_t pattern = 0x0101010101010101 * target;
+        for (; start >= 8; start -= 8)
+            if (uint64_t misses = equalbytes(load(row + start - 8), pattern) ^ HIGH)
+                return static_cast<int16_t>(start - std::countl_zero(misses) / 8);
+    }
+    while (start > 0 && row[start - 1] == target) --start;
+    return static_cast<int16_t>(start);
+}
+
+const uint8_t *previewrow(int16_t r) {
+    return &screenbuf[PREVIEW_TOP + r][previewx()];
+}
+
 // Lists the run of target-coloured pixels through (p, r).
-void listspan(int16_t p, int16_t r, int16_t target) {
-    int16_t start = p, end = p;
-    while (previewpixel(static_cast<int16_t>(start - 1), r) == target) --start;
-    while (previewpixel(static_cast<int16_t>(end + 1), r) == target) ++end;
+void listspan(int16_t p, int16_t r, uint8_t target) {
+    const uint8_t *row = previewrow(r);
+    int16_t start = runleft(row, p, target);
+    int16_t end =
+        static_cast<int16_t>(findright(row, p, static_cast<int16_t>(iconw - 1), target, false) - 1);
     spanstart[spancount] = start;
     spanend[spancount] = end;
     spanrow[spancount] = r;
@@ -42,24 +93,25 @@ void listspan(int16_t p, int16_t r, int16_t target) {
     std::memset(&covered[r][start], 1, static_cast<size_t>(end - start + 1));
 }
 
-// Called only for pixels of the target colour, which lie inside the icon.
-bool listed(int16_t c, int16_t r) {
-    return covered[r][c];
-}
+// The runs of the target colour in one neighbouring row of a span, from the left: each is
+// examined at its first column inside the span's range, next.
+struct neighbour {
+    const uint8_t *row;
+    int16_t r, next, to;
+    uint8_t target;
 
-// One neighbouring row of a span, at column c: a run of the target colour is examined at its
-// first column inside the span's range and listed unless some entry covers it already.
-void scanneighbour(int16_t c, int16_t r, int16_t target, bool &open) {
-    bool match = previewpixel(c, r) == target;
-    if (open) {
-        if (match) {
-            open = false;
-            if (!listed(c, r) && spancount < MAXSPANS) listspan(c, r, target);
-        }
-    } else if (!match) {
-        open = true;
+    neighbour(int16_t r, int16_t from, int16_t to, uint8_t target) : r(r), to(to), target(target) {
+        row = r >= 0 && r < iconh ? previewrow(r) : nullptr;
+        next = row ? findright(row, from, to, target, true) : static_cast<int16_t>(to + 1);
     }
-}
+    bool more() const { return next <= to; }
+    // Lists the run at next unless some entry covers it already, and moves on to the next run.
+    void take() {
+        if (!covered[r][next] && spancount < MAXSPANS) listspan(next, r, target);
+        int16_t after = findright(row, next, to, target, false);
+        next = findright(row, after, to, target, true);
+    }
+};
 
 // Orders the spans by row, each row's in the order listed, and clears their pixels from the
 // coverage.
@@ -74,33 +126,43 @@ void sortspans() {
     }
 }
 
+// One listed span painted: its cells in one run on the grid, then its pixels in the preview;
+// with a fill pattern, cell by cell in the pattern's colours.
+void paintspan(int16_t first, int16_t last, int16_t row, int16_t colour) {
+    if (patterned()) {
+        fillrun(first, last, row, colour);
+        return;
+    }
+    gridline(first, row, last, row, colour);
+    setcolor(colour);
+    line(previewx() + first, PREVIEW_TOP + row, previewx() + last, PREVIEW_TOP + row);
+}
+
 }  // namespace
 
 void fillregion(int16_t x, int16_t y, int16_t colour) {
     spancount = 0;
-    int16_t target = previewpixel(x, y);
-    listspan(x, y, target);
+    uint8_t colour8 = static_cast<uint8_t>(previewpixel(x, y));
+    listspan(x, y, colour8);
 
+    // Along each listed span, the runs of the rows above and below are taken in the order of
+    // their first columns in its range, the row above first where both start in one column.
     for (int16_t j = 0; j < spancount; ++j) {
-        bool above = true, below = true;
         int16_t row = spanrow[j];
-        for (int16_t c = spanstart[j]; previewpixel(c, row) == target; ++c) {
-            scanneighbour(c, static_cast<int16_t>(row - 1), target, above);
-            scanneighbour(c, static_cast<int16_t>(row + 1), target, below);
+        neighbour above(static_cast<int16_t>(row - 1), spanstart[j], spanend[j], colour8);
+        neighbour below(static_cast<int16_t>(row + 1), spanstart[j], spanend[j], colour8);
+        while (above.more() || below.more()) {
+            if (above.more() && (!below.more() || above.next <= below.next))
+                above.take();
+            else
+                below.take();
         }
     }
 
     sortspans();
     for (int16_t i = 0; i < spancount; ++i) {
-        int16_t chosen = paintorder[i], row = spanrow[chosen];
-        if (patterned()) {
-            fillrun(spanstart[chosen], spanend[chosen], row, colour);
-        } else {
-            gridline(spanstart[chosen], row, spanend[chosen], row, colour);
-            setcolor(colour);
-            line(previewx() + spanstart[chosen], PREVIEW_TOP + row, previewx() + spanend[chosen],
-                 PREVIEW_TOP + row);
-        }
+        int16_t chosen = paintorder[i];
+        paintspan(spanstart[chosen], spanend[chosen], spanrow[chosen], colour);
         spanrow[chosen] = -1;
     }
 }

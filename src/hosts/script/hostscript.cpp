@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,14 +133,22 @@ int buttonbit(const std::string &word) {
     return 0;
 }
 
+// The characters that separate the words of a line.
+constexpr const char *BLANKS = " \t\n\v\f\r";
+
 // Parses one line into commands; returns an error text, empty when the line is good.
 std::string parseline(const std::string &text, int lineno, bool &nomouse) {
     // Blank lines and comments, the bulk of a long script, cost no more than their reading.
-    size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    size_t first = text.find_first_not_of(BLANKS);
     if (first == std::string::npos || text[first] == '#') return "";
-    std::istringstream in(text);
+    // The words are split here rather than by a string stream, whose construction on every
+    // line looks up the locale's facets.
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (size_t from = first; from != std::string::npos;) {
+        size_t to = text.find_first_of(BLANKS, from);
+        words.emplace_back(text, from, to == std::string::npos ? std::string::npos : to - from);
+        from = text.find_first_not_of(BLANKS, to);
+    }
     if (words.empty() || words[0][0] == '#') return "";
     const std::string &verb = words[0];
     scriptcommand c;
