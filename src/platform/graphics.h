@@ -74,6 +74,9 @@ void putpixels(int x, int y, const uint8_t *colours, int count);
 // eight pixels at a time. The fill style is left as it was.
 void barmasked(int left, int top, int right, int bottom, const uint8_t *columns,
                const uint8_t *rows, int colour);
+// The same bar in two colours: column x in colour where on[x] is 0xFF, in other where it is 0.
+void barmaskedtwo(int left, int top, int right, int bottom, const uint8_t *columns,
+                  const uint8_t *rows, const uint8_t *on, int colour, int other);
 void outtextxy(int x, int y, const char *text);
 void putpixel(int x, int y, int colour);
 inline int getpixel(int x, int y) {

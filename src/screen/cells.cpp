@@ -61,11 +61,14 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     setfillstyle(SOLID_FILL, colour);
 }
 
-void paintcellcolours(int16_t first, int16_t last, int16_t row, const uint8_t *colours) {
-    barspans(cellleft + first, cellright + first, colours, last - first + 1, celltop[row],
-             cellbottom[row]);
-    numberrun(first, last, row, colours);
-    setfillstyle(SOLID_FILL, colours[last - first]);
+void paintcelltwo(int16_t first, int16_t last, int16_t row, const uint8_t *on, int16_t colour,
+                  int16_t other) {
+    barmaskedtwo(cellleft[first], celltop[row], cellright[last], cellbottom[row], cellcolumns,
+                 cellrows, on, colour, other);
+    if (numbersfit())
+        for (int16_t col = first; col <= last; ++col)
+            numbercell(col, row, on[cellleft[col]] ? colour : other);
+    setfillstyle(SOLID_FILL, on[cellleft[last]] ? colour : other);
 }
 
 void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour) {

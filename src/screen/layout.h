@@ -74,8 +74,10 @@ void plotcell(int16_t col, int16_t row, int16_t colour);
 // from first to last; restorecellrun paints each in the colour of its preview pixel.
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
 void restorecellrun(int16_t first, int16_t last, int16_t row);
-// Cells first..last of one row, each in its colour from colours.
-void paintcellcolours(int16_t first, int16_t last, int16_t row, const uint8_t *colours);
+// Cells first..last of one row in two colours: colour where on marks the screen columns a cell
+// covers (indexed by screen x, 0xFF or 0, the same for all of a cell's columns), else other.
+void paintcelltwo(int16_t first, int16_t last, int16_t row, const uint8_t *on, int16_t colour,
+                  int16_t other);
 // Cells first..last (first <= last) of one column, the same as paintcell of each from first to
 // last; restorecellcolumn paints each in the colour of its preview pixel.
 void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour);

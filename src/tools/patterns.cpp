@@ -18,6 +18,11 @@ int16_t userpatternw, userpatternh;
 bool userpattern[PATTERN_MAX][PATTERN_MAX];
 
 namespace {
+// Counts the user patterns taken, so that the rows worked out for an older one are not reused.
+int userversion;
+}  // namespace
+
+namespace {
 
 struct patternstyle {
     const char *name;
@@ -72,6 +77,7 @@ bool takeuserpattern(const uint8_t *pixels, int w, int h, uint8_t off, std::stri
     }
     userpatternw = static_cast<int16_t>(w);
     userpatternh = static_cast<int16_t>(h);
+    ++userversion;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) userpattern[y][x] = pixels[y * w + x] != off;
     return true;
@@ -82,14 +88,76 @@ bool patternfills(int16_t m) {
 }
 
 void resetpatterns() {
+    ++userversion;
     fillpattern = PATTERN_SOLID;
     secondcolor = 0;
     userpatternw = userpatternh = 0;
     std::memset(userpattern, 0, sizeof userpattern);
 }
 
-// The colours of a run repeat with the pattern's width, so one period of them is worked out
-// and copied along the run; the preview's pixels go in in one pass.
+// A fill paints row after row of the same pattern, whose rows repeat every few icon rows, so
+// each pattern row is worked out once as marks of its on cells over every screen column of the
+// grid and every icon column of the preview, and kept until the pattern or the icon's size
+// changes; the colours are put in as the cells are painted.
+namespace {
+
+struct patternkey {
+    int16_t pattern, width, height;
+    int version;
+    bool operator==(const patternkey &) const = default;
+};
+patternkey keptkey{-1, 0, 0, 0};
+bool keptrow[PATTERN_MAX];
+uint8_t gridon[PATTERN_MAX][SCREEN_WIDTH];
+uint8_t iconon[PATTERN_MAX][ICON_MAX_WIDTH + 8];
+uint8_t iconcolours[PATTERN_MAX][ICON_MAX_WIDTH + 8];
+int16_t keptpair[PATTERN_MAX];
+
+int patternheight() {
+    if (fillpattern == PATTERN_USER && userpatternh > 0) return userpatternh;
+    return fillpattern >= PATTERN_DITHER12 && fillpattern < PATTERN_USER ? 4 : 8;
+}
+
+// The marks of icon row y's pattern row, worked out when not kept.
+int patternrow(int y) {
+    patternkey key{fillpattern, iconw, iconh, userversion};
+    if (!(key == keptkey)) {
+        keptkey = key;
+        std::memset(keptrow, 0, sizeof keptrow);
+    }
+    const int k = y % patternheight();
+    if (keptrow[k]) return k;
+    keptrow[k] = true;
+    keptpair[k] = -1;
+    for (int col = 0; col < iconw; ++col) {
+        uint8_t on = patternon(fillpattern, col, y) ? 0xFF : 0;
+        iconon[k][col] = on;
+        std::memset(&gridon[k][cellleft[col]], on,
+                    static_cast<size_t>(cellright[col] - cellleft[col] + 1));
+    }
+    return k;
+}
+
+// The preview's colours of pattern row k, from its marks eight at a time, kept for the colours
+// they were worked out in.
+const uint8_t *previewcolours(int k, int16_t colour) {
+    const int16_t pair = static_cast<int16_t>((colour & 15) << 4 | (secondcolor & 15));
+    if (keptpair[k] != pair) {
+        keptpair[k] = pair;
+        const uint64_t cs = 0x0101010101010101 * static_cast<uint64_t>(colour & 15),
+                       os = 0x0101010101010101 * static_cast<uint64_t>(secondcolor & 15);
+        for (int i = 0; i < iconw; i += 8) {
+            uint64_t set;
+            std::memcpy(&set, &iconon[k][i], 8);
+            set = (cs & set) | (os & ~set);
+            std::memcpy(&iconcolours[k][i], &set, 8);
+        }
+    }
+    return iconcolours[k];
+}
+
+}  // namespace
+
 void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     if (!patterned()) {
         plotline(first, row, last, row, colour);
@@ -100,15 +168,8 @@ void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
         first = last;
         last = t;
     }
-    const int period = fillpattern == PATTERN_USER && userpatternw > 0 ? userpatternw
-                       : fillpattern >= PATTERN_DITHER12               ? 4
-                                                                       : 8;
-    uint8_t colours[ICON_MAX_WIDTH];
-    const int count = last - first + 1;
-    for (int i = 0; i < period && i < count; ++i)
-        colours[i] = static_cast<uint8_t>(patterncolour(first + i, row, colour) & 15);
-    for (int n = period; n < count; n *= 2)
-        std::memcpy(colours + n, colours, static_cast<size_t>(n < count - n ? n : count - n));
-    paintcellcolours(first, last, row, colours);
-    putpixels(previewx() + first, PREVIEW_TOP + row, colours, count);
+    const int k = patternrow(row);
+    paintcelltwo(first, last, row, gridon[k], colour, secondcolor);
+    putpixels(previewx() + first, PREVIEW_TOP + row, &previewcolours(k, colour)[first],
+              last - first + 1);
 }
