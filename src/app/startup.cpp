@@ -181,6 +181,21 @@ int frontdoor(const char *name) {
     return endprogram({END_QUIT, 0, "", ""});
 }
 
+// A picture named on the command line is brought in as the drop brings it, as NAME.ICO beside
+// it; one that cannot be is refused with the reason.
+int openpicturearg(const char *name) {
+    if (mousereset() == 0) return refuse("Mouse required.\n");
+    editing = true;
+    onend = endonrequest;
+    std::string reason;
+    if (!openpicture(name, reason)) {
+        editing = false;
+        return refuse(reason + "\n");
+    }
+    editloop();
+    return endprogram({END_QUIT, 0, "", ""});
+}
+
 }  // namespace
 
 int16_t dimension(const char *text) {
@@ -230,6 +245,7 @@ int pixomatmain(int argc, char **argv) {
     }
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (argc != 2 && argc != 4) return refuse("");
+    if (argc == 2 && ispicture(argv[1])) return openpicturearg(argv[1]);
     bool keepunread = false;
     iconname = argv[1];
     if (argc == 2) {

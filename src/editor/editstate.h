@@ -31,8 +31,6 @@ bool savecommand();
 void closecommand();
 // A file dropped on the window: opened in place of the icon, asking first about unsaved changes.
 void dropcommand(const std::string &path);
-// Whether a dropped file is a picture (a .png) to bring in rather than an icon to open.
-bool ispicture(const std::string &path);
 // Brings a picture in as a new icon, NAME.ICO beside it, with its changes unsaved: refused in a
 // box with the reason, or mapped to the nearest colours after the question when it has others.
 void importpicture(const std::string &path);
