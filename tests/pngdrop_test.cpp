@@ -117,3 +117,58 @@ TEST(pngdrop, theIconIsUnsavedUntilSaved) {
 }
 
 }  // namespace
+
+// Every other way of opening brings a picture in as the drop does: the command line (known by
+// its signature whatever its name), --open, and the folder browser after Ctrl+O, which lists it
+// with its size. A picture that cannot be brought in is refused with the converter's reason.
+TEST(pngopen, everyWayOfOpeningBringsAPictureIn) {
+    const std::string exact =
+        "-size 8x6 xc:black -fill '#AA0000' -draw 'point 2,3' -fill '#FFFF55' -draw 'point 5,1'";
+    const struct {
+        const char *name, *file;
+        std::vector<std::string> args;
+        std::string keys;
+    } cases[] = {
+        {"command line", "pic.png", {"pic.png"}, ""},
+        {"command line, another name", "pic.dat", {"pic.dat"}, ""},
+        {"--open", "pic.png", {"--open", "pic.png"}, ""},
+        // Entries: .., pic.png, script.txt; the click is on Browse folders.
+        {"Ctrl+O and the folder browser",
+         "pic.png",
+         {"T.ICO", "4", "4"},
+         "key ctrl+o\nmove 40 305\nclick left\nkey down\nshot browser.png\nkey enter\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tempdir dir;
+        ASSERT_EQ(shell(dir.path, "convert " + exact + " png:" + c.file), 0);
+        runresult r = runpixomat(dir.path, c.args, (c.keys + "key alt+s\nkey alt+x\n").c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(shell(dir.path, converter() + " " + c.file + " WANT.ICO"), 0);
+        EXPECT_EQ(readbytes(dir.file("PIC.ICO")), readbytes(dir.file("WANT.ICO")));
+        if (!c.keys.empty()) {
+            // Its note, "PNG 8 x 6", in the green of a file that can be taken.
+            picture browser = readpicture(dir.file("browser.png"));
+            EXPECT_GT(count(browser, 10, 396, 40, 623, 49), 20);
+        }
+    }
+
+    const struct {
+        const char *name;
+        std::string picture, keys, reason;
+    } refused[] = {
+        {"too large", "-size 200x10 xc:black", "", "Size too large"},
+        {"not mapped", "-size 8x6 xc:black -fill '#123456' -draw 'point 2,3'", "key esc\n",
+         "its colours were not mapped"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        tempdir dir;
+        ASSERT_EQ(shell(dir.path, "convert " + c.picture + " pic.png"), 0);
+        runresult r = runpixomat(dir.path, {"pic.png"}, (c.keys + "key alt+x\n").c_str());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        EXPECT_FALSE(fileexists(dir.file("PIC.ICO")));
+    }
+}
