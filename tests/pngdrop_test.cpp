@@ -4,7 +4,9 @@
 // user takes the nearest colours; one too large is refused with the reason; an icon file of
 // that name is replaced only after the question.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,5 +172,48 @@ TEST(pngopen, everyWayOfOpeningBringsAPictureIn) {
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
         EXPECT_FALSE(fileexists(dir.file("PIC.ICO")));
+    }
+}
+
+// Ctrl+Q writes the PNG the converter makes with the same pixel size and rows, beside the icon;
+// an existing picture is replaced only after the question, and a folder that cannot be written
+// is told with the reason, the icon kept.
+TEST(pngexport, ctrlQWritesTheConvertersPictureBesideTheIcon) {
+    tempdir dir;
+    ASSERT_EQ(shell(dir.path,
+                    "convert -size 7x5 xc:black -fill '#AA0000' -draw 'point 2,3' "
+                    "png:pic.png && " +
+                        converter() + " pic.png T.ICO"),
+              0);
+    const struct {
+        const char *name, *keys, *options;
+    } cases[] = {
+        {"as it is", "key enter\n", ""},
+        {"three times, 4:3 rows", "key right\nkey right\nkey a\nkey e\n", "--scale 3 --aspect 4:3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.file("T.png").c_str());
+        runresult r = runpixomat(dir.path, {"T.ICO"},
+                                 (std::string("key ctrl+q\n") + c.keys + "key alt+x\n").c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(shell(dir.path, converter() + " --force " + c.options + " T.ICO WANT.png"), 0);
+        EXPECT_EQ(readbytes(dir.file("T.png")), readbytes(dir.file("WANT.png")));
+    }
+    // Esc leaves; an existing picture is kept when the question is cancelled.
+    writebytes(dir.file("T.png"), {'o', 'l', 'd'});
+    runresult r = runpixomat(dir.path, {"T.ICO"},
+                             "key ctrl+q\nkey esc\nkey ctrl+q\nkey enter\nkey esc\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(dir.file("T.png")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    if (geteuid() != 0) {
+        tempdir locked;
+        ASSERT_EQ(shell(locked.path, "cp " + quoted(dir.file("T.ICO")) + " T.ICO && chmod 555 ."),
+                  0);
+        r = runpixomat(locked.path, {"T.ICO"},
+                       "key ctrl+q\nkey enter\nshot told.png\nkey enter\nkey alt+x\n");
+        shell(locked.path, "chmod 755 .");
+        EXPECT_NE(r.err.find("Unable to write T.png"), std::string::npos) << r.err;
     }
 }

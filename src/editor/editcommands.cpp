@@ -516,6 +516,7 @@ const editcommand editcommands[] = {
     {altkey('9'), "Alt+9", "tiled preview: the icon repeated around the preview, on or off", false,
      tilescommand},
     {altkey('0'), "Alt+0", "colour numbers in the grid's cells, on or off", false, numberscommand},
+    {ctrlkey('q'), "Ctrl+Q", "export the icon as a PNG beside it (NAME.png)", false, exportpicture},
     {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
 };
 const size_t editcommandcount = std::size(editcommands);

@@ -34,6 +34,10 @@ void dropcommand(const std::string &path);
 // Brings a picture in as a new icon, NAME.ICO beside it, with its changes unsaved: refused in a
 // box with the reason, or mapped to the nearest colours after the question when it has others.
 void importpicture(const std::string &path);
+// The PNG export: the picture's name beside the icon (NAME.png), and the export itself, which
+// asks the pixel size and the 4:3 rows first.
+std::string pictureforicon(const std::string &icon);
+void exportpicture();
 // Whether the icon may be left for another, asking first about unsaved changes.
 bool mayleave(const char *leaving);
 void rightclick();

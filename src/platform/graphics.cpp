@@ -111,6 +111,8 @@ uint16_t word(const uint8_t *p) {
 
 bool (*pictureimporter)(const std::vector<uint8_t> &, bool, std::vector<uint8_t> &, bool &,
                         std::string &) = nullptr;
+bool (*pictureexporter)(const std::vector<uint8_t> &, int, bool, std::vector<uint8_t> &,
+                        std::string &) = nullptr;
 
 void registerhost(const hostprocs *host) {
     for (const hostprocs *h : hosts)
