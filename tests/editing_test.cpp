@@ -24,9 +24,11 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "screen/layout.h"
 #include "testutil.h"
+#include "tools/modes.h"
 #include "tools/patterns.h"
 
 namespace {
@@ -843,6 +845,7 @@ TEST(editing, theReadmeAndHelpListEveryEditingCommandAsTheTableSays) {
     std::string rows;
     for (size_t i = 0; i < editcommandcount; ++i) {
         const editcommand &c = editcommands[i];
+        if (c.list != LIST_EDITING) continue;
         std::string row =
             std::string("| ") + c.key + " | " + (c.selection ? "* " : "") + c.name + " |\n";
         rows += row;
@@ -858,23 +861,96 @@ TEST(editing, theReadmeAndHelpListEveryEditingCommandAsTheTableSays) {
     EXPECT_NE(help.out.find(SELECTIONNOTE), std::string::npos);
 }
 
-TEST(editing, eachCommandHasAFreeKeyOfItsOwn) {
-    // Backspace, Tab and Enter share their codes with Ctrl+H, Ctrl+I and Ctrl+M; Ctrl+Z and
-    // Ctrl+Y undo and redo.
-    const int taken[] = {8, 9, 13, 25, 26};
-    const int freeextended[] = {256 + 115, 256 + 116, 256 + 141, 256 + 145,
-                                256 + 119, 256 + 117, 256 + 132, 256 + 118};
-    for (size_t i = 0; i < editcommandcount; ++i) {
-        int code = editcommands[i].code;
-        bool ctrlletter = code >= 1 && code <= 26 &&
-                          std::find(std::begin(taken), std::end(taken), code) == std::end(taken);
-        bool extended = std::find(std::begin(freeextended), std::end(freeextended), code) !=
-                            std::end(freeextended) ||
-                        (code >= 256 + 120 && code <= 256 + 129);
-        EXPECT_TRUE(ctrlletter || extended) << editcommands[i].key;
-        for (size_t j = i + 1; j < editcommandcount; ++j)
-            EXPECT_NE(code, editcommands[j].code) << editcommands[i].key;
+// The mode lists of --help, the README and the manual page are the mode table's: the classic
+// cycle in its order, and every mode with its own key.
+TEST(editing, theHelpReadmeAndManualListTheModesAsTheTableSays) {
+    const std::string readme = slurp(std::string(PIXOMAT_SOURCE_DIR) + "/README.md"),
+                      manual = slurp(std::string(PIXOMAT_SOURCE_DIR) + "/man/pixomat.1.in");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manual.empty());
+    runresult help = runpixomat(tempdir().path, {"--help"}, nullptr);
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(classicmodenames(), "Paint, Line, Rectangle, Bar, Circle, Ball, Flood");
+    const std::string rows = "| Alt+M | next mode: " + classicmodenames() + " |\n| " +
+                             modekeyrange() + " | choose a mode directly: " + modekeynames() +
+                             " |\n";
+    EXPECT_NE(readme.find(rows), std::string::npos) << "README should hold:\n" << rows;
+    EXPECT_NE(help.out.find("Alt+M next mode (" + classicmodenames() + "),\n"), std::string::npos);
+    size_t inmanual = manual.find("\n.SH MODES\n");
+    ASSERT_NE(inmanual, std::string::npos);
+    for (const drawmode &m : drawmodes) {
+        const std::string item = std::string(m.keyname) + " " + m.name;
+        EXPECT_NE(help.out.find(item), std::string::npos) << item;
+        const std::string entry = std::string(".TP\n.BR ") + m.name + " \" (" + m.keyname + ")\"\n";
+        size_t at = manual.find(entry, inmanual);
+        EXPECT_NE(at, std::string::npos) << "the manual's MODES should list, in order:\n" << entry;
+        if (at != std::string::npos) inmanual = at;
     }
+}
+
+// A mode key chooses its mode exactly as the Alt+M presses that reach it do: the status line
+// and the next drawing alike, from the first mode, from one in the middle of the cycle and from
+// the last.
+TEST(editing, aModeKeyChoosesItsModeAsAltMPressesDo) {
+    tempdir dir;
+    auto presses = [](int n) {
+        std::string keys;
+        for (int i = 0; i < n; ++i) keys += "key alt+m\n";
+        return keys;
+    };
+    const std::string draw =
+        "key space\nkey right\nkey right\nkey down\nkey down\nkey space\n"
+        "shot %s\nkey alt+x\n";
+    for (int from : {MODE_PAINT, MODE_BAR, MODE_FLOOD}) {
+        for (int k = 0; k < MODE_COUNT; ++k) {
+            SCOPED_TRACE(std::string("from ") + drawmodes[from].name + " to " + drawmodes[k].name);
+            char tail[200];
+            std::snprintf(tail, sizeof tail, draw.c_str(), "bykey.png");
+            std::string bykey = presses(from) + "key " + drawmodes[k].keyname + "\n" + tail;
+            for (char &c : bykey)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            std::snprintf(tail, sizeof tail, draw.c_str(), "bycycle.png");
+            std::string bycycle = presses(from + (k - from + MODE_COUNT) % MODE_COUNT) + tail;
+            runresult a = runpixomat(dir.path, {"T.ICO", "9", "7"}, bykey.c_str());
+            runresult b = runpixomat(dir.path, {"T.ICO", "9", "7"}, bycycle.c_str());
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            picture shotkey = readpicture(dir.file("bykey.png")),
+                    shotcycle = readpicture(dir.file("bycycle.png"));
+            ASSERT_EQ(shotkey.width, 640);
+            EXPECT_EQ(shotkey.pixels, shotcycle.pixels);
+        }
+    }
+}
+
+// Every command is one row of the one table: the classic editor's own keys keep their commands,
+// every other command sits on a code the classic editor leaves free, and no two rows share a
+// code, so a row added on a taken key is named here.
+TEST(editing, eachCommandHasAFreeKeyOfItsOwn) {
+    const int classic[] = {'C',         'c',    altkey('s'), altkey('l'), altkey('c'), altkey('m'),
+                           altkey('x'), KEY_UP, KEY_DOWN,    KEY_LEFT,    KEY_RIGHT};
+    auto isfree = [](int code) {
+        // Backspace, Tab and Enter share their codes with Ctrl+H, Ctrl+I and Ctrl+M.
+        if (code >= 1 && code <= 26) return code != 8 && code != 9 && code != 13;
+        const int ctrlcursor[] = {KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_CTRL_UP,   KEY_CTRL_DOWN,
+                                  KEY_CTRL_HOME, KEY_CTRL_END,   KEY_CTRL_PGUP, KEY_CTRL_PGDN};
+        return std::find(std::begin(ctrlcursor), std::end(ctrlcursor), code) !=
+                   std::end(ctrlcursor) ||
+               (code >= KEY_SHIFT_F1 && code <= KEY_SHIFT_F1 + 9) ||
+               (code >= KEY_ALT_1 && code <= KEY_ALT_1 + 9);
+    };
+    std::vector<int> found;
+    for (size_t i = 0; i < editcommandcount; ++i) {
+        const editcommand &c = editcommands[i];
+        bool isclassic =
+            std::find(std::begin(classic), std::end(classic), c.code) != std::end(classic);
+        EXPECT_TRUE(isclassic || isfree(c.code)) << c.key;
+        for (size_t j = i + 1; j < editcommandcount; ++j)
+            EXPECT_NE(c.code, editcommands[j].code) << c.key << " and " << editcommands[j].key;
+        if (isclassic) found.push_back(c.code);
+    }
+    // The classic keys are all in the table.
+    EXPECT_EQ(found.size(), std::size(classic));
 }
 
 TEST(editing, theKeysOverlayListsTheCommandsAndGivesTheScreenBack) {

@@ -248,6 +248,33 @@ TEST_F(store, createimageMakesABlackIconWithAZeroTrailer) {
     }
 }
 
+// Installing an image gives back the one before it, untouched, and marks every row of the new
+// one as written; putting the old one back gives the store exactly what it held.
+TEST_F(store, installimageSwapsImagesAndGivesBackTheOldOne) {
+    createimage(9, 3);
+    const bytes nine = buffer();
+    bytes other = iconbytes(5, 70, pattern, {0x42});
+    std::memset(imagerowmarks, 0, sizeof imagerowmarks);
+    storedimage old = installimage(copyimage(other.data(), other.size()));
+    EXPECT_EQ(old.w, 9);
+    EXPECT_EQ(old.h, 3);
+    EXPECT_EQ(bytes(old.buf, old.buf + old.len), nine);
+    EXPECT_EQ(iconw, 5);
+    EXPECT_EQ(iconh, 70);
+    EXPECT_EQ(buffer(), other);
+    for (int row = 0; row < 70; ++row) EXPECT_TRUE(imagerowmarked(row)) << row;
+    EXPECT_FALSE(imagerowmarked(70));
+    storedimage back = installimage(old);
+    EXPECT_EQ(bytes(back.buf, back.buf + back.len), other);
+    delete[] back.buf;
+    EXPECT_EQ(iconw, 9);
+    EXPECT_EQ(iconh, 3);
+    EXPECT_EQ(buffer(), nine);
+    // An empty store gives back no buffer.
+    freeimage();
+    EXPECT_EQ(installimage({}).buf, nullptr);
+}
+
 // ---- loading ----
 
 TEST_F(store, loadimageTakesAGoodFileWholeAndSaveGivesItBackByteForByte) {

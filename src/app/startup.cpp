@@ -37,6 +37,7 @@
 #include "platform/host.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
+#include "tools/modes.h"
 
 namespace {
 
@@ -48,13 +49,15 @@ const char USAGE[] =
     "Usage: pixomat ICONFILE\n"
     "       pixomat NEWICONFILE WIDTH HEIGHT\n"
     "       pixomat --open [ICONFILE]\n"
-    "Edits an icon of up to 192 x 174 pixels in 16 colours: an existing icon file, or a new\n"
+    "Edits an icon of up to %s pixels in 16 colours: an existing icon file, or a new\n"
     "one of the given size, which is written on the first save (an existing file of that name\n"
     "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
     "icons, recovered drawings, folders), or opens the icon file named.\n"
     "\n"
-    "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n"
-    "       Alt+M next mode (Paint, Line, Rectangle, Bar, Circle, Ball, Flood),\n"
+    "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n";
+
+// After the mode keys, which come from the mode table.
+const char USAGEKEYS[] =
     "       Alt+S save, Alt+L reload, Alt+C clear, Alt+X quit without a question,\n"
     "       Ctrl+O open, Ctrl+N new, Ctrl+S save as, Ctrl+Z undo, Ctrl+Y redo,\n"
     "       Alt+Enter full screen. A file dropped on the window opens.\n"
@@ -70,6 +73,24 @@ const char USAGEEND[] =
     "~/.local/state/pixomat/) when a session ends without saving; pixomat --open offers\n"
     "them among its recovered drawings, and restores one as its icon.\n"
     "pixomat --version prints the version. More in the manual: man pixomat\n";
+
+// The lines of the mode keys: the classic cycle and each mode's own key, wrapped between items.
+std::string modekeyshelp() {
+    std::string text = "       Alt+M next mode (" + classicmodenames() + "),\n", line = "      ";
+    std::string items = modekeynames() + ",";
+    for (size_t at = 0; at < items.size();) {
+        size_t end = items.find(", ", at);
+        end = end == std::string::npos ? items.size() : end + 1;
+        std::string item = items.substr(at, end - at);
+        if (line.size() + 1 + item.size() > 90) {
+            text += line + "\n";
+            line = "      ";
+        }
+        line += " " + item;
+        at = end + (end < items.size());
+    }
+    return text + line + "\n";
+}
 
 void banner() {
     std::printf("Pixomat " PIXOMAT_VERSION
@@ -110,8 +131,7 @@ int endprogram(const endrequest &request) {
     if (wrote)
         std::fprintf(stderr, "The unsaved drawing is kept in %s\n", path.c_str());
     else if (keep)
-        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                     reason.c_str());
+        std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
     return request.status;
 }
 
@@ -219,7 +239,9 @@ int pixomatmain(int argc, char **argv) {
     // instead of SIGPIPE killing the program on the spot.
     std::signal(SIGPIPE, SIG_IGN);
     if (infooption(argc, argv, "--help")) {
-        std::fputs(USAGE, stdout);
+        std::printf(USAGE, iconmaxsize().c_str());
+        std::fputs(modekeyshelp().c_str(), stdout);
+        std::fputs(USAGEKEYS, stdout);
         std::fputs(("Editing keys:\n" + editkeyshelp()).c_str(), stdout);
         std::fputs(USAGEEND, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -265,7 +287,7 @@ int pixomatmain(int argc, char **argv) {
         createimage(width, height);
         keepunread = true;
     }
-    if (iconw > 192 || iconh > 174) return refuse("Size too large. Width <= 192, Height <= 174.\n");
+    if (!iconfits(iconw, iconh)) return refuse(sizetoolarge() + "\n");
     if (mousereset() == 0) return refuse("Mouse required.\n");
 
     announcerecovery(argv[1]);

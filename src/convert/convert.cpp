@@ -142,9 +142,9 @@ const char *formatextension(convertformat format) {
 }
 
 std::string sizefault(int width, int height) {
-    if (width <= ICON_MAX_WIDTH && height <= ICON_MAX_HEIGHT) return "";
-    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-           ": Size too large. Width <= 192, Height <= 174.";
+    if (iconfits(width, height)) return "";
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+           sizetoolarge();
 }
 
 bool readicon(convertformat format, const uint8_t *data, size_t length,

@@ -148,7 +148,8 @@ std::string optionvalue(const std::string &option, const std::string &value, com
         if (x == std::string::npos ||
             !number(value.substr(0, x), 1, ICON_MAX_WIDTH, line.grid.width) ||
             !number(value.substr(x + 1), 1, ICON_MAX_HEIGHT, line.grid.height))
-            return "--tile takes WIDTHxHEIGHT, 1 to 192 by 1 to 174, not " + value;
+            return "--tile takes WIDTHxHEIGHT, 1 to " + std::to_string(ICON_MAX_WIDTH) +
+                   " by 1 to " + std::to_string(ICON_MAX_HEIGHT) + ", not " + value;
     } else if (option == "--join") {
         if (!number(value, 1, 1000, line.grid.columns))
             return "--join takes 1 to 1000 columns, not " + value;

@@ -63,8 +63,8 @@ void lookat(const fs::path &path, uintmax_t size, entry &e) {
         return;
     }
     int w = iconwidth(data.data()), h = iconheight(data.data());
-    if (w > ICON_MAX_WIDTH || h > ICON_MAX_HEIGHT) {
-        e.note = "not an icon: larger than 192 x 174";
+    if (!iconfits(w, h)) {
+        e.note = "not an icon: larger than " + iconmaxsize();
         return;
     }
     e.icon = true;

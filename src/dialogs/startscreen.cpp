@@ -99,7 +99,7 @@ void drawstart(const startstate &s) {
         drawbutton(partbox(P_SIZE16 + i).left, 44, buttonwidth("16"), SIZES[i],
                    s.focus == P_SIZE16 + i);
     drawbutton(partbox(P_CREATE).left, 44, buttonwidth("Create"), "Create", s.focus == P_CREATE);
-    drawtext(16, 64, 7, "Any size up to 192 x 174.");
+    drawtext(16, 64, 7, "Any size up to " + iconmaxsize() + ".");
     drawtext(16, 80, 14, "Recent icons");
     drawlist(s, P_RECENT, s.offer.recent, s.recent, RECENT_ROWS, "(none yet)");
     drawtext(16, 200, 14, "Recovered drawings, newer than their icons");
@@ -150,7 +150,8 @@ bool take(startstate &s, int p, startchoice &choice, std::string &folder) {
             }
             if (!number(s.width, ICON_MAX_WIDTH, choice.width) ||
                 !number(s.height, ICON_MAX_HEIGHT, choice.height)) {
-                s.reason = "Width 1 to 192 and height 1 to 174.";
+                s.reason = "Width 1 to " + std::to_string(ICON_MAX_WIDTH) + " and height 1 to " +
+                           std::to_string(ICON_MAX_HEIGHT) + ".";
                 return false;
             }
             choice.kind = startchoice::NEW;

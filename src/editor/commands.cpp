@@ -26,20 +26,7 @@
 
 namespace {
 
-constexpr int KEY_CTRL_Y = ctrlkey('y'), KEY_CTRL_Z = ctrlkey('z'), KEY_ALT_S = altkey('s'),
-              KEY_ALT_L = altkey('l'), KEY_ALT_X = altkey('x'), KEY_ALT_C = altkey('c'),
-              KEY_ALT_M = altkey('m'), KEY_CTRL_N = ctrlkey('n'), KEY_CTRL_O = ctrlkey('o'),
-              KEY_CTRL_S = ctrlkey('s');
-
 char notice[25];
-
-void nextmode() {
-    setcolor(0);
-    outtextxy(576, 96, drawmodes[mode].name);
-    mode = static_cast<int16_t>((mode + 1) % MODE_COUNT);
-    setcolor(15);
-    outtextxy(576, 96, drawmodes[mode].name);
-}
 
 void showrestored() {
     showimage();
@@ -47,6 +34,35 @@ void showrestored() {
 }
 
 }  // namespace
+
+namespace {
+
+void showmode(int16_t m) {
+    setcolor(0);
+    outtextxy(576, 96, drawmodes[mode].name);
+    mode = m;
+    setcolor(15);
+    outtextxy(576, 96, drawmodes[mode].name);
+}
+
+}  // namespace
+
+void nextmode() {
+    int16_t next = mode;
+    do next = static_cast<int16_t>((next + 1) % MODE_COUNT);
+    while (!drawmodes[next].classic);
+    showmode(next);
+}
+
+// A mode of the cycle is reached by the Alt+M presses that lead to it, so that the status line
+// comes out as they leave it; another is shown at once.
+void choosemode(int16_t m) {
+    if (!drawmodes[m].classic) {
+        showmode(m);
+        return;
+    }
+    while (mode != m) nextmode();
+}
 
 // Without unsaved changes at once, else as the question is answered (a save that fails keeps
 // the icon, with its notice).
@@ -78,6 +94,8 @@ bool refusedreadonly(const char *name) {
                  name);
     return true;
 }
+
+}  // namespace
 
 bool saveascommand() {
     std::filesystem::path here(iconname);
@@ -126,8 +144,6 @@ void quitcommand() {
     }
 }
 
-}  // namespace
-
 void showcolor() {
     setcolor(drawcolor);
     outtextxy(504, 96, "\xDB");
@@ -157,8 +173,6 @@ bool savecommand() {
     return true;
 }
 
-namespace {
-
 // The reason of a failed reload goes to standard error, its short form onto the screen.
 void reloadcommand() {
     std::string reason;
@@ -172,8 +186,6 @@ void reloadcommand() {
     marksaved();
     notedisk(iconname);
 }
-
-}  // namespace
 
 void closecommand() {
     if (!unsaved()) {
@@ -225,70 +237,38 @@ void warppointer() {
     mousesetpos(p.x, p.y);
 }
 
+void colourcommand() {
+    nextcolor();
+    showcolor();
+}
+
+void clearcommand() {
+    clearimage();
+    refreshgrid();
+}
+
+void startcommand(bool fornew) {
+    recentwanted = true;
+    if (mayleave(fornew ? "starting a new icon" : "opening another icon")) choosestart("", fornew);
+}
+
+void undocommand() {
+    if (undochange())
+        showrestored();
+    else
+        undoresize();
+}
+
+void redocommand() {
+    if (redochange())
+        showrestored();
+    else
+        redoresize();
+}
+
+// Every key goes through the one command table; the pointer follows the cursor after any key.
 void keycommand(int16_t code) {
-    if (runeditcommand(code)) {
-        warppointer();
-        return;
-    }
-    switch (code) {
-        case 'C':
-        case 'c':
-            nextcolor();
-            showcolor();
-            break;
-        case KEY_ALT_S:
-            savecommand();
-            break;
-        case KEY_ALT_L:
-            reloadcommand();
-            break;
-        case KEY_ALT_X:
-            quitcommand();
-            break;
-        case KEY_CTRL_O:
-        case KEY_CTRL_N:
-            recentwanted = true;
-            if (mayleave(code == KEY_CTRL_O ? "opening another icon" : "starting a new icon"))
-                choosestart("", code == KEY_CTRL_N);
-            break;
-        case KEY_CTRL_S:
-            recentwanted = true;
-            saveascommand();
-            break;
-        case KEY_ALT_C:
-            clearimage();
-            refreshgrid();
-            break;
-        case KEY_ALT_M:
-            nextmode();
-            break;
-        case KEY_CTRL_Z:
-            if (undochange())
-                showrestored();
-            else
-                undoresize();
-            break;
-        case KEY_CTRL_Y:
-            if (redochange())
-                showrestored();
-            else
-                redoresize();
-            break;
-        case KEY_UP:
-            if (cury > 0) --cury;
-            break;
-        case KEY_LEFT:
-            if (curx > 0) --curx;
-            break;
-        case KEY_RIGHT:
-            if (curx < iconw - 1) ++curx;
-            break;
-        case KEY_DOWN:
-            if (cury < iconh - 1) ++cury;
-            break;
-        default:
-            break;
-    }
+    runeditcommand(code);
     if (code != 0) warppointer();
 }
 

@@ -70,8 +70,7 @@ void clearmasked(pixelarea &a, const pixelarea &mask) {
 
 // A selection by colour moved as its pixels are: the pixels selected before are cleared, then
 // those that moved put where their mask now lies.
-template <typename F>
-void movemasked(pixelarea &a, F transform) {
+void movemasked(pixelarea &a, void (*transform)(pixelarea &)) {
     pixelarea moved = a, mask = selmask;
     transform(moved);
     transform(mask);
@@ -148,8 +147,7 @@ void writepreview(const pixelarea &a, int x, int y) {
 
 // A floating clip is transformed where it floats; otherwise the selection or the icon. The
 // transform moves pixels (a flip or a shift), so a mask moves with them.
-template <typename F>
-void transformselected(F transform) {
+void transformselected(void (*transform)(pixelarea &)) {
     if (floating) {
         transform(floated);
         if (floatmask.w > 0) transform(floatmask);
@@ -397,14 +395,14 @@ void pickcommand() {
 void replacecommand() {
     auto from = static_cast<uint8_t>(previewpixel(curx, cury));
     const auto to = static_cast<uint8_t>(drawcolor);
-    if (floating || !masked()) {
-        transformselected([from, to](pixelarea &a) { replacecolour(a, from, to); });
+    if (floating) {
+        replacecolour(floated, from, to);
         return;
     }
-    rect r = selectedrect();
+    rect r = actedrect();
     pixelarea a = readpreview(r);
     for (size_t i = 0; i < a.pixels.size(); ++i)
-        if (selmask.pixels[i] && a.pixels[i] == from) a.pixels[i] = to;
+        if ((!masked() || selmask.pixels[i]) && a.pixels[i] == from) a.pixels[i] = to;
     writepreview(a, r.x, r.y);
 }
 
@@ -456,6 +454,18 @@ void numberscommand() {
 
 void overlaycommand();
 
+template <int16_t M>
+void modecommand() {
+    choosemode(M);
+}
+
+// The row of a mode's own key, as the mode table gives it.
+template <int16_t M>
+editcommand modekey() {
+    return {drawmodes[M].key, drawmodes[M].keyname, drawmodes[M].name, false, modecommand<M>,
+            LIST_OTHER};
+}
+
 void placefloat() {
     if (liftw > 0) {
         pixelarea cleared = makearea(liftw, lifth);
@@ -483,6 +493,50 @@ void placefloat() {
 }  // namespace
 
 const editcommand editcommands[] = {
+    {'C', "C", "next colour", false, colourcommand, LIST_OTHER},
+    {'c', "c", "next colour", false, colourcommand, LIST_OTHER},
+    {KEY_UP, "Up", "cursor up", false,
+     [] {
+         if (cury > 0) --cury;
+     },
+     LIST_OTHER},
+    {KEY_DOWN, "Down", "cursor down", false,
+     [] {
+         if (cury < iconh - 1) ++cury;
+     },
+     LIST_OTHER},
+    {KEY_LEFT, "Left", "cursor left", false,
+     [] {
+         if (curx > 0) --curx;
+     },
+     LIST_OTHER},
+    {KEY_RIGHT, "Right", "cursor right", false,
+     [] {
+         if (curx < iconw - 1) ++curx;
+     },
+     LIST_OTHER},
+    {altkey('s'), "Alt+S", "save", false, [] { savecommand(); }, LIST_OTHER},
+    {altkey('l'), "Alt+L", "reload", false, reloadcommand, LIST_OTHER},
+    {altkey('c'), "Alt+C", "clear", false, clearcommand, LIST_OTHER},
+    {altkey('m'), "Alt+M", "next mode", false, nextmode, LIST_OTHER},
+    {altkey('x'), "Alt+X", "quit", false, quitcommand, LIST_OTHER},
+    {ctrlkey('o'), "Ctrl+O", "open", false, [] { startcommand(false); }, LIST_OTHER},
+    {ctrlkey('n'), "Ctrl+N", "new", false, [] { startcommand(true); }, LIST_OTHER},
+    {ctrlkey('s'), "Ctrl+S", "save as", false,
+     [] {
+         recentwanted = true;
+         saveascommand();
+     },
+     LIST_OTHER},
+    modekey<MODE_PAINT>(),
+    modekey<MODE_LINE>(),
+    modekey<MODE_RECTANGLE>(),
+    modekey<MODE_BAR>(),
+    modekey<MODE_CIRCLE>(),
+    modekey<MODE_BALL>(),
+    modekey<MODE_FLOOD>(),
+    {ctrlkey('z'), "Ctrl+Z", "undo the last change", false, undocommand, LIST_HISTORY},
+    {ctrlkey('y'), "Ctrl+Y", "redo the last undone change", false, redocommand, LIST_HISTORY},
     {ctrlkey('b'), "Ctrl+B", "start, then fix a selection (or drag after it)", false,
      selectcommand},
     {ctrlkey('a'), "Ctrl+A", "select the whole icon", false, selectallcommand},
@@ -523,20 +577,19 @@ const size_t editcommandcount = std::size(editcommands);
 
 const char SELECTIONNOTE[] = "* acts on the selection, else on the whole icon";
 
-const keyhelp historykeys[2] = {{"Ctrl+Z", "undo the last change"},
-                                {"Ctrl+Y", "redo the last undone change"}};
-
 namespace {
 
 void overlaycommand() {
     std::vector<std::string> lines = {"Editing keys", ""};
     char line[96];
     for (const editcommand &c : editcommands) {
+        if (c.list != LIST_EDITING) continue;
         std::snprintf(line, sizeof line, "%-10s %c %s", c.key, c.selection ? '*' : ' ', c.name);
         lines.push_back(line);
     }
-    for (const keyhelp &k : historykeys) {
-        std::snprintf(line, sizeof line, "%-10s   %s", k.key, k.name);
+    for (const editcommand &c : editcommands) {
+        if (c.list != LIST_HISTORY) continue;
+        std::snprintf(line, sizeof line, "%-10s   %s", c.key, c.name);
         lines.push_back(line);
     }
     lines.push_back("");
@@ -553,6 +606,7 @@ std::string editkeyshelp() {
     std::string text;
     char line[112];
     for (const editcommand &c : editcommands) {
+        if (c.list != LIST_EDITING) continue;
         std::snprintf(line, sizeof line, "       %-10s %c %s\n", c.key, c.selection ? '*' : ' ',
                       c.name);
         text += line;

@@ -1,7 +1,8 @@
-// The editing commands: the selection, the clip and the floating paste, flip, rotate, shift,
-// colour pick and replace, mirror drawing and the keys overlay. One table names each command's
-// key, what the keys overlay, --help and the README call it, and whether it acts on the
-// selection (else the whole icon); the dispatch reads the same table.
+// The command table and the editing commands: the selection, the clip and the floating paste,
+// flip, rotate, shift, colour pick and replace, mirror drawing and the keys overlay. Every
+// command of a key is one row of the table, which names its key, what the keys overlay, --help
+// and the README call it, whether it acts on the selection (else the whole icon) and where it
+// is listed; the one key dispatch reads the same table.
 #pragma once
 
 #include <cstddef>
@@ -10,24 +11,25 @@
 
 #include "image/imageops.h"
 
+// Where a command is listed: among the editing keys (the keys overlay, --help and the README's
+// editing table), after them as a key of the history (the overlay), or in neither, as the
+// classic keys and the keys of opening and saving, which --help and the README describe in
+// their own words.
+enum commandlist : uint8_t { LIST_EDITING, LIST_HISTORY, LIST_OTHER };
+
 struct editcommand {
     int16_t code;      // the key code the main loop delivers
     const char *key;   // the key as the user reads it: "Ctrl+F"
     const char *name;  // what it does, in a few words
     bool selection;    // acts on the selection when there is one, else on the whole icon
     void (*run)();
+    commandlist list = LIST_EDITING;
 };
 
 extern const editcommand editcommands[];
 // The note that explains the mark of the commands that act on the selection.
 extern const char SELECTIONNOTE[];
 extern const size_t editcommandcount;
-
-// The keys that undo and redo, listed with the editing commands in the overlay and --help.
-struct keyhelp {
-    const char *key, *name;
-};
-extern const keyhelp historykeys[2];
 
 // Runs the command of code from the table; false when code has none.
 bool runeditcommand(int16_t code);

@@ -23,9 +23,24 @@ extern int16_t quitflag;
 // Sets every field to its initial value.
 void reseteditstate();
 
+// Runs the command of the key code from the command table (none for a code without one).
 void keycommand(int16_t code);
 // Alt+S: saves the icon file, or shows the notice of a failed save and returns false.
 bool savecommand();
+// The other commands of the command table that the editor's files carry out: the next colour,
+// save as (false when nothing was saved), reload, clear, quit, the start screen for another icon
+// or a new one (after asking about unsaved changes), undo and redo, the next mode of the classic
+// cycle, and a mode chosen by its key, as the Alt+M presses that reach it would.
+void colourcommand();
+bool saveascommand();
+void clearcommand();
+void reloadcommand();
+void quitcommand();
+void startcommand(bool fornew);
+void undocommand();
+void redocommand();
+void nextmode();
+void choosemode(int16_t m);
 // The window's close request: quits at once without unsaved changes, else asks on screen
 // whether to save them first, quit without them, or go on.
 void closecommand();

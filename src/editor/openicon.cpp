@@ -63,8 +63,7 @@ void leaveicon() {
             std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
                          path.c_str());
         else
-            std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                         reason.c_str());
+            std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
     } else if (!unsaved()) {
         droprecovery();
     }
@@ -74,11 +73,11 @@ bool readicon(const char *file, std::string &reason) {
     storedimage old = takeimage();
     bool malformed;
     if (loadimage(file, reason, malformed)) {
-        if (iconw <= ICON_MAX_WIDTH && iconh <= ICON_MAX_HEIGHT) {
+        if (iconfits(iconw, iconh)) {
             delete[] old.buf;
             return true;
         }
-        reason = "Size too large. Width <= 192, Height <= 174.";
+        reason = sizetoolarge();
     }
     putback(old);
     return false;
@@ -137,12 +136,12 @@ bool restoreicon(const std::string &name, const std::string &copy, std::string &
         reason = "Unable to open the recovery copy " + copy + ". " + fault;
         return false;
     }
-    const char *bad = iconfault(data.data(), data.size());
-    if (!bad &&
-        (iconwidth(data.data()) > ICON_MAX_WIDTH || iconheight(data.data()) > ICON_MAX_HEIGHT))
-        bad = "Size too large";
-    if (bad) {
+    if (const char *bad = iconfault(data.data(), data.size())) {
         reason = "Invalid recovery copy " + copy + ": " + bad + ".";
+        return false;
+    }
+    if (!iconfits(iconwidth(data.data()), iconheight(data.data()))) {
+        reason = "Invalid recovery copy " + copy + ": " + sizetoolarge();
         return false;
     }
     // The copy's changes are unsaved against the icon as its file holds it; an icon never

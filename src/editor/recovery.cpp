@@ -386,10 +386,12 @@ void keeprecovery() {
     mousehide();
     shownotice("No recovery copy");
     mouseshow();
-    if (!failreported)
-        std::fprintf(stderr, "Unable to write the recovery copy %s. %s\n", path.c_str(),
-                     reason.c_str());
+    if (!failreported) std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
     failreported = true;
+}
+
+std::string recoveryfailure(const std::string &path, const std::string &reason) {
+    return "Unable to write the recovery copy " + path + ". " + reason;
 }
 
 bool recoveryfailed() {

@@ -25,6 +25,9 @@ void resetrecovery();
 // Writes the image buffer as this session's copy, replacing the one it wrote before. On
 // failure returns false with the reason; path is the copy's path either way.
 bool writerecovery(std::string &path, std::string &reason);
+// What a failed write of the copy at path says, with its reason: one sentence for the screen and
+// standard error alike.
+std::string recoveryfailure(const std::string &path, const std::string &reason);
 // Takes a copy restored into the editor as this session's own: the session's next copy
 // replaces it, and a save removes it.
 void adoptrecovery(const std::string &path);

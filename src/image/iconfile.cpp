@@ -62,3 +62,12 @@ bool decodeicon(const uint8_t *data, size_t length, iconpicture &icon, std::stri
     if (any) icon.padding = std::move(padding);
     return true;
 }
+
+std::string iconmaxsize() {
+    return std::to_string(ICON_MAX_WIDTH) + " x " + std::to_string(ICON_MAX_HEIGHT);
+}
+
+std::string sizetoolarge() {
+    return "Size too large. Width <= " + std::to_string(ICON_MAX_WIDTH) +
+           ", Height <= " + std::to_string(ICON_MAX_HEIGHT) + ".";
+}

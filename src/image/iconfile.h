@@ -33,6 +33,13 @@ const char *iconfault(const uint8_t *data, size_t length);
 // The largest icon the editor makes and edits.
 constexpr int ICON_MAX_WIDTH = 192;
 constexpr int ICON_MAX_HEIGHT = 174;
+inline bool iconfits(int w, int h) {
+    return w <= ICON_MAX_WIDTH && h <= ICON_MAX_HEIGHT;
+}
+// That size as the user reads it: "192 x 174".
+std::string iconmaxsize();
+// The refusal of an icon larger than that: "Size too large. Width <= 192, Height <= 174."
+std::string sizetoolarge();
 
 // Writes the two header words of a w x h image.
 void writeiconheader(uint8_t *out, long w, long h);

@@ -1,11 +1,16 @@
 // The drawing modes, one row each: the name on the status line, how the mode takes its points,
-// what the rubber band shows while a two-point mode waits for its second point, and what
-// applying does. The mode cycle, the status line and the tool dispatch read only this table.
+// what the rubber band shows while a two-point mode waits for its second point, what applying
+// does, whether the mode is in the classic Alt+M cycle, and the key that chooses it directly.
+// The mode cycle, the status line, the mode keys, the tool dispatch and the mode lists of
+// --help, the README and the manual page read only this table.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// The rows of drawmodes in cycle order; Alt+M steps to the next and wraps after the last.
+// The rows of drawmodes in cycle order; Alt+M steps to the next row in the classic cycle and
+// wraps after the last. The classic cycle is Paint to Flood, and stays so: a new mode is a row
+// outside it, chosen by its key alone.
 enum : int16_t {
     MODE_PAINT,
     MODE_LINE,
@@ -31,6 +36,16 @@ struct drawmode {
     // Draws into the grid cells and the preview, without capturing the image: a two-point mode
     // between the anchor (ax, ay) and (bx, by), the others at (bx, by) alone.
     void (*apply)(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t colour);
+    bool classic;         // in the classic Alt+M cycle
+    int16_t key;          // the key code that chooses the mode directly
+    const char *keyname;  // that key as the user reads it: "Alt+1"
 };
 
 extern const drawmode drawmodes[MODE_COUNT];
+
+// The names of the classic cycle in its order: "Paint, Line, ..., Flood".
+std::string classicmodenames();
+// Every mode with its key, in the table's order: "Alt+1 Paint, Alt+2 Line, ...".
+std::string modekeynames();
+// The keys of the first and the last mode: "Alt+1 to Alt+7".
+std::string modekeyrange();
