@@ -19,6 +19,61 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const {chromium} = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
 const BLINK = (2 * 65536 * 1000) / 1193182;  // two clock ticks, in ms
 
+// With --first, the time from the navigation's start to the editor's first picture instead, for
+// each SITE on a first visit (a fresh browser profile: nothing cached, no service worker) and
+// on a second visit in the same profile, answered from the service worker's store (or, for a
+// page without one, through the browser's cache), in turns,
+// ROUNDS times (5 by default); with each SITE's files' size, plain and gzipped (level 9).
+//
+//   node scripts/measurepage.mjs --first SITE [ANOTHER-SITE ...]
+if (process.argv[2] === '--first') {
+  const {gzipSync} = await import('node:zlib');
+  const sites = process.argv.slice(3);
+  if (!sites.length) {
+    console.error('usage: node scripts/measurepage.mjs --first SITE [ANOTHER-SITE ...]');
+    process.exit(2);
+  }
+  const served = await Promise.all(sites.map((dir) => servesite(path.resolve(dir))));
+  const onpath = (process.env.PATH || '').split(':').map((d) => path.join(d || '.', 'chromium')).find((p) => fs.existsSync(p));
+  const browser = await chromium.launch({executablePath: process.env.PIXOMAT_CHROMIUM || onpath});
+  const first = sites.map(() => []), again = sites.map(() => []);
+  const address = '?new=32x32&name=FIRST.ICO';
+  const picture = async (tab) => {
+    await tab.waitForFunction(() => window.firstpicture, null, {timeout: 30000});
+    return tab.evaluate(() => window.firstpicture);
+  };
+  for (let round = 0; round < +(process.env.ROUNDS || 5); round++) {
+    for (let i = 0; i < sites.length; i++) {
+      const context = await browser.newContext();
+      const tab = await context.newPage();
+      await tab.goto(served[i].base + address);
+      first[i].push(await picture(tab));
+      // The service worker has kept the files once it is active; a page without one is
+      // visited again through the browser's own cache.
+      const worker = fs.existsSync(path.join(sites[i], 'sw.js'));
+      if (worker) await tab.evaluate(() => navigator.serviceWorker.ready);
+      await tab.goto(served[i].base + address);
+      again[i].push(await picture(tab));
+      if (worker && !(await tab.evaluate(() => !!navigator.serviceWorker.controller)))
+        console.error(`${sites[i]}: the second visit was not answered by the service worker`);
+      await context.close();
+    }
+  }
+  await browser.close();
+  for (const s of served) s.close();
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.floor((v.length - 1) / 2)];
+  const list = (v) => v.map((f) => f.toFixed(1)).join(', ');
+  sites.forEach((site, i) => {
+    const files = fs.readdirSync(site).map((f) => path.join(site, f)).filter((f) => fs.statSync(f).isFile());
+    const plain = files.reduce((n, f) => n + fs.statSync(f).size, 0);
+    const packed = files.reduce((n, f) => n + gzipSync(fs.readFileSync(f), {level: 9}).length, 0);
+    console.log(`${site}: first picture, first visit median ${median(first[i]).toFixed(1)} ms (${list(first[i])}); ` +
+      `from the service worker median ${median(again[i]).toFixed(1)} ms (${list(again[i])}); ` +
+      `files ${(plain / 1000).toFixed(1)} kB, gzipped ${(packed / 1000).toFixed(1)} kB`);
+  });
+  process.exit(0);
+}
+
 // The reference pages, in a temporary folder.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'pixomat-measurepage-'));
 process.on('exit', () => fs.rmSync(work, {recursive: true, force: true}));

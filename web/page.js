@@ -508,6 +508,16 @@ function ended() {
 
 var Module = {
   canvas: screenel,
+  // The program's code as the page's start compiled it; compiled here when that failed (a
+  // server that does not name it application/wasm, say).
+  instantiateWasm(imports, receive) {
+    const fetched = () => fetch('pixomat-web.wasm', {credentials: 'same-origin'})
+      .then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+    (window.wasmcode || Promise.reject()).catch(fetched)
+      .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+      .catch((e) => say('The editor could not be loaded: ' + e, true));
+    return {};
+  },
   print: (text) => printed.push(text),
   printErr: (text) => printed.push(text),
   putclip,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "image/imagestore.h"
 #include "platform/extreal.h"
@@ -115,7 +116,9 @@ int16_t rowat(int16_t y) {
 }
 
 // The pointer is mapped on every poll, so the two axes' answers for every screen position are
-// made once per geometry, by the same arithmetic.
+// kept once made, by the same arithmetic, until the geometry changes. Each is made when first
+// asked for (NOTMADE until then): the editor's first picture waits for no more than it shows.
+constexpr int16_t NOTMADE = -2;
 int16_t columns[SCREEN_WIDTH], rows[SCREEN_HEIGHT];
 struct geometry {
     double w, h;
@@ -135,10 +138,12 @@ bool screentocell(int16_t x, int16_t y, cellpos &cell) {
     }
     geometry now{cellw, cellh, gridx, gridy, iconw, iconh};
     if (!(now == tabled)) {
-        for (int16_t i = 0; i < SCREEN_WIDTH; ++i) columns[i] = columnat(i);
-        for (int16_t i = 0; i < SCREEN_HEIGHT; ++i) rows[i] = rowat(i);
+        std::fill(std::begin(columns), std::end(columns), NOTMADE);
+        std::fill(std::begin(rows), std::end(rows), NOTMADE);
         tabled = now;
     }
+    if (columns[x] == NOTMADE) columns[x] = columnat(x);
+    if (rows[y] == NOTMADE) rows[y] = rowat(y);
     if (columns[x] < 0 || rows[y] < 0) return false;
     cell = {columns[x], rows[y]};
     return true;

@@ -1,7 +1,7 @@
 // Fuzzes the page's own PNG reader against libpng: whatever both decode, as RGBA or as stored,
-// they decode to the same size, pixels, palette and kept chunks; and the page's reader never
-// reads or writes outside its buffers (the sanitizers watch). The page's decoder is compiled
-// here under another name, beside libpng's.
+// they decode to the same size, pixels, palette, its transparency and kept chunks; and the page's
+// reader never reads or writes outside its buffers (the sanitizers watch). The page's decoder is
+// compiled here under another name, beside libpng's.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!read || !decodepng(data, size, mode, theirs, theirwhy, most, keep)) continue;
         if (mine.width != theirs.width || mine.height != theirs.height ||
             mine.pixels != theirs.pixels || mine.palette != theirs.palette ||
-            !samechunks(mine.chunks, theirs.chunks))
+            mine.transparency != theirs.transparency || !samechunks(mine.chunks, theirs.chunks))
             std::abort();
     }
     return 0;

@@ -7,7 +7,9 @@ if(NOT PIXOMAT_SOFT_EXTENDED)
 endif()
 
 # Built for size: the page's files are downloaded, and the editor is light work for any build.
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+# The whole program is optimized at once (link-time optimization), which leaves out more of
+# what it never calls.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -DNDEBUG")
 
 pixomat_layer(pixomatpng png SOURCES pngstored.cpp pngread.cpp pngprobe.cpp)
 pixomat_layer(pixomathostscript hosts/script USES pixomathostcommon pixomatplatform pixomatpng)
@@ -71,7 +73,11 @@ set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip pngto
   __cxxabiv1::* std::__2::__fs::* std::__2::error_* std::__2::shared_ptr*)
 list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
 target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
-target_link_options(pixomat-web PRIVATE -Os -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+# The smaller allocator, and a runtime without what the program never asks of it (long jumps,
+# code made at run time, decoding text without the browser's decoder).
+target_link_options(pixomat-web PRIVATE -Oz -flto -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0
+  -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2)
+target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
   -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webpngtoclip,_webresult,_webresultlength,_webmessage
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8,UTF8ToString --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
