@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1416,4 +1417,59 @@ TEST(editing, aUserPatternFromNoSelectionOrATooLargeOneIsRefused) {
     EXPECT_NE(r.err.find("No pattern taken: the selection is 9 x 9, more than 8 x 8."),
               std::string::npos)
         << r.err;
+}
+
+// ---- the command menu ---------------------------------------------------------------------
+
+// Every command of the table, run from the menu (Ctrl+K, Home, then Down to it, Enter), leaves
+// the icon and the screen as its own key does; Esc closes the menu and runs nothing.
+TEST(editing, theMenuRunsEveryCommandAsItsKeyDoes) {
+    std::vector<std::string> keys = {"space"};
+    const char *last = "";
+    for (size_t n = 0; n < editcommandcount; ++n)
+        if (const editcommand &c = editcommands[n];
+            c.list == LIST_OTHER && std::strcmp(c.name, last) != 0) {
+            keys.push_back(c.key);
+            last = c.name;
+        }
+    for (commandlist list : {LIST_HISTORY, LIST_EDITING})
+        for (size_t n = 0; n < editcommandcount; ++n)
+            if (editcommands[n].list == list && editcommands[n].code != ctrlkey('k'))
+                keys.push_back(editcommands[n].key);
+    const pixels start = pattern(12, 9);
+    // A selection to act on, the cursor inside it; after the command, Esc leaves any screen it
+    // opened, and the icon is saved.
+    const std::string setup = selectkeys(12, 9, {2, 1, 5, 4});
+    const std::string after = "key esc\nshot end.png\nkey alt+s\nkey alt+x\n";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string name = keys[i];
+        for (char &ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        SCOPED_TRACE(name);
+        std::string down;
+        for (size_t k = 0; k < i; ++k) down += "key down\n";
+        tempdir bykey, bymenu;
+        writebytes(bykey.file("T.ICO"), encodeicon(topicture(start)));
+        writebytes(bymenu.file("T.ICO"), encodeicon(topicture(start)));
+        runresult a =
+            runpixomat(bykey.path, {"T.ICO"}, (setup + "key " + name + "\n" + after).c_str());
+        runresult b =
+            runpixomat(bymenu.path, {"T.ICO"},
+                       (setup + "key ctrl+k\nkey home\n" + down + "key enter\n" + after).c_str());
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(readbytes(bykey.file("T.ICO")), readbytes(bymenu.file("T.ICO")));
+        if (fileexists(bykey.file("end.png"))) {
+            EXPECT_EQ(
+                compareshot("menu-failures/" + name, "end.png", readpicture(bymenu.file("end.png")),
+                            readpicture(bykey.file("end.png"))),
+                0);
+        }
+    }
+    // Esc: nothing run, the screen given back.
+    tempdir dir;
+    runresult r =
+        runpixomat(dir.path, {"T.ICO", "12", "9"},
+                   "shot before.png\nkey ctrl+k\nkey down\nkey esc\nshot after.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readpicture(dir.file("after.png")).pixels,
+              readpicture(dir.file("before.png")).pixels);
 }

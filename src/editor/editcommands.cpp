@@ -571,7 +571,8 @@ const editcommand editcommands[] = {
      tilescommand},
     {altkey('0'), "Alt+0", "colour numbers in the grid's cells, on or off", false, numberscommand},
     {ctrlkey('q'), "Ctrl+Q", "export the icon as a PNG beside it (NAME.png)", false, exportpicture},
-    {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
+    {ctrlkey('k'), "Ctrl+K", "the command menu: every command, run with Enter or a click", false,
+     overlaycommand},
 };
 const size_t editcommandcount = std::size(editcommands);
 
@@ -579,25 +580,46 @@ const char SELECTIONNOTE[] = "* acts on the selection, else on the whole icon";
 
 namespace {
 
+// The menu lists every row of the table, the classic keys first, then the history and the
+// editing commands, each group under a heading; Space, which applies the tool in the main loop,
+// heads the classic keys. A row that shares its name with the one before (C and c) is listed once.
 void overlaycommand() {
-    std::vector<std::string> lines = {"Editing keys", ""};
-    char line[96];
-    for (const editcommand &c : editcommands) {
-        if (c.list != LIST_EDITING) continue;
-        std::snprintf(line, sizeof line, "%-10s %c %s", c.key, c.selection ? '*' : ' ', c.name);
-        lines.push_back(line);
-    }
-    for (const editcommand &c : editcommands) {
-        if (c.list != LIST_HISTORY) continue;
-        std::snprintf(line, sizeof line, "%-10s   %s", c.key, c.name);
-        lines.push_back(line);
-    }
-    lines.push_back("");
-    lines.push_back(SELECTIONNOTE);
-    lines.push_back("Any key closes this.");
-    std::vector<const char *> texts;
-    for (const std::string &l : lines) texts.push_back(l.c_str());
-    showkeysoverlay(texts.data(), texts.size());
+    std::vector<menuline> lines = {{"Commands: arrows, then Enter or a click; Esc closes", false}};
+    std::vector<int16_t> codes = {0};
+    char line[112];
+    auto add = [&](const char *key, bool selection, const char *name, int16_t code) {
+        std::snprintf(line, sizeof line, "%-10s %c %s", key, selection ? '*' : ' ', name);
+        lines.push_back({line, true});
+        codes.push_back(code);
+    };
+    auto heading = [&](const char *text) {
+        lines.push_back({text, false});
+        codes.push_back(0);
+    };
+    heading("");
+    heading("Drawing, files and the cursor");
+    add("Space", false, "plot with the current mode", KEY_SPACE);
+    const char *last = "";
+    for (const editcommand &c : editcommands)
+        if (c.list == LIST_OTHER && std::strcmp(c.name, last) != 0) {
+            add(c.key, c.selection, c.name, c.code);
+            last = c.name;
+        }
+    heading("");
+    heading("Undo");
+    for (const editcommand &c : editcommands)
+        if (c.list == LIST_HISTORY) add(c.key, c.selection, c.name, c.code);
+    heading("");
+    heading((std::string("Editing (") + SELECTIONNOTE + ")").c_str());
+    for (const editcommand &c : editcommands)
+        if (c.list == LIST_EDITING && c.run != overlaycommand)
+            add(c.key, c.selection, c.name, c.code);
+    int taken = showcommandmenu(lines);
+    if (taken < 0) return;
+    if (codes[static_cast<size_t>(taken)] == KEY_SPACE)
+        applytool();
+    else
+        runeditcommand(codes[static_cast<size_t>(taken)]);
 }
 
 }  // namespace
