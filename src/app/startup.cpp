@@ -52,7 +52,8 @@ const char USAGE[] =
     "Edits an icon of up to %s pixels in 16 colours: an existing icon file, or a new\n"
     "one of the given size, which is written on the first save (an existing file of that name\n"
     "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
-    "icons, recovered drawings, folders), or opens the icon file named.\n"
+    "icons, recovered drawings, folders), or opens the icon file named. A PNG named in\n"
+    "either way is brought in as the icon NAME.ICO beside it, its changes unsaved.\n"
     "\n"
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n";
 
