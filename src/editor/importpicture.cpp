@@ -1,11 +1,12 @@
 // A picture brought in as a new icon through the program's picture importer: dropped on the
-// window, or opened in any other way (a PNG is known by its signature). The icon takes the picture's name with .ICO in the picture's folder and starts
-// with its changes unsaved, so that nothing is written until the user saves it.
+// window, or opened in any other way (a PNG is known by its signature). The icon takes the
+// picture's name with .ICO in the picture's folder and starts with its changes unsaved, so that
+// nothing is written until the user saves it.
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,7 +53,8 @@ bool ispicture(const std::string &path) {
     std::vector<uint8_t> start;
     std::string reason;
     int w, h;
-    if (readwholefile(path.c_str(), 24, start, reason) && pngpicture(start.data(), start.size(), w, h))
+    if (readwholefile(path.c_str(), 24, start, reason) &&
+        pngpicture(start.data(), start.size(), w, h))
         return true;
     return lowered(std::filesystem::path(path).extension().string()) == ".png";
 }
