@@ -1043,7 +1043,9 @@ std::string event(std::mt19937 &random, bool &held) {
         held = true;
         return "down left";
     }
-    if (pick < 46) return below(10) ? "key ctrl+k" : "key ctrl+t";
+    // The command menu runs what Enter or a click takes in it (a quit, the start screen), so it
+    // is closed again at once; its own test runs every command from it.
+    if (pick < 46) return below(10) ? "key ctrl+k\nkey esc" : "key ctrl+t";
     if (pick < 48) return "wait " + std::to_string(below(4));
     return std::string("key ") + keys[below(static_cast<int>(std::size(keys)))];
 }
