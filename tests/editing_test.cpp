@@ -1475,3 +1475,19 @@ TEST(editing, theMenuRunsEveryCommandAsItsKeyDoes) {
     EXPECT_EQ(readpicture(dir.file("after.png")).pixels,
               readpicture(dir.file("before.png")).pixels);
 }
+
+// With mirror drawing on, a patterned bar's reflection takes the pattern at its own pixels, so
+// the two join the icon's one repeat.
+TEST(editing, aMirroredPatternFillTakesThePatternWhereItLies) {
+    const int w = 9, h = 7;
+    std::string choose = "key ctrl+d\n";
+    for (int i = 0; i < PATTERN_DITHER50; ++i) choose += "key right\n";
+    choose += "key c\nkey c\nkey enter\nkey ctrl+w\n";
+    const std::string bar =
+        "key alt+4\n" + moveto(w, h, 0, 1) + "key space\n" + moveto(w, h, 2, 4) + "key space\n";
+    pixels expected = blank(w, h);
+    for (int y = 1; y <= 4; ++y)
+        for (int x : {0, 1, 2, 6, 7, 8}) expected.at(x, y) = (x + y) % 2 == 0 ? 15 : 2;
+    pixels done = runon(blank(w, h), choose + bar);
+    EXPECT_EQ(done, expected) << "got\n" << describe(done) << "expected\n" << describe(expected);
+}
