@@ -46,9 +46,10 @@ csv=$out/results.csv
 for ((r = 1; r <= rounds; ++r)); do
   for side in "${sides[@]}"; do
     echo "round $r of $rounds: $side" >&2
+    # The console table: Google Benchmark's CSV refuses cases whose counters differ.
     "${pin[@]}" "$out/$side/bench/pixomat_bench" --benchmark_filter="$filter" \
-      --benchmark_format=csv 2>/dev/null |
-      awk -F, -v side="$side" '/^"/ { gsub(/"/, "", $1); print side "," $1 "," $4 "," $5 }' >>"$csv"
+      --benchmark_color=false --benchmark_counters_tabular=false 2>/dev/null |
+      awk -v side="$side" '/^BM_/ { print side "," $1 "," $4 "," $5 }' >>"$csv"
   done
 done
 

@@ -89,10 +89,15 @@ void restorecellcolumn(int16_t col, int16_t first, int16_t last) {
     }
 }
 
+// The preview's colours are copied out first: the bars' stores then never wait on loads from
+// the same screen rows.
 void restorecellrun(int16_t first, int16_t last, int16_t row) {
-    barspans(cellleft + first, cellright + first, &screenbuf[PREVIEW_TOP + row][previewx() + first],
-             last - first + 1, celltop[row], cellbottom[row]);
-    numberrun(first, last, row, &screenbuf[PREVIEW_TOP + row][previewx() + first]);
+    uint8_t colours[ICON_MAX_WIDTH];
+    int count = last - first + 1;
+    std::memcpy(colours, &screenbuf[PREVIEW_TOP + row][previewx() + first],
+                static_cast<size_t>(count));
+    barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
+    numberrun(first, last, row, colours);
     setfillstyle(SOLID_FILL, previewpixel(last, row));
 }
 
