@@ -547,9 +547,7 @@ TEST(convert, refusalsNameTheFileAndTheReason) {
          "bytes are too long)"},
         {{"missing.ICO", "out.png"}, "missing.ICO: cannot read: No such file or directory"},
         {{"A.ICO", "taken.png"}, "taken.png: exists already (--force replaces it)"},
-        {{"A.ICO", "nofolder/out.png"},
-         "nofolder/out.png: cannot write: No such file or "
-         "directory"},
+        {{"A.ICO", "nofolder/out.png"}, "nofolder/out.png: cannot write: No such folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[0]);

@@ -377,6 +377,59 @@ TEST(saveas, anExistingFileIsReplacedOnlyAfterTheQuestion) {
     EXPECT_FALSE(fileexists(d.dir.file("T.ICO")));
 }
 
+// The save-as name field starts with the icon's name selected: typing replaces it, Backspace
+// clears it, an arrow key or a click keeps it for editing at its end; the hint says what
+// Backspace does where the focus is.
+TEST(saveas, theNameFieldStartsSelected) {
+    const struct {
+        const char *what;
+        std::string keys, saved, hint;  // hint: shown just before Enter
+    } cases[] = {
+        {"typing replaces it", "type N.ICO\n", "N.ICO", "Backspace: delete"},
+        {"Backspace clears it", "key backspace\ntype B.ICO\n", "B.ICO", "Backspace: delete"},
+        {"Right keeps it", "key right\n" + erase(4) + "type 2.ICO\n", "T2.ICO",
+         "Backspace: delete"},
+        {"Left keeps it", "key left\ntype X\n", "T.ICOX", "Backspace: delete"},
+        {"a click keeps it", "move 100 295\nclick left\n" + erase(4) + "type 3.ICO\n", "T3.ICO",
+         "Backspace: delete"},
+        {"the list's Backspace goes up", "key tab\nkey tab\nkey tab\nkey tab\n", "",
+         "Backspace: up"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        desk d;
+        runresult r = d.run({"T.ICO", "8", "8"}, cell(1, 1) + "click left\nkey ctrl+s\n" +
+                                                     "shot first.png\n" + c.keys +
+                                                     "shot hint.png\nkey enter\nkey esc\n"
+                                                     "key alt+x\n");
+        EXPECT_TRUE(showstext(d.shot("first.png"), "Backspace: clear", 8));
+        EXPECT_TRUE(showstext(d.shot("first.png"), "T.ICO", 15));
+        EXPECT_GT(count(d.shot("first.png"), 3, 64, 290, 551, 303), 100) << "the name, selected";
+        EXPECT_TRUE(showstext(d.shot("hint.png"), c.hint, 8)) << c.hint;
+        if (c.saved.empty()) continue;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fileexists(d.dir.file(c.saved)));
+    }
+}
+
+// Saved as ../my star.ico from icons/, the icon is that file, named tidy in the questions and the
+// recent list.
+TEST(saveas, theNewNameIsShownTidy) {
+    desk d;
+    fs::create_directory(d.dir.file("icons"));
+    runresult r =
+        d.run({"icons/S.ICO", "8", "8"}, cell(1, 1) + "click left\nkey ctrl+s\n" + erase(5) +
+                                             "type ../my star.ico\nkey enter\n" + cell(2, 2) +
+                                             "click left\nclose ask\nshot asked.png\nkey esc\n"
+                                             "key ctrl+o\nshot start.png\nkey esc\nkey alt+x\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileexists(d.dir.file("my star.ico")));
+    EXPECT_TRUE(showstext(d.shot("asked.png"), "Save the changes to my star.ico before closing?"));
+    EXPECT_TRUE(showstext(d.shot("start.png"), "my star.ico", 15) ||
+                showstext(d.shot("start.png"), "my star.ico", 0));
+    EXPECT_FALSE(showstext(d.shot("start.png"), "icons/../my star.ico"));
+}
+
 // A new icon started over an existing file keeps the file as a copy before anything can
 // replace it, and says where.
 TEST(startup, aNewIconOverAFileKeepsTheFile) {

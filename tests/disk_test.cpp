@@ -227,7 +227,8 @@ TEST(lock, aSecondEditorIsAskedFirst) {
         bool secondsaved;    // T.ICO holds the second editor's drawing after it ends
         bool refused;        // its Alt+S was refused
     } cases[] = {
-        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\nkey alt+x\n", false, true},
+        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\nkey enter\nkey alt+x\n", false,
+         true},
         {"Open anyway", "key o\n" + clickcell(4, 4) + "key alt+s\nkey alt+x\n", true, false},
         {"Cancel", "key c\n", false, false},
     };
@@ -270,7 +271,7 @@ TEST(lock, anOpenInTheEditorIsAskedAboutToo) {
         bool opened;  // T.ICO is on screen afterwards
     } cases[] = {
         {"Cancel", "key c\nshot told.png\nkey enter\n", false},
-        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\n", true},
+        {"Read-only", "key r\n" + clickcell(4, 4) + "key alt+s\nkey enter\n", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +309,7 @@ TEST(lock, readOnlySavesUnderAnotherName) {
     std::ofstream(d.second.file("script.txt"))
         << "key r\n"
         << clickcell(4, 4)
-        << "key alt+s\nshot refused.png\nkey ctrl+s\n"
+        << "key alt+s\nshot told.png\nkey enter\nshot refused.png\nkey ctrl+s\n"
            "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
            "type U.ICO\nkey enter\nkey alt+x\n";
     runresult b = finishpixomat(
@@ -325,6 +326,7 @@ TEST(lock, readOnlySavesUnderAnotherName) {
     for (int y = 136; y < 144; ++y)
         for (int x = 448; x < 640; ++x) red += refused.at(x, y) == 12;
     EXPECT_GT(red, 40);
+    EXPECT_TRUE(showstext(readpicture(d.second.file("told.png")), "is open read-only: not saved."));
     EXPECT_EQ(a.resume().status, 0);
 }
 

@@ -37,6 +37,7 @@ lightblue() {
 # Waits until window $1 shows a question (more than $2 light blue pixels).
 asking() { (($(lightblue "$1") > $2 + 2000)); }
 waitquestion() { waitfor 15 asking "$@"; }
+notasking() { ! asking "$@"; }
 # The visible window of process $1.
 shown() { w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1); [[ -n $w ]]; }
 windowof() {
@@ -158,6 +159,11 @@ pids+=($editor)
 d=$(windowof "$editor")
 sleep 0.5
 draw "$d" 4 4
+# The copy that cannot be written is told once, in a box, when the drawing pauses.
+waitquestion "$d" "$quiet" || fail "the failed recovery copy is not told on screen"
+grep -q "^Unable to write the recovery copy " "$work/d.err" || fail "no reason on standard error: $(cat "$work/d.err")"
+keys "$d" Return
+waitfor 15 notasking "$d" "$quiet" || fail "the box of the failed recovery copy stays after Enter"
 keys "$d" alt+x
 waitquestion "$d" "$quiet" || fail "Alt+X without a recovery copy does not ask"
 kill -0 "$editor" 2>/dev/null || fail "Alt+X without a recovery copy quit at once"

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -277,16 +279,24 @@ int noticepixels(const picture &p, int colour) {
     return n;
 }
 
+// Each failure says why on the screen, in a box that Enter closes, as on standard error; the
+// short notice stays after it.
 TEST(editor, failedSaveAndLoadKeepTheEditorAndTheDrawing) {
     // The icon's directory does not exist, so both the save and the load fail.
-    std::string script = at(1, 1) + "click left\nkey alt+s\nshot save.png\n" + at(2, 2) +
-                         "shot next.png\nkey alt+l\nshot load.png\nkey alt+m\nshot after.png\n"
-                         "key alt+x\n";
+    std::string script = at(1, 1) + "click left\nshot before.png\nkey alt+s\nshot saybox.png\n" +
+                         "key enter\nshot save.png\n" + at(2, 2) +
+                         "shot next.png\nkey alt+l\nshot loadbox.png\nkey enter\nshot load.png\n"
+                         "key alt+m\nshot after.png\nkey alt+x\n";
     session s(script, {"nodir/T.ICO", "8", "8"});
     ASSERT_EQ(s.result.status, 0) << s.result.err;
-    EXPECT_NE(s.result.err.find("Unable to open icon file nodir/T.ICO."), std::string::npos)
-        << s.result.err;
+    const std::string saving = "Unable to save nodir/T.ICO: No such folder",
+                      loading = "Unable to load nodir/T.ICO: " + std::string(std::strerror(ENOENT));
+    EXPECT_EQ(s.result.err, saving + "\n" + loading + "\n");
+    EXPECT_TRUE(showstext(s.shot("saybox.png"), saving));
+    EXPECT_TRUE(showstext(s.shot("loadbox.png"), loading));
+    EXPECT_FALSE(showstext(s.shot("before.png"), saving));
     picture save = s.shot("save.png"), load = s.shot("load.png");
+    EXPECT_FALSE(showstext(save, saving)) << "the box is gone";
     EXPECT_GT(noticepixels(save, 12), 0);
     EXPECT_EQ(preview(save, 1, 1), 15);
     // A pointer move is no command: the notice stays until the next one.
@@ -309,10 +319,10 @@ TEST(editor, saveIntoAReadOnlyDirectoryFails) {
     writebytes(ro + "/T.ICO", old);
     chmod(ro.c_str(), 0555);
     runresult r = runpixomat(outer.path, {"ro/T.ICO"},
-                             (at(1, 1) + "click left\nkey alt+s\nkey alt+x\n").c_str());
+                             (at(1, 1) + "click left\nkey alt+s\nkey enter\nkey alt+x\n").c_str());
     chmod(ro.c_str(), 0755);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("Unable to open icon file ro/T.ICO."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to save ro/T.ICO: "), std::string::npos) << r.err;
     EXPECT_EQ(readbytes(ro + "/T.ICO"), old);
 }
 
@@ -321,7 +331,8 @@ TEST(editor, reloadOfAnotherSizeIsRefused) {
     std::vector<uint8_t> nine(4 + 4 * 2 * 8 + 2, 0xFF);
     nine[0] = 8, nine[1] = 0, nine[2] = 7, nine[3] = 0;
     session s(at(1, 1) +
-                  "click left\nshot before.png\nkey alt+l\nshot load.png\nkey c\nshot after.png\n"
+                  "click left\nshot before.png\nkey alt+l\nkey enter\nshot load.png\nkey c\n"
+                  "shot after.png\n"
                   "key alt+x\n",
               {"T.ICO", "8", "8"}, {{"T.ICO", nine}});
     ASSERT_EQ(s.result.status, 0) << s.result.err;
@@ -527,7 +538,8 @@ TEST(undo, closeRequestAsksOnlyAboutUnsavedChanges) {
         {"saved, drawn, reloaded",
          paint + "key alt+s\n" + at(2, 2) + "click left\nkey alt+l\nclose\n", "T.ICO", 0, true},
         {"drawn, undone to the new icon", paint + "key ctrl+z\nclose\n", "T.ICO", 0, false},
-        {"a failed save goes on", paint + "close save\nshot s.png\n", "nodir/T.ICO", 3, false},
+        {"a failed save goes on", paint + "close save\nkey enter\nshot s.png\n", "nodir/T.ICO", 3,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,7 +550,7 @@ TEST(undo, closeRequestAsksOnlyAboutUnsavedChanges) {
         else
             EXPECT_FALSE(fileexists(s.dir.file(c.icon)));
         if (c.icon != "T.ICO") {
-            EXPECT_NE(s.result.err.find("Unable to open icon file nodir/T.ICO."),
+            EXPECT_NE(s.result.err.find("Unable to save nodir/T.ICO: No such folder"),
                       std::string::npos);
             EXPECT_GT(noticepixels(s.shot("s.png"), 12), 0);
         }

@@ -197,14 +197,19 @@ const std::string LOOP = std::strerror(ELOOP), NOT_REGULAR = "Not a regular file
 
 // ---- failed saves ----
 
-const char SAVE_SCRIPT[] = "key alt+c\nkey alt+s\nshot after.png\nkey alt+x\n";
+const char SAVE_SCRIPT[] =
+    "key alt+c\nkey alt+s\nshot told.png\nkey enter\nshot after.png\nkey alt+x\n";
 
 // After a save that failed: the editor went on and ended normally, said what failed and why
-// on standard error, showed the notice, and left icons/ exactly as it was.
+// on standard error and on the screen, showed the notice, and left icons/ exactly as it was.
 void expectrefusedsave(const workplace &w, const runresult &r, const std::string &before,
-                       const std::string &verb, const std::string &reason) {
+                       const std::string &reason) {
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Unable to " + verb + " icon file icons/T.ICO. " + reason + "\n");
+    const std::string said = "Unable to save icons/T.ICO: " + reason;
+    EXPECT_EQ(r.err, said + "\n");
+    // Its first line in the box, which wraps at a blank within 66 characters.
+    const std::string first = said.size() <= 66 ? said : said.substr(0, said.rfind(' ', 66));
+    EXPECT_TRUE(showstext(readpicture(w.dir.file("told.png")), first)) << first;
     EXPECT_TRUE(noticeshows(readpicture(w.dir.file("after.png")), "Save failed"));
     EXPECT_EQ(describedir(w.icons), before);
 }
@@ -249,25 +254,25 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
         const char *what;
         bool unprivileged;
         std::function<bool(const workplace &, std::string &)> make;  // false: skip, with why
-        std::string verb, reason;
+        std::string reason;
         rlim_t filesize = RLIM_INFINITY;
     } cases[] = {
         {"the disk is full", false,
-         [&](const workplace &w, std::string &why) { return fulldisk(w, old, why); }, "write",
+         [&](const workplace &w, std::string &why) { return fulldisk(w, old, why); },
          std::strerror(ENOSPC)},
         // Above the size of the shot, below that of the icon.
         {"a file-size limit", false,
-         [&](const workplace &w, std::string &) { return w.write("T.ICO", old), true; }, "write",
+         [&](const workplace &w, std::string &) { return w.write("T.ICO", old), true; },
          std::strerror(EFBIG), 12000},
         {"a directory that may not be written", true,
          [&](const workplace &w, std::string &) {
              w.write("T.ICO", old);
              return chmod(w.icons.c_str(), 0555) == 0;
          },
-         "open", DENIED},
+         DENIED},
         {"a read-only icon", true,
          [&](const workplace &w, std::string &) { return w.write("T.ICO", old, 0444), true; },
-         "open", DENIED},
+         DENIED},
         {"an icon of another owner, writable by all", true,
          [&](const workplace &w, std::string &why) {
              why = "needs root to give the icon to another account";
@@ -275,7 +280,7 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
              writebytes(w.icon("T.ICO"), old);
              return chmod(w.icon("T.ICO").c_str(), 0666) == 0;
          },
-         "write", "Cannot keep its owner and group: " + std::string(std::strerror(EPERM))},
+         "Cannot keep its owner and group: " + std::string(std::strerror(EPERM))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +298,7 @@ TEST(savefaults, resourceAndPermissionFaultsKeepTheOldIconAndSaySo) {
                     o.unprivileged = c.unprivileged;
                     o.filesize = c.filesize;
                     runresult r = run(w.dir.path, {"icons/T.ICO"}, SAVE_SCRIPT, o);
-                    expectrefusedsave(w, r, before, c.verb, c.reason);
+                    expectrefusedsave(w, r, before, c.reason);
                     EXPECT_EQ(readbytes(w.icon("T.ICO")), old);
                 } else {
                     std::printf("%s: skipped, %s\n", c.what, why.c_str());
@@ -320,7 +325,7 @@ TEST(savefaults, namesThatLeadToNoRegularFileAreRefused) {
         o.make(w.icons, "T.ICO");
         std::string before = describedir(w.icons);
         runresult r = run(w.dir.path, {"icons/T.ICO", "192", "174"}, SAVE_SCRIPT);
-        expectrefusedsave(w, r, before, "open", o.reason);
+        expectrefusedsave(w, r, before, o.whysave());
     }
 }
 
@@ -366,10 +371,12 @@ TEST(loadfaults, reloadOfWhatIsNoRegularFileFailsWithoutWaiting) {
         workplace w;
         o.make(w.icons, "T.ICO");
         std::string before = describedir(w.icons);
-        runresult r =
-            run(w.dir.path, {"icons/T.ICO", "8", "8"}, "key alt+l\nshot after.png\nkey alt+x\n");
+        runresult r = run(w.dir.path, {"icons/T.ICO", "8", "8"},
+                          "key alt+l\nshot told.png\nkey enter\nshot after.png\nkey alt+x\n");
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "Unable to open icon file icons/T.ICO. " + o.reason + "\n");
+        const std::string said = "Unable to load icons/T.ICO: " + o.reason;
+        EXPECT_EQ(r.err, said + "\n");
+        EXPECT_TRUE(showstext(readpicture(w.dir.file("told.png")), said));
         EXPECT_TRUE(noticeshows(readpicture(w.dir.file("after.png")), "Load failed"));
         EXPECT_EQ(describedir(w.icons), before);
     }

@@ -371,7 +371,7 @@ TEST_F(store, loadAndReloadRefuseWhatIsNotARegularFileWithTheReason) {
         bytes oldbuffer = buffer();
         screenshot oldscreen = snap();
         EXPECT_EQ(reload(name), FAILED);
-        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
+        EXPECT_EQ(storereason, "Unable to load " + name + ": " + o.reason);
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
         EXPECT_EQ(describedir(d.path), before);
@@ -646,7 +646,7 @@ TEST_F(store, saveRefusesWhatIsNotARegularFileAndLinkLoops) {
         bytes oldbuffer = buffer();
         screenshot oldscreen = snap();
         EXPECT_FALSE(save(name));
-        EXPECT_EQ(storereason, "Unable to open icon file " + name + ". " + o.reason);
+        EXPECT_EQ(storereason, "Unable to save " + name + ": " + o.whysave());
         EXPECT_EQ(describedir(d.path), before) << "nothing there is replaced or left behind";
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
@@ -860,9 +860,7 @@ TEST_F(store, refusedReloadLeavesBufferAndPreviewAsTheyWere) {
         if (c.exists) writebytes(name, c.file);
         storereason.clear();
         EXPECT_EQ(reload(name), c.result);
-        std::string opening = c.exists ? "Unable to load icon file " : "Unable to open icon file ";
-        EXPECT_EQ(storereason.rfind(opening + name + (c.exists ? ": " : ". "), 0), 0u)
-            << storereason;
+        EXPECT_EQ(storereason.rfind("Unable to load " + name + ": ", 0), 0u) << storereason;
         EXPECT_EQ(buffer(), oldbuffer);
         EXPECT_TRUE(screenis(oldscreen));
         EXPECT_EQ(iconw, 9);

@@ -36,10 +36,20 @@ start() {
     xdotool windowfocus "$wid" 2>/dev/null
 }
 now() { date +%s.%N; }
+# The light blue pixels in the window; a box of the editor's own adds its title bar, thousands
+# more than the panel's title ($base, counted before) has.
+lightblue() {
+    local n
+    n=$(xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -fill black +opaque "#5555FF" \
+        -fill white -opaque "#5555FF" -format "%[fx:round(mean*w*h)]" info: 2>/dev/null)
+    echo "${n:-0}"
+}
+boxshown() { (($(lightblue) > base + 8000)); }
 # The notice's place in the panel (screen 448..639 x 136..143) as the window shows it.
 notice() {
     xwd -silent -id "$wid" | convert xwd:- -crop 384x22+896+373 +repage -format '%#' info:
 }
+noticeshown() { ! boxshown && [[ $(notice) != "$blank" ]]; }
 
 # 1. Steady drawing: cell i (row-major) painted white at about 0.5 s * i, then kill -9.
 start STEADY.ICO "$work/state" || exit 1
@@ -92,6 +102,7 @@ for case in good:"$work/goodstate" blocked:"$work/blocked"; do
     state=${case#*:}
     start "$name.ICO" "$state" || continue
     blank=$(notice)
+    base=$(lightblue)
     xdotool mousemove --window "$wid" $(cellinwindow 3 3) click 1
     sleep 2
     shown=$(notice)
@@ -99,7 +110,12 @@ for case in good:"$work/goodstate" blocked:"$work/blocked"; do
         [[ $shown == "$blank" ]] || fail "good folder: something is shown at the notice's place"
         compgen -G "$state/pixomat/good-*.ICO" >/dev/null || fail "good folder: no live copy"
     else
-        [[ $shown != "$blank" ]] || fail "blocked folder: no notice in the window"
+        # The reason is told in a box, which Enter closes; the notice stays.
+        if waitfor 10 boxshown; then
+            xdotool windowactivate --sync "$wid" 2>/dev/null
+            xdotool key --clearmodifiers Return
+        fi
+        waitfor 10 noticeshown || fail "blocked folder: no notice in the window"
         grep -q "^Unable to write the recovery copy $state/pixomat\. " "$work/$name.ICO.err" ||
             fail "blocked folder: standard error has: $(cat "$work/$name.ICO.err")"
     fi

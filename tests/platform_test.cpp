@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "image/iconfile.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -858,6 +860,36 @@ namespace {
 
 // The clock's arithmetic: 91 ticks in every 5 s, each tick starting at the first nanosecond
 // that falls in it.
+// Paths are shown tidy where the tidy form names the same file: lexically normalised, and
+// relative to the working folder where shorter; a folder that is a link keeps its "..".
+TEST(files, tidypathNamesTheSameFileShorter) {
+    namespace fs = std::filesystem;
+    tempdir top;
+    const std::string work = top.file("work");
+    fs::create_directories(work + "/icons/deep");
+    fs::create_directories(top.file("other"));
+    fs::create_directory_symlink(work + "/icons/deep", work + "/link");
+    const fs::path was = fs::current_path();
+    fs::current_path(work);
+    const struct {
+        std::string given, shown;
+    } cases[] = {
+        {"icons/../my star.ico", "my star.ico"},
+        {"./icons/./S.ICO", "icons/S.ICO"},
+        {"icons//S.ICO", "icons/S.ICO"},
+        {work + "/icons/S.ICO", "icons/S.ICO"},
+        {top.file("other/T.ICO"), "../other/T.ICO"},
+        {"icons/../nosuch/inner.ico", "nosuch/inner.ico"},
+        {"S.ICO", "S.ICO"},
+        {"../work/S.ICO", "S.ICO"},
+        // link/.. is icons, not the working folder: only the path as given names that file.
+        {"link/../T.ICO", "link/../T.ICO"},
+        {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(tidypath(c.given), c.shown) << c.given;
+    fs::current_path(was);
+}
+
 TEST(tickclock, ticksAreNinetyOneInFiveSeconds) {
     const struct {
         int64_t ns;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "testutil.h"
 
 namespace {
@@ -105,8 +107,19 @@ TEST(livecopy, steadyDrawingKeepsTheCopyWithinASecond) {
     EXPECT_LE(worst, 18);
 }
 
+// The screen while the box of a failure waits for its answer, which Enter gives.
+picture toldscreen;
+void answerbox(bool) {
+    if (toldscreen.width == 0) toldscreen = screenpicture();
+    if (!keywaiting()) keyevent(KEY_ENTER);
+}
+
+// The first failure is told with its reason, on standard error and in a box that Enter closes;
+// the notice stays.
 TEST(livecopy, aCopyThatCannotBeWrittenShowsANotice) {
     desktop d;
+    d.procs.read = answerbox;
+    toldscreen = picture();
     // A file where the folder would be made.
     std::ofstream(d.state.file("pixomat")) << "";
     testing::internal::CaptureStderr();
@@ -114,9 +127,15 @@ TEST(livecopy, aCopyThatCannotBeWrittenShowsANotice) {
     clockticks = 18;
     keeprecovery();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("Unable to write the recovery copy " + d.state.file("pixomat") + ". ", 0),
-              0u)
-        << err;
+    const std::string said = "Unable to write the recovery copy " + d.state.file("pixomat") + ".";
+    EXPECT_EQ(err.rfind(said + " ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // The box wraps the sentence at the blank before the path, which fits on one line.
+    EXPECT_TRUE(showstext(toldscreen, "Unable to write the recovery copy"));
+    EXPECT_TRUE(showstext(toldscreen, d.state.file("pixomat") + "."));
+    EXPECT_FALSE(showstext(screenpicture(), "Unable to write the recovery copy"))
+        << "the box is gone";
+    keyflush();
     EXPECT_TRUE(recoveryfailed());
     const std::string text = "No recovery copy";
     for (int y = 136; y < 144; ++y)

@@ -145,6 +145,29 @@ bool fileexists(const std::string &path) {
     return fs::exists(path);
 }
 
+picture screenpicture() {
+    picture p;
+    p.width = SCREEN_WIDTH;
+    p.height = SCREEN_HEIGHT;
+    p.pixels.assign(&screenbuf[0][0], &screenbuf[0][0] + SCREEN_WIDTH * SCREEN_HEIGHT);
+    return p;
+}
+
+bool showstext(const picture &p, const std::string &text, int colour) {
+    const int width = 8 * static_cast<int>(text.size());
+    for (int top = 0; top + 8 <= p.height; ++top)
+        for (int left = 0; left + width <= p.width; ++left) {
+            bool all = true;
+            for (int i = 0; all && i < width * 8; ++i) {
+                int x = i % width, y = i / width;
+                bool ink = font8x8[static_cast<unsigned char>(text[x / 8])][y] & (0x80 >> (x % 8));
+                all = (p.at(left + x, top + y) == colour) == ink;
+            }
+            if (all) return true;
+        }
+    return false;
+}
+
 picture readpicture(const std::string &path) {
     std::vector<uint8_t> data = readbytes(path);
     pngimage image;
@@ -290,7 +313,7 @@ std::vector<oddfile> oddfiles() {
          [at](const std::string &d, const std::string &n) {
              symlink(("nodir/" + n).c_str(), at(d, n).c_str());
          },
-         std::strerror(ENOENT)},
+         std::strerror(ENOENT), false, "No such folder"},
     };
 }
 

@@ -60,6 +60,11 @@ struct picture {
     uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 picture readpicture(const std::string &path);
+// The screen as it stands, as a picture.
+picture screenpicture();
+// Whether the text stands somewhere in the picture in the screen's font, in the colour, on a
+// background of any other colour: every pixel of its glyphs' cells as the font draws it.
+bool showstext(const picture &p, const std::string &text, int colour = 15);
 // Writes an indexed picture with the EGA palette (pixel values 0..15; 255 shown as grey-pink
 // for marking differences).
 void writepicture(const std::string &path, const picture &p);
@@ -98,6 +103,8 @@ struct oddfile {
     const char *what;
     std::function<void(const std::string &dir, const std::string &name)> make;
     std::string reason;
-    bool needsroot = false;  // makes a device node
+    bool needsroot = false;       // makes a device node
+    std::string savereason = {};  // why a save there fails, when not the reason
+    const std::string &whysave() const { return savereason.empty() ? reason : savereason; }
 };
 std::vector<oddfile> oddfiles();

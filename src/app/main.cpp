@@ -24,6 +24,8 @@ bool importpng(const std::vector<uint8_t> &picture, bool nearest, std::vector<ui
                bool &mappable, std::string &reason) {
     convertoptions options;
     options.nearest = nearest;
+    // The window asks instead of pointing at the command line's option.
+    options.nearesthint = false;
     iconpicture read;
     std::string note;
     mappable = false;
@@ -35,10 +37,6 @@ bool importpng(const std::vector<uint8_t> &picture, bool nearest, std::vector<ui
             mappable =
                 readicon(FORMAT_PNG, picture.data(), picture.size(), mapped, read, note, ignored);
         }
-        // The window asks instead of pointing at the command line's option.
-        const std::string hint = " (--nearest maps it to the nearest)";
-        if (size_t at = reason.find(hint); mappable && at != std::string::npos)
-            reason.erase(at, hint.size());
         return false;
     }
     return writeicon(FORMAT_ICON, read, options, "", false, icon, reason);

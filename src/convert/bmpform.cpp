@@ -130,6 +130,7 @@ bool readbmp(const uint8_t *data, size_t length, const convertoptions &options, 
     icon.pixels.resize(static_cast<size_t>(width) * height);
     colourmapper mapper;
     mapper.nearest = options.nearest;
+    mapper.hint = options.nearesthint;
     for (long y = 0; y < height; ++y) {
         const uint8_t *row =
             data + offset + rowbytes * static_cast<size_t>(topdown ? y : height - 1 - y);

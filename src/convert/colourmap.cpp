@@ -38,7 +38,7 @@ bool colourmapper::map(uint32_t rgb, int x, int y, uint8_t &colour, std::string 
             std::string hex = "#";
             for (int shift = 20; shift >= 0; shift -= 4) hex += digits[(rgb >> shift) & 15];
             reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex +
-                     ", not one of the 16 EGA colours (--nearest maps it to the nearest)";
+                     ", not one of the 16 EGA colours" + (hint ? NEARESTHINT : "");
             return false;
         }
         c = eganearest(rgb);

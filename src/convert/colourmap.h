@@ -11,8 +11,12 @@ int egaexact(uint32_t rgb);
 int eganearest(uint32_t rgb);
 
 // Maps the pixels of one picture, counting those changed to the nearest colour.
+// What a refusal of a colour adds when the command line can get past it.
+constexpr char NEARESTHINT[] = " (--nearest maps it to the nearest)";
+
 struct colourmapper {
     bool nearest = false;
+    bool hint = true;  // a refused colour names NEARESTHINT
     long changed = 0;
     // The last colour looked up, since pictures come in runs of one colour.
     uint32_t lastrgb = 0xFFFFFFFF;

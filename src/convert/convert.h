@@ -37,6 +37,7 @@ struct convertoptions {
     int scale = 1;                     // whole pixels per icon pixel in a PNG, out and in
     bool aspect = false;               // PNG rows stretched as the 4:3 monitor showed them
     bool nearest = false;              // other colours map to the nearest EGA colour
+    bool nearesthint = true;           // a colour refused names --nearest, which maps it
     int background = 0;                // the colour of fully transparent pixels
     bool force = false;                // an existing output is replaced
     datalayout layout = LAYOUT_PLANAR;
@@ -145,7 +146,8 @@ bool icontopng(const iconpicture &icon, int scale, bool aspect, std::vector<uint
 // A PNG without the chunk is shrunk by whole shrink x shrink blocks, each of one colour; one
 // read at its size gives in enlarged the largest factor (2 or more) its blocks all show, else 0.
 bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, int shrink,
-               iconpicture &icon, long &changed, int &enlarged, std::string &reason);
+               iconpicture &icon, long &changed, int &enlarged, std::string &reason,
+               bool nearesthint = true);
 bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, iconpicture &icon,
                long &changed, std::string &reason);
 // The height of a PNG made of an icon h rows high at this scale, with or without the 4:3 rows.

@@ -190,7 +190,8 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
 }
 
 bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background, int shrink,
-               iconpicture &icon, long &changed, int &enlarged, std::string &reason) {
+               iconpicture &icon, long &changed, int &enlarged, std::string &reason,
+               bool nearesthint) {
     enlarged = 0;
     // Refused before decoding when not even the largest enlargement of an icon is that large.
     long pw = 0, ph = 0;
@@ -283,7 +284,8 @@ bool pngtoicon(const uint8_t *data, size_t length, bool nearest, int background,
                 reason = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                          hexcolour(rgb);
                 if (rgba[3] != 255) reason += " at opacity " + std::to_string(rgba[3]) + "/255";
-                reason += ", not one of the 16 EGA colours (--nearest maps it to the nearest)";
+                reason += ", not one of the 16 EGA colours";
+                if (nearesthint) reason += NEARESTHINT;
                 return false;
             }
             if (c < 0) {
@@ -301,7 +303,7 @@ bool readpng(const uint8_t *data, size_t length, const convertoptions &options, 
     long changed = 0;
     int enlarged = 0;
     bool ok = pngtoicon(data, length, options.nearest, options.background, options.scale, icon,
-                        changed, enlarged, reason);
+                        changed, enlarged, reason, options.nearesthint);
     std::string hint;
     long pw = 0, ph = 0;
     if (enlarged && pngheader(data, length, pw, ph)) {

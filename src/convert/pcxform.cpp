@@ -121,6 +121,7 @@ bool readpcx(const uint8_t *data, size_t length, const convertoptions &options, 
     icon.pixels.resize(static_cast<size_t>(width) * height);
     colourmapper mapper;
     mapper.nearest = options.nearest;
+    mapper.hint = options.nearesthint;
     for (long y = 0; y < height; ++y) {
         const uint8_t *line = &lines[scan * static_cast<size_t>(y)];
         for (long x = 0; x < width; ++x) {

@@ -47,6 +47,7 @@ bool splitpicture(const uint8_t *data, size_t length, const convertoptions &opti
     }
     colourmapper mapper;
     mapper.nearest = options.nearest;
+    mapper.hint = options.nearesthint;
     tiles.clear(), clears.clear();
     for (long r = 0; r < rows; ++r)
         for (long c = 0; c < columns; ++c) {

@@ -98,7 +98,7 @@ void drawbutton(int left, int top, int width, const char *label, bool focused) {
     outtextxy(left + 8, top + 3, label);
 }
 
-void drawfield(int left, int top, int width, const std::string &text, bool focused) {
+void drawfield(int left, int top, int width, const std::string &text, bool focused, bool selected) {
     int right = left + 8 * width + 7, bottom = top + BUTTON_HEIGHT - 1;
     setfillstyle(SOLID_FILL, 0);
     bar(left, top, right, bottom);
@@ -107,6 +107,10 @@ void drawfield(int left, int top, int width, const std::string &text, bool focus
     // The end of a long text is the part being typed.
     size_t room = static_cast<size_t>(width - 1);
     std::string shown = text.size() > room ? text.substr(text.size() - room) : text;
+    if (selected && !shown.empty()) {
+        setfillstyle(SOLID_FILL, 3);
+        bar(left + 4, top + 2, left + 3 + 8 * static_cast<int>(shown.size()), top + 11);
+    }
     drawtext(left + 4, top + 3, 15, shown);
     if (focused) drawtext(left + 4 + 8 * static_cast<int>(shown.size()), top + 3, 14, "_");
 }

@@ -33,8 +33,10 @@ dialogevent dialogwait(bool drops = false);
 // Drawing in the screens' style.
 void drawpanel(int left, int top, int right, int bottom, const char *title);
 void drawbutton(int left, int top, int width, const char *label, bool focused);
-// A text field of width characters with the text's end shown and, when focused, a cursor.
-void drawfield(int left, int top, int width, const std::string &text, bool focused);
+// A text field of width characters with the text's end shown and, when focused, a cursor; a
+// selected text is shown on a highlight.
+void drawfield(int left, int top, int width, const std::string &text, bool focused,
+               bool selected = false);
 void drawtext(int x, int y, int colour, const std::string &text, size_t maxchars = 80);
 // Text split at blanks into lines of at most width characters.
 std::vector<std::string> wraptext(const std::string &text, size_t width);

@@ -38,6 +38,9 @@ struct browser {
     std::vector<entry> entries;
     std::string name, reason;
     int selected = 0, focus = P_LIST;
+    // The name field's text is selected as a whole: typing replaces it, Backspace clears it,
+    // an arrow key or a click keeps it for editing.
+    bool nameselected = false;
 };
 
 // What the file is as an icon: its size, or why it is none. A PNG, which the editor brings in
@@ -167,14 +170,18 @@ void drawbrowser(const browser &b) {
     }
     if (b.saving) {
         drawtext(16, FIELD_TOP + 3, 15, "Name:");
-        drawfield(partbox(b, P_NAME).left, FIELD_TOP, 60, b.name, b.focus == P_NAME);
+        drawfield(partbox(b, P_NAME).left, FIELD_TOP, 60, b.name, b.focus == P_NAME,
+                  b.nameselected);
     }
     drawbutton(partbox(b, P_TAKE).left, BUTTONS_TOP, buttonwidth(takelabel(b)), takelabel(b),
                b.focus == P_TAKE);
     drawbutton(partbox(b, P_UP).left, BUTTONS_TOP, buttonwidth("Up"), "Up", b.focus == P_UP);
     drawbutton(partbox(b, P_CANCEL).left, BUTTONS_TOP, buttonwidth("Cancel"), "Cancel",
                b.focus == P_CANCEL);
-    drawtext(240, BUTTONS_TOP + 3, 8, "Enter: open  Backspace: up  Esc: cancel");
+    drawtext(240, BUTTONS_TOP + 3, 8,
+             b.focus == P_NAME ? (b.nameselected ? "Enter: save  Backspace: clear  Esc: cancel"
+                                                 : "Enter: save  Backspace: delete  Esc: cancel")
+                               : "Enter: open  Backspace: up  Esc: cancel");
     std::string foot = b.reason;
     if (foot.empty() && b.focus == P_LIST && !b.entries.empty()) {
         const entry &e = b.entries[b.selected];
@@ -211,6 +218,7 @@ bool take(browser &b, std::string &chosen) {
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
             b.name.clear();
+            b.nameselected = false;
             enter(b, path.string());
             return false;
         }
@@ -230,6 +238,7 @@ bool take(browser &b, std::string &chosen) {
     }
     if (b.saving) {
         b.name = e.name;
+        b.nameselected = false;
         b.focus = P_NAME;
         return take(b, chosen);
     }
@@ -252,6 +261,7 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
     if (b.folder.size() > 1 && b.folder.back() == '/') b.folder.pop_back();
     b.saving = saving;
     b.name = name;
+    b.nameselected = saving && !name.empty();
     if (saving) b.focus = P_NAME;
     readfolder(b);
     bool taken = false;
@@ -267,6 +277,7 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
                 box r = partbox(b, p);
                 if ((p == P_NAME && !saving) || !r.holds(e.x, e.y)) continue;
                 b.focus = p;
+                if (p == P_NAME) b.nameselected = false;
                 if (p == P_LIST) {
                     int row = firstshown(b) + (e.y - LIST_TOP) / ROW;
                     if (row >= static_cast<int>(b.entries.size())) break;
@@ -312,11 +323,19 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
                 if (b.focus == P_TAKE) b.focus = saving ? P_NAME : P_LIST;
                 done = taken = take(b, chosen);
             }
+        } else if (b.focus == P_NAME && (k == KEY_LEFT || k == KEY_RIGHT)) {
+            b.nameselected = false;
         } else if (b.focus == P_NAME && k == KEY_BACKSPACE) {
-            if (!b.name.empty()) b.name.pop_back();
+            if (b.nameselected)
+                b.name.clear();
+            else if (!b.name.empty())
+                b.name.pop_back();
+            b.nameselected = false;
         } else if (k == KEY_BACKSPACE) {
             goup(b);
         } else if (b.focus == P_NAME && k >= 32 && k < 127 && b.name.size() < 255) {
+            if (b.nameselected) b.name.clear();
+            b.nameselected = false;
             b.name += static_cast<char>(k);
         }
     }

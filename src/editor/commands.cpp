@@ -1,7 +1,8 @@
-// The commands: colour choice by key, right button and palette; the mode cycle; save, reload,
-// clear and quit; undo and redo; the close request; the cursor keys. The status line's colour
-// swatch and mode name always show drawcolor and mode. A save or reload that fails leaves the
-// editor running with the drawing intact and says so in a notice under the size labels.
+// The commands: the one key dispatch over the command table; colour choice by key, right button
+// and palette; the mode cycle and the mode keys; save, reload, clear and quit; undo and redo; the
+// close request. The status line's colour swatch and mode name always show drawcolor and mode. A
+// save or reload that fails leaves the editor running with the drawing intact, says why in a box
+// and on standard error, and leaves a notice under the size labels.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "editor/recovery.h"
 #include "image/imagestore.h"
 #include "platform/endrequest.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -89,9 +91,9 @@ bool sameasicon(const std::string &name) {
 // Saving to the icon file opened read-only is refused; under another name it goes on.
 bool refusedreadonly(const char *name) {
     if (!readonlyfile(name)) return false;
-    shownotice("Read-only: not saved");
-    std::fprintf(stderr, "%s is open read-only: not saved. Ctrl+S saves under another name.\n",
-                 name);
+    tellfailed("Read-only: not saved", std::string(name) +
+                                           " is open read-only: not saved. Ctrl+S saves under "
+                                           "another name.");
     return true;
 }
 
@@ -102,6 +104,7 @@ bool saveascommand() {
     std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
     for (;;) {
         if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        chosen = tidypath(chosen);
         if (!sameasicon(chosen)) break;
         if (refusedreadonly(chosen.c_str())) return false;
         int answer = mayreplace(chosen.c_str());
@@ -110,8 +113,7 @@ bool saveascommand() {
     }
     std::string reason;
     if (!saveimage(chosen.c_str(), reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     renameicon(chosen);
@@ -162,8 +164,7 @@ bool savecommand() {
     }
     std::string reason;
     if (!saveimage(iconname, reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice("Save failed");
+        tellfailed("Save failed", reason);
         return false;
     }
     notedisk(iconname);
@@ -173,13 +174,11 @@ bool savecommand() {
     return true;
 }
 
-// The reason of a failed reload goes to standard error, its short form onto the screen.
 void reloadcommand() {
     std::string reason;
     bool wrongsize;
     if (!reloadimage(iconname, reason, wrongsize)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        shownotice(wrongsize ? "Not an icon of this size" : "Load failed");
+        tellfailed(wrongsize ? "Not an icon of this size" : "Load failed", reason);
         return;
     }
     refreshgrid();
@@ -213,7 +212,7 @@ void dropcommand(const std::string &path) {
     if (!mayleave("opening another icon")) return;
     std::string reason;
     leaveicon();
-    if (!openicon(shortname(path), reason)) tellfailure("Not opened", reason);
+    if (!openicon(tidypath(path), reason)) tellfailure("Not opened", reason);
 }
 
 void waitrelease(int16_t bit) {
@@ -286,6 +285,12 @@ void paletteclick() {
     waitrelease(1);
     pickcolor(mousex, mousey);
     showcolor();
+}
+
+void tellfailed(const char *notice, const std::string &reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    tellfailure(notice, reason);
+    shownotice(notice);
 }
 
 void shownotice(const char *text) {

@@ -680,6 +680,7 @@ void drawmirrored(void (*draw)(int16_t colour)) {
                     putpixel(px + x, PREVIEW_TOP + y, before.at(x, y));
             }
     }
+    fillpattern = pattern;
     for (int16_t y = 0; y < iconh; ++y)
         for (int16_t x = 0; x < iconw; ++x) {
             if (hits[static_cast<size_t>(y) * iconw + x] != 2) continue;
@@ -690,7 +691,6 @@ void drawmirrored(void (*draw)(int16_t colour)) {
                          filled ? patterncolour(mx, my, drawcolor) : drawcolor);
             }
         }
-    fillpattern = pattern;
     refreshgrid();
 }
 

@@ -30,9 +30,6 @@ bool readicon(const char *file, std::string &reason);
 // The start screen, and the icon chosen on it opened (a failed open shows it again with the
 // reason). False when it was left without an icon chosen. reason, when given, is shown at first.
 bool choosestart(const std::string &reason = "", bool fornew = false);
-// A file below the working folder as the command line would name it, relative; any other as
-// it is. The recent list, the recovered drawings and dropped files name icons by full paths.
-std::string shortname(const std::string &path);
 // The icon was saved under another name: the editor goes on with that name.
 void renameicon(const std::string &name);
 // The icon is about to be left: its unsaved changes go into a recovery copy in a desktop

@@ -69,6 +69,9 @@ void applytool();
 
 // A short notice in the panel (a failed save or load), removed at the next command or action.
 void shownotice(const char *text);
+// A failure the editor goes on after: its reason, one sentence naming the file, on standard
+// error and in a box on the screen (a desktop launch has no console), then the short notice.
+void tellfailed(const char *notice, const std::string &reason);
 void clearnotice();
 // A new run starts without a notice.
 void forgetnotice();

@@ -115,7 +115,7 @@ bool mayname(const std::string &name) {
 }  // namespace
 
 void importpicture(const std::string &path) {
-    const std::string file = shortname(path);
+    const std::string file = tidypath(path);
     std::vector<uint8_t> icon;
     std::string reason;
     if (!picturebytes(file, icon, reason)) {
@@ -133,7 +133,7 @@ void importpicture(const std::string &path) {
 }
 
 bool openpicture(const std::string &path, std::string &reason) {
-    const std::string file = shortname(path);
+    const std::string file = tidypath(path);
     std::vector<uint8_t> icon;
     if (!picturebytes(file, icon, reason)) {
         if (reason.empty()) reason = file + " was not brought in: its colours were not mapped.";

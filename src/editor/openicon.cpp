@@ -28,7 +28,7 @@ std::string openname;
 
 // The editor screen for the icon now in the image buffer, under its name.
 void setupicon(const std::string &name) {
-    openname = name;
+    openname = tidypath(name);
     iconname = openname.c_str();
     setfillstyle(SOLID_FILL, 0);
     bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
@@ -48,13 +48,6 @@ void putback(const storedimage &old) {
 
 }  // namespace
 
-std::string shortname(const std::string &path) {
-    std::error_code ec;
-    std::filesystem::path rel =
-        std::filesystem::path(path).lexically_relative(std::filesystem::current_path(ec));
-    return !ec && !rel.empty() && *rel.begin() != ".." ? rel.string() : path;
-}
-
 void leaveicon() {
     if (!imagebuf) return;
     if (unsaved() && activehost && activehost->desktop) {
@@ -63,7 +56,7 @@ void leaveicon() {
             std::fprintf(stderr, "The unsaved drawing of %s is kept in %s\n", iconname,
                          path.c_str());
         else
-            std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
+            tellfailed("No recovery copy", recoveryfailure(path, reason));
     } else if (!unsaved()) {
         droprecovery();
     }
@@ -85,7 +78,7 @@ bool readicon(const char *file, std::string &reason) {
 
 void renameicon(const std::string &name) {
     droprecovery();
-    openname = name;
+    openname = tidypath(name);
     iconname = openname.c_str();
     lockicon(iconname, false);
     marksaved();
@@ -111,7 +104,7 @@ bool openicon(const std::string &name, std::string &reason) {
     std::string copy, when;
     if (newercopy(iconname, copy, when) &&
         askquestion("Recovered drawing",
-                    "A recovery copy of " + name + " from " + when +
+                    "A recovery copy of " + openname + " from " + when +
                         " is newer than the file. Restore it (unsaved), or keep the file as it is?",
                     {"Restore", "Keep the file"}, 0, 1) == 0) {
         std::string fault;
@@ -171,6 +164,7 @@ bool choosestart(const std::string &reason, bool fornew) {
     offer.iconopen = imagebuf != nullptr;
     offer.fornew = fornew;
     offer.recent = recenticons();
+    for (std::string &icon : offer.recent) icon = tidypath(icon);
     auto listrecovered = [&offer] {
         offer.recovered.clear();
         for (const auto &c : recoveredcopies())
@@ -215,7 +209,7 @@ bool choosestart(const std::string &reason, bool fornew) {
             case startchoice::RESTORE: {
                 // A failed open goes back to the icon being left, which is as it was.
                 if (offer.iconopen) leaveicon();
-                std::string name = shortname(choice.name);
+                std::string name = tidypath(choice.name);
                 bool opened = choice.kind == startchoice::OPEN
                                   ? openicon(name, fault)
                                   : restoreicon(name, choice.copy, fault);

@@ -38,6 +38,7 @@
 #include <set>
 #include <vector>
 
+#include "dialogs/dialogs.h"
 #include "editor/editor.h"
 #include "editor/editstate.h"
 #include "image/imagestore.h"
@@ -63,8 +64,9 @@ std::string announced;       // the copy the start named, empty when none
 std::vector<uint8_t> noted;  // the image buffer as noteimage last saw it
 bool due;                    // the copy must follow the image buffer
 int32_t changedat;           // the tick of the first change since the copy was written
-bool failreported;
-bool lastfailed;  // the last write of the live copy failed
+bool failreported;           // the failure was said on standard error
+bool failshown;              // and in a box on the screen
+bool lastfailed;             // the last write of the live copy failed
 
 #if !defined(__EMSCRIPTEN__)
 // The extended attribute of a copy that holds the full path of its icon file.
@@ -247,6 +249,7 @@ void resetrecovery() {
     due = false;
     changedat = 0;
     failreported = false;
+    failshown = false;
     lastfailed = false;
     titleunsaved = false;
     armemergency(newcopypath());
@@ -381,13 +384,19 @@ void keeprecovery() {
     std::string path, reason;
     lastfailed = !writerecovery(path, reason);
     if (!lastfailed) return;
-    // Shown again after each failed write the user's actions have cleared; said once on
-    // standard error.
+    // Shown again after each failed write the user's actions have cleared; the reason is said
+    // once on standard error at once, and once in a box, at the first failure with no key or
+    // button in hand.
+    const std::string said = recoveryfailure(path, reason);
+    if (!failreported) std::fprintf(stderr, "%s\n", said.c_str());
+    failreported = true;
     mousehide();
+    if (!failshown && keycode == 0 && buttons == 0) {
+        tellfailure("No recovery copy", said);
+        failshown = true;
+    }
     shownotice("No recovery copy");
     mouseshow();
-    if (!failreported) std::fprintf(stderr, "%s\n", recoveryfailure(path, reason).c_str());
-    failreported = true;
 }
 
 std::string recoveryfailure(const std::string &path, const std::string &reason) {

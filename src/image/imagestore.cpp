@@ -77,16 +77,11 @@ void createimage(int16_t w, int16_t h) {
 
 namespace {
 
-// The file's bytes, when they are an icon file. Otherwise false, with the reason when the file
-// could not be read, or with fault saying why what was read is no icon file.
-bool readicon(const char *name, std::vector<uint8_t> &data, std::string &reason,
-              const char *&fault) {
-    std::string why;
+// The file's bytes, when they are an icon file. Otherwise false, with why when the file could
+// not be read, or with fault saying why what was read is no icon file.
+bool readicon(const char *name, std::vector<uint8_t> &data, std::string &why, const char *&fault) {
     fault = nullptr;
-    if (!readwholefile(name, ICON_FILE_LIMIT, data, why)) {
-        reason = std::string("Unable to open icon file ") + name + ". " + why;
-        return false;
-    }
+    if (!readwholefile(name, ICON_FILE_LIMIT, data, why)) return false;
     fault = iconfault(data.data(), data.size());
     return !fault;
 }
@@ -97,9 +92,11 @@ bool loadimage(const char *name, std::string &reason, bool &malformed) {
     std::vector<uint8_t> data;
     const char *fault;
     malformed = false;
-    if (!readicon(name, data, reason, fault)) {
+    std::string why;
+    if (!readicon(name, data, why, fault)) {
         malformed = fault != nullptr;
-        if (malformed) reason = std::string("Invalid icon file ") + name + ": " + fault + ".";
+        reason = malformed ? std::string("Invalid icon file ") + name + ": " + fault + "."
+                           : std::string("Unable to open icon file ") + name + ". " + why;
         return false;
     }
     delete[] installimage(copyimage(data.data(), data.size())).buf;
@@ -152,10 +149,8 @@ void captureimage() {
 
 bool saveimage(const char *name, std::string &reason) {
     std::string why;
-    bool opened;
-    if (replacefile(name, imagebuf, imagelen, why, &opened)) return true;
-    reason =
-        std::string("Unable to ") + (opened ? "write" : "open") + " icon file " + name + ". " + why;
+    if (replacefile(name, imagebuf, imagelen, why)) return true;
+    reason = std::string("Unable to save ") + name + ": " + why;
     return false;
 }
 
@@ -163,13 +158,15 @@ bool reloadimage(const char *name, std::string &reason, bool &wrongsize) {
     std::vector<uint8_t> data;
     const char *fault;
     wrongsize = false;
-    if (!readicon(name, data, reason, fault)) {
-        if (fault) reason = std::string("Unable to load icon file ") + name + ": " + fault + ".";
+    std::string why;
+    if (!readicon(name, data, why, fault)) {
+        reason = std::string("Unable to load ") + name + ": " + (fault ? fault : why.c_str()) +
+                 (fault ? "." : "");
         return false;
     }
     if (iconwidth(data.data()) != iconw || iconheight(data.data()) != iconh) {
         wrongsize = true;
-        reason = std::string("Unable to load icon file ") + name + ": it holds a " +
+        reason = std::string("Unable to load ") + name + ": it holds a " +
                  std::to_string(iconwidth(data.data())) + " x " +
                  std::to_string(iconheight(data.data())) + " icon, not " + std::to_string(iconw) +
                  " x " + std::to_string(iconh) + ".";

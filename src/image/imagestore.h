@@ -58,8 +58,8 @@ void createimage(int16_t w, int16_t h);
 bool loadimage(const char *name, std::string &reason, bool &malformed);
 void showimage();
 void captureimage();
-// Writes the buffer to the file; on failure the old file is untouched and the reason says
-// whether opening or writing the file failed.
+// Writes the buffer to the file; on failure the old file is untouched and the reason says why:
+// "Unable to save NAME: No such folder".
 bool saveimage(const char *name, std::string &reason);
 // Reads the file into the buffer and shows it in the preview. Refused (buffer and screen left
 // as they were) when the file cannot be read, is malformed, or holds an icon of another size,

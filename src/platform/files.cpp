@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -326,7 +327,12 @@ bool startreplace(const char *name, const uint8_t *data, size_t length, pendingf
         }
         sigprocmask(SIG_SETMASK, &was, nullptr);
     }
-    if (fd < 0) return failwith(reason, error, -1, "", record);
+    if (fd < 0) {
+        // The new file is made in the folder the file goes into: it is that folder that is
+        // missing.
+        if (error == ENOENT) reason = "No such folder";
+        return failwith(reason, error == ENOENT ? 0 : error, -1, "", record);
+    }
     *opened = true;
     // Held until the file is closed: while it is, no other save takes the file for stale.
     flock(fd, LOCK_EX | LOCK_NB);
@@ -530,4 +536,26 @@ void discardbeside(pendingfile &file) {
 void abandonreplace() {
     if (pending) unlink(pendingtemp);
     pending = 0;
+}
+
+std::string tidypath(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path named(path);
+    // Where a path leads, links followed as far as it exists.
+    auto leadsto = [](const fs::path &p, std::error_code &e) {
+        return fs::weakly_canonical(fs::absolute(p, e), e);
+    };
+    const fs::path real = leadsto(named, ec);
+    if (path.empty() || ec) return path;
+    std::string best = path;
+    auto consider = [&](const fs::path &p) {
+        std::string s = p.string();
+        std::error_code e;
+        if (!s.empty() && s.size() < best.size() && leadsto(p, e) == real && !e) best = s;
+    };
+    consider(named.lexically_normal());
+    const fs::path here = fs::current_path(ec);
+    if (!ec) consider(fs::absolute(named, ec).lexically_normal().lexically_relative(here));
+    return best;
 }

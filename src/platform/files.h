@@ -62,3 +62,9 @@ bool finishbesideflushed(pendingfile &file, std::string &reason);
 void discardbeside(pendingfile &file);
 // Flushes a directory's entries to disk ("" is the current one).
 bool syncdirectory(const std::string &dir, std::string &reason);
+
+// A path as the user should read it: lexically normalised ("icons/../my star.ico" is "my
+// star.ico"), and relative to the working folder where that is shorter, but only where that
+// names the same file as the path given (a folder that is a symbolic link keeps its ".."), so
+// that the tidy path can be used for the file itself. The path as given when nothing is shorter.
+std::string tidypath(const std::string &path);
