@@ -158,11 +158,7 @@ const uint8_t *previewcolours(int k, int16_t colour) {
 
 }  // namespace
 
-void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
-    if (!patterned()) {
-        plotline(first, row, last, row, colour);
-        return;
-    }
+void fillpatternrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
     if (first > last) {
         int16_t t = first;
         first = last;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/tools.h"
+
 // The line, slash, hatch and dot styles, the ordered dithers, and the user's own pattern.
 enum : int16_t {
     PATTERN_SOLID,
@@ -59,4 +61,10 @@ void resetpatterns();
 
 // Cells first..last of one row filled: with the pattern off plotline's one run, else cell by
 // cell in the pattern's colours, on the grid and in the preview.
-void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour);
+void fillpatternrun(int16_t first, int16_t last, int16_t row, int16_t colour);
+inline void fillrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
+    if (patterned())
+        fillpatternrun(first, last, row, colour);
+    else
+        plotline(first, row, last, row, colour);
+}
