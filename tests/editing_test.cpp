@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -25,9 +26,11 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 #include "screen/layout.h"
 #include "testutil.h"
 #include "tools/modes.h"
+#include "tools/patterns.h"
 
 namespace {
 
@@ -1070,7 +1073,9 @@ std::string event(std::mt19937 &random, bool &held) {
         held = true;
         return "down left";
     }
-    if (pick < 46) return below(10) ? "key ctrl+k" : "key ctrl+t";
+    // The command menu runs what Enter or a click takes in it (a quit, the start screen), so it
+    // is closed again at once; its own test runs every command from it.
+    if (pick < 46) return below(10) ? "key ctrl+k\nkey esc" : "key ctrl+t";
     if (pick < 48) return "wait " + std::to_string(below(4));
     return std::string("key ") + keys[below(static_cast<int>(std::size(keys)))];
 }
@@ -1117,3 +1122,402 @@ TEST(editing, randomEditingSessionsKeepImagePreviewAndGridInStep) {
 }
 
 }  // namespace
+
+// ---- selections by colour -------------------------------------------------------------------
+
+namespace {
+
+// An 11 x 9 icon without colour 4 but for an asymmetric hook of it (its rectangle the square
+// (2,2)-(6,6)), a pixel of it inside that square but not joined to it, and two pixels far off.
+pixels hooked() {
+    pixels m = pattern(11, 9);
+    for (int &v : m.p)
+        if (v == 4) v = 3;
+    for (auto [x, y] : {std::pair{2, 2},
+                        {3, 2},
+                        {2, 3},
+                        {2, 4},
+                        {2, 5},
+                        {2, 6},
+                        {3, 6},
+                        {4, 6},
+                        {5, 6},
+                        {6, 6},
+                        {6, 5},
+                        {4, 4},
+                        {9, 1},
+                        {9, 2}})
+        m.at(x, y) = 4;
+    return m;
+}
+
+bool hookcell(int x, int y) {
+    const pixels m = hooked();
+    return m.at(x, y) == 4 && !(x == 4 && y == 4) && x < 9;
+}
+
+// Where a command that moves pixels within the w x h rectangle takes pixel (x, y) from.
+using source = std::function<std::pair<int, int>(int x, int y, int w, int h)>;
+
+struct maskedcase {
+    const char *name, *key;
+    source from;
+};
+
+const maskedcase movingcases[] = {
+    {"fliplr", "ctrl+f",
+     [](int x, int y, int w, int) {
+         return std::pair{w - 1 - x, y};
+     }},
+    {"fliptb", "ctrl+g",
+     [](int x, int y, int, int h) {
+         return std::pair{x, h - 1 - y};
+     }},
+    {"rotate", "ctrl+r",
+     [](int x, int y, int w, int) {
+         return std::pair{y, w - 1 - x};
+     }},
+    {"shiftleft", "ctrl+left",
+     [](int x, int y, int w, int) {
+         return std::pair{(x + 1) % w, y};
+     }},
+    {"shiftright", "ctrl+right",
+     [](int x, int y, int w, int) {
+         return std::pair{(x + w - 1) % w, y};
+     }},
+    {"shiftup", "ctrl+up",
+     [](int x, int y, int, int h) {
+         return std::pair{x, (y + 1) % h};
+     }},
+    {"shiftdown", "ctrl+down",
+     [](int x, int y, int, int h) {
+         return std::pair{x, (y + h - 1) % h};
+     }},
+};
+
+// The model of a selection by colour (the pixels in of rectangle r) moved: where they were is
+// colour 0, where they go they are themselves, the rest of the icon as it was.
+pixels movedmodel(const pixels &start, rectangle r, const std::function<bool(int, int)> &in,
+                  const source &from) {
+    pixels m = start;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+            if (in(r.x + x, r.y + y)) m.at(r.x + x, r.y + y) = 0;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            auto [sx, sy] = from(x, y, r.w, r.h);
+            if (in(r.x + sx, r.y + sy)) m.at(r.x + x, r.y + y) = start.at(r.x + sx, r.y + sy);
+        }
+    return m;
+}
+
+}  // namespace
+
+// Ctrl+J at the hook selects it alone, Ctrl+L every pixel of colour 4; each command that moves
+// pixels moves only those, and undo gives the icon back.
+TEST(editing, aSelectionByColourMovesOnlyItsPixels) {
+    const pixels start = hooked();
+    const std::string at = moveto(11, 9, 2, 4);
+    const auto hook = [](int x, int y) { return hookcell(x, y); };
+    const auto all4 = [&start](int x, int y) { return start.at(x, y) == 4; };
+    for (const maskedcase &c : movingcases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = std::string("key ") + c.key + "\n";
+        pixels expected = movedmodel(start, {2, 2, 5, 5}, hook, c.from);
+        pixels done = runon(start, at + "key ctrl+j\n" + key);
+        EXPECT_EQ(done, expected) << "got\n"
+                                  << describe(done) << "expected\n"
+                                  << describe(expected);
+        EXPECT_EQ(runon(start, at + "key ctrl+j\n" + key + "key ctrl+z\n"), start);
+        if (std::string(c.name) == "rotate") continue;
+        expected = movedmodel(start, {2, 1, 8, 6}, all4, c.from);
+        done = runon(start, at + "key ctrl+l\n" + key);
+        EXPECT_EQ(done, expected) << "got\n"
+                                  << describe(done) << "expected\n"
+                                  << describe(expected);
+    }
+}
+
+// Copy, cut, replace and crop take only the selected pixels; a paste of them lets the icon show
+// through; a selection by colour that is not square turns into a floating clip of its pixels.
+TEST(editing, aSelectionByColourIsCopiedCutReplacedAndCroppedByItsPixels) {
+    const pixels start = hooked();
+    const std::string at = moveto(11, 9, 2, 4);
+    pixels cut = start;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+            if (hookcell(x, y)) cut.at(x, y) = 0;
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+x\n"), cut);
+
+    pixels replaced = start;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+            if (hookcell(x, y)) replaced.at(x, y) = 15;
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+e\n"), replaced);
+
+    pixels cropped = croppedmodel(start, {2, 2, 5, 5});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (!hookcell(x + 2, y + 2)) cropped.at(x, y) = 0;
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+t\n"), cropped);
+
+    // Pasted with its top-left at (5, 3): the hook's pixels over the icon, the rest seen through.
+    pixels pasted = start;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (hookcell(x + 2, y + 2) && x + 5 < 11 && y + 3 < 9)
+                pasted.at(x + 5, y + 3) = start.at(x + 2, y + 2);
+    EXPECT_EQ(runon(start, at + "key ctrl+j\nkey ctrl+c\nkey esc\n" + moveto(11, 9, 5, 3) +
+                               "key ctrl+v\nkey space\n"),
+              pasted);
+
+    // Every pixel of colour 4, 8 x 6, turned: its pixels cleared, then placed turned at (2, 1).
+    pixels turned = start;
+    for (int &v : turned.p)
+        if (v == 4) v = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 6; ++x) {
+            int sx = 2 + y, sy = 1 + 6 - 1 - x;
+            if (start.at(sx, sy) == 4 && 2 + x < 11 && 1 + y < 9) turned.at(2 + x, 1 + y) = 4;
+        }
+    EXPECT_EQ(runon(start, at + "key ctrl+l\nkey ctrl+r\nkey space\n"), turned);
+}
+
+// ---- the tiled preview and colour numbers -------------------------------------------------
+
+namespace {
+
+// The shots of a session on start: before, with the view on, after a plot at (1, 1) in white
+// from the keyboard, and after the view's key again.
+struct viewshots {
+    picture before, on, plotted, off;
+};
+
+viewshots shotsof(const pixels &start, const char *key) {
+    tempdir dir;
+    writebytes(dir.file("T.ICO"), encodeicon(topicture(start)));
+    std::string k = std::string("key ") + key + "\n";
+    // The pointer stays in the cursor's cell, at the top-left, where the arrows put it back.
+    std::string script = moveto(start.w, start.h, 0, 0) + "shot before.png\n" + k +
+                         "shot on.png\nkey right\nkey down\nkey space\nkey left\nkey up\n"
+                         "shot plotted.png\n" +
+                         k + "shot off.png\nkey alt+x\nkey d\n";
+    runresult r = runpixomat(dir.path, {"T.ICO"}, script.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {readpicture(dir.file("before.png")), readpicture(dir.file("on.png")),
+            readpicture(dir.file("plotted.png")), readpicture(dir.file("off.png"))};
+}
+
+// The screen with the tiles of the icon m around the preview, as the tiled preview lays them.
+picture tiledmodel(picture screen, const pixels &m) {
+    const int px = PANEL_LEFT + (PANEL_WIDTH - m.w) / 2, boxh = PREVIEW_BOTTOM - PREVIEW_TOP + 1;
+    int firstcol, lastcol, lastrow;
+    if (m.w <= 64 && 3 * m.h <= boxh) {
+        firstcol = -1, lastcol = 1, lastrow = 2;
+    } else if (m.w <= 64 && 2 * m.h <= boxh) {
+        firstcol = 0, lastcol = 1, lastrow = 1;
+    } else {
+        firstcol = -4, lastcol = 4, lastrow = 20;
+    }
+    for (int y = PREVIEW_TOP; y <= PREVIEW_BOTTOM; ++y)
+        for (int x = PANEL_LEFT; x < SCREEN_WIDTH; ++x) {
+            int dx = x - px, dy = y - PREVIEW_TOP;
+            int col = dx >= 0 ? dx / m.w : -((-dx + m.w - 1) / m.w), row = dy / m.h;
+            if (col < firstcol || col > lastcol || row > lastrow) continue;
+            screen.pixels[static_cast<size_t>(y) * screen.width + x] =
+                static_cast<uint8_t>(m.at(((dx % m.w) + m.w) % m.w, dy % m.h));
+        }
+    return screen;
+}
+
+}  // namespace
+
+// 3 x 3, 2 x 2 and as much as the box holds: the copies follow a plot, and the key again gives
+// back the plain preview.
+TEST(editing, theTiledPreviewRepeatsTheIconAndFollowsIt) {
+    for (auto [w, h] : {std::pair{12, 9}, {64, 60}, {40, 70}, {100, 50}, {192, 174}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const pixels start = pattern(w, h);
+        viewshots s = shotsof(start, "alt+9");
+        const std::string failures =
+            "tiles-failures/" + std::to_string(w) + "x" + std::to_string(h);
+        EXPECT_EQ(compareshot(failures, "on.png", s.on, tiledmodel(s.before, start)), 0);
+        pixels drawn = start;
+        drawn.at(1, 1) = 15;
+        EXPECT_EQ(compareshot(failures, "plotted.png", s.plotted, tiledmodel(s.off, drawn)), 0);
+        // Off again: the screen of the same session with a key that does nothing in their place.
+        EXPECT_EQ(compareshot(failures, "off.png", s.off, shotsof(start, "f1").off), 0);
+    }
+}
+
+// Large cells show their colour's digit in black or white; the preview never does, small cells
+// never do, and the key again gives back the plain grid.
+TEST(editing, colourNumbersShowInLargeCellsOnly) {
+    const pixels start = pattern(12, 9);
+    viewshots s = shotsof(start, "alt+0");
+    // Off again: the screen of the same session with a key that does nothing in their place.
+    EXPECT_EQ(compareshot("numbers-failures", "off.png", s.off, shotsof(start, "f1").off), 0);
+    iconw = 12, iconh = 9;
+    computegeometry();
+    for (int row = 0; row < 9; ++row)
+        for (int col = 0; col < 12; ++col) {
+            SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+            const int c = start.at(col, row);
+            EXPECT_EQ(s.on.at(PANEL_LEFT + (PANEL_WIDTH - 12) / 2 + col, PREVIEW_TOP + row), c);
+            const int light = 299 * egared(c) + 587 * egagreen(c) + 114 * egablue(c);
+            const int ink = light > 110000 ? 0 : 15;
+            cellrect r = cellrectangle(static_cast<int16_t>(col), static_cast<int16_t>(row));
+            // The cursor blinks, under the pointer, in the top-left cell.
+            if (col == 0 && row == 0) continue;
+            // The digit's glyph in the middle of the cell, in ink; the rest in the cell's colour.
+            const auto &glyph = font8x8[static_cast<uint8_t>("0123456789ABCDEF"[c])];
+            const int gx = (r.left + r.right + 1) / 2 - 4, gy = (r.top + r.bottom + 1) / 2 - 4;
+            int wrong = 0;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    bool inglyph = x >= gx && x < gx + 8 && y >= gy && y < gy + 8 &&
+                                   ((glyph[y - gy] << (x - gx)) & 0x80);
+                    wrong += s.on.at(x, y) != (inglyph ? ink : c);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    const pixels big = pattern(64, 64);
+    viewshots small = shotsof(big, "alt+0");
+    EXPECT_EQ(small.on.pixels, small.before.pixels);
+}
+
+// ---- fill patterns in the editor ------------------------------------------------------------
+
+// Ctrl+D's choice taken with the keys, then a bar and a flood: one change each; the panel shows
+// the pattern only while one is on; Esc leaves the choice as it was.
+TEST(editing, aPatternChosenWithCtrlDFillsBarsAndFloods) {
+    const int w = 9, h = 7;
+    const pixels start = blank(w, h);
+    std::string choose = "key ctrl+d\n";
+    for (int i = 0; i < PATTERN_DITHER50; ++i) choose += "key right\n";
+    choose += "key c\nkey c\nkey enter\n";
+    const std::string bar = "key alt+m\nkey alt+m\nkey alt+m\n" + moveto(w, h, 1, 1) +
+                            "key space\n" + moveto(w, h, 7, 5) + "key space\n";
+    pixels expected = start;
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 1; x <= 7; ++x) expected.at(x, y) = (x + y) % 2 == 0 ? 15 : 2;
+    EXPECT_EQ(runon(start, choose + bar), expected);
+    EXPECT_EQ(runon(start, choose + bar + "key ctrl+z\n"), start);
+    // Esc after moving: still solid.
+    pixels solid = start;
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 1; x <= 7; ++x) solid.at(x, y) = 15;
+    EXPECT_EQ(runon(start, "key ctrl+d\nkey right\nkey right\nkey c\nkey esc\n" + bar), solid);
+
+    // A flood of the whole icon from the user's pattern: a 2 x 1 selection of colours 5 and 0.
+    pixels two = start;
+    two.at(0, 0) = 5;
+    std::string user = "key ctrl+b\n" + moveto(w, h, 1, 0) + "key ctrl+b\nkey ctrl+u\nkey esc\n";
+    pixels flooded = two;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x != 0 || y != 0) flooded.at(x, y) = x % 2 == 0 ? 15 : 0;
+    EXPECT_EQ(runon(two, moveto(w, h, 0, 0) + user +
+                             "key alt+m\nkey alt+m\nkey alt+m\nkey alt+m\n"
+                             "key alt+m\nkey alt+m\n" +
+                             moveto(w, h, 4, 3) + "key space\n"),
+              flooded);
+
+    tempdir dir;
+    std::string script = "shot plain.png\n" + choose + "shot on.png\nkey ctrl+d\n";
+    for (int i = 0; i < PATTERN_DITHER50; ++i) script += "key left\n";
+    script += "key enter\nshot off.png\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"T.ICO", "9", "7"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture plain = readpicture(dir.file("plain.png")), on = readpicture(dir.file("on.png")),
+            off = readpicture(dir.file("off.png"));
+    int lit = 0;
+    for (int y = 16; y < 24; ++y)
+        for (int x = PANEL_LEFT; x < 640; ++x) lit += on.at(x, y) != 0;
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(off.pixels, plain.pixels);
+}
+
+TEST(editing, aUserPatternFromNoSelectionOrATooLargeOneIsRefused) {
+    const pixels start = pattern(9, 9);
+    runresult r;
+    EXPECT_EQ(runon(start, "key ctrl+u\n", &r), start);
+    EXPECT_NE(r.err.find("No pattern taken: there is no selection to take it from."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(runon(start, "key ctrl+a\nkey ctrl+u\n", &r), start);
+    EXPECT_NE(r.err.find("No pattern taken: the selection is 9 x 9, more than 8 x 8."),
+              std::string::npos)
+        << r.err;
+}
+
+// ---- the command menu ---------------------------------------------------------------------
+
+// Every command of the table, run from the menu (Ctrl+K, Home, then Down to it, Enter), leaves
+// the icon and the screen as its own key does; Esc closes the menu and runs nothing.
+TEST(editing, theMenuRunsEveryCommandAsItsKeyDoes) {
+    std::vector<std::string> keys = {"space"};
+    const char *last = "";
+    for (size_t n = 0; n < editcommandcount; ++n)
+        if (const editcommand &c = editcommands[n];
+            c.list == LIST_OTHER && std::strcmp(c.name, last) != 0) {
+            keys.push_back(c.key);
+            last = c.name;
+        }
+    for (commandlist list : {LIST_HISTORY, LIST_EDITING})
+        for (size_t n = 0; n < editcommandcount; ++n)
+            if (editcommands[n].list == list && editcommands[n].code != ctrlkey('k'))
+                keys.push_back(editcommands[n].key);
+    const pixels start = pattern(12, 9);
+    // A selection to act on, the cursor inside it; after the command, Esc leaves any screen it
+    // opened, and the icon is saved.
+    const std::string setup = selectkeys(12, 9, {2, 1, 5, 4});
+    const std::string after = "key esc\nshot end.png\nkey alt+s\nkey alt+x\n";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string name = keys[i];
+        for (char &ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        SCOPED_TRACE(name);
+        std::string down;
+        for (size_t k = 0; k < i; ++k) down += "key down\n";
+        tempdir bykey, bymenu;
+        writebytes(bykey.file("T.ICO"), encodeicon(topicture(start)));
+        writebytes(bymenu.file("T.ICO"), encodeicon(topicture(start)));
+        runresult a =
+            runpixomat(bykey.path, {"T.ICO"}, (setup + "key " + name + "\n" + after).c_str());
+        runresult b =
+            runpixomat(bymenu.path, {"T.ICO"},
+                       (setup + "key ctrl+k\nkey home\n" + down + "key enter\n" + after).c_str());
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(readbytes(bykey.file("T.ICO")), readbytes(bymenu.file("T.ICO")));
+        if (fileexists(bykey.file("end.png"))) {
+            EXPECT_EQ(
+                compareshot("menu-failures/" + name, "end.png", readpicture(bymenu.file("end.png")),
+                            readpicture(bykey.file("end.png"))),
+                0);
+        }
+    }
+    // Esc: nothing run, the screen given back.
+    tempdir dir;
+    runresult r =
+        runpixomat(dir.path, {"T.ICO", "12", "9"},
+                   "shot before.png\nkey ctrl+k\nkey down\nkey esc\nshot after.png\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readpicture(dir.file("after.png")).pixels,
+              readpicture(dir.file("before.png")).pixels);
+}
+
+// With mirror drawing on, a patterned bar's reflection takes the pattern at its own pixels, so
+// the two join the icon's one repeat.
+TEST(editing, aMirroredPatternFillTakesThePatternWhereItLies) {
+    const int w = 9, h = 7;
+    std::string choose = "key ctrl+d\n";
+    for (int i = 0; i < PATTERN_DITHER50; ++i) choose += "key right\n";
+    choose += "key c\nkey c\nkey enter\nkey ctrl+w\n";
+    const std::string bar =
+        "key alt+4\n" + moveto(w, h, 0, 1) + "key space\n" + moveto(w, h, 2, 4) + "key space\n";
+    pixels expected = blank(w, h);
+    for (int y = 1; y <= 4; ++y)
+        for (int x : {0, 1, 2, 6, 7, 8}) expected.at(x, y) = (x + y) % 2 == 0 ? 15 : 2;
+    pixels done = runon(blank(w, h), choose + bar);
+    EXPECT_EQ(done, expected) << "got\n" << describe(done) << "expected\n" << describe(expected);
+}

@@ -4,7 +4,9 @@
 // user takes the nearest colours; one too large is refused with the reason; an icon file of
 // that name is replaced only after the question.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -117,3 +119,101 @@ TEST(pngdrop, theIconIsUnsavedUntilSaved) {
 }
 
 }  // namespace
+
+// Every other way of opening brings a picture in as the drop does: the command line (known by
+// its signature whatever its name), --open, and the folder browser after Ctrl+O, which lists it
+// with its size. A picture that cannot be brought in is refused with the converter's reason.
+TEST(pngopen, everyWayOfOpeningBringsAPictureIn) {
+    const std::string exact =
+        "-size 8x6 xc:black -fill '#AA0000' -draw 'point 2,3' -fill '#FFFF55' -draw 'point 5,1'";
+    const struct {
+        const char *name, *file;
+        std::vector<std::string> args;
+        std::string keys;
+    } cases[] = {
+        {"command line", "pic.png", {"pic.png"}, ""},
+        {"command line, another name", "pic.dat", {"pic.dat"}, ""},
+        {"--open", "pic.png", {"--open", "pic.png"}, ""},
+        // Entries: .., pic.png, script.txt; the click is on Browse folders.
+        {"Ctrl+O and the folder browser",
+         "pic.png",
+         {"T.ICO", "4", "4"},
+         "key ctrl+o\nmove 40 305\nclick left\nkey down\nshot browser.png\nkey enter\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tempdir dir;
+        ASSERT_EQ(shell(dir.path, "convert " + exact + " png:" + c.file), 0);
+        runresult r = runpixomat(dir.path, c.args, (c.keys + "key alt+s\nkey alt+x\n").c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(shell(dir.path, converter() + " " + c.file + " WANT.ICO"), 0);
+        EXPECT_EQ(readbytes(dir.file("PIC.ICO")), readbytes(dir.file("WANT.ICO")));
+        if (!c.keys.empty()) {
+            // Its note, "PNG 8 x 6", in the green of a file that can be taken.
+            picture browser = readpicture(dir.file("browser.png"));
+            EXPECT_GT(count(browser, 10, 396, 40, 623, 49), 20);
+        }
+    }
+
+    const struct {
+        const char *name;
+        std::string picture, keys, reason;
+    } refused[] = {
+        {"too large", "-size 200x10 xc:black", "", "Size too large"},
+        {"not mapped", "-size 8x6 xc:black -fill '#123456' -draw 'point 2,3'", "key esc\n",
+         "its colours were not mapped"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        tempdir dir;
+        ASSERT_EQ(shell(dir.path, "convert " + c.picture + " pic.png"), 0);
+        runresult r = runpixomat(dir.path, {"pic.png"}, (c.keys + "key alt+x\n").c_str());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+        EXPECT_FALSE(fileexists(dir.file("PIC.ICO")));
+    }
+}
+
+// Ctrl+Q writes the PNG the converter makes with the same pixel size and rows, beside the icon;
+// an existing picture is replaced only after the question, and a folder that cannot be written
+// is told with the reason, the icon kept.
+TEST(pngexport, ctrlQWritesTheConvertersPictureBesideTheIcon) {
+    tempdir dir;
+    ASSERT_EQ(shell(dir.path,
+                    "convert -size 7x5 xc:black -fill '#AA0000' -draw 'point 2,3' "
+                    "png:pic.png && " +
+                        converter() + " pic.png T.ICO"),
+              0);
+    const struct {
+        const char *name, *keys, *options;
+    } cases[] = {
+        {"as it is", "key enter\n", ""},
+        {"three times, 4:3 rows", "key right\nkey right\nkey a\nkey e\n", "--scale 3 --aspect 4:3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.file("T.png").c_str());
+        runresult r = runpixomat(dir.path, {"T.ICO"},
+                                 (std::string("key ctrl+q\n") + c.keys + "key alt+x\n").c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(shell(dir.path, converter() + " --force " + c.options + " T.ICO WANT.png"), 0);
+        EXPECT_EQ(readbytes(dir.file("T.png")), readbytes(dir.file("WANT.png")));
+    }
+    // Esc leaves; an existing picture is kept when the question is cancelled.
+    writebytes(dir.file("T.png"), {'o', 'l', 'd'});
+    runresult r = runpixomat(dir.path, {"T.ICO"},
+                             "key ctrl+q\nkey esc\nkey ctrl+q\nkey enter\nkey esc\nkey alt+x\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readbytes(dir.file("T.png")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    if (geteuid() != 0) {
+        tempdir locked;
+        ASSERT_EQ(shell(locked.path, "cp " + quoted(dir.file("T.ICO")) + " T.ICO && chmod 555 ."),
+                  0);
+        r = runpixomat(locked.path, {"T.ICO"},
+                       "key ctrl+q\nkey enter\nshot told.png\nkey enter\nkey alt+x\n");
+        shell(locked.path, "chmod 755 .");
+        EXPECT_NE(r.err.find("Unable to write T.png"), std::string::npos) << r.err;
+    }
+}

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "screen/layout.h"
 #include "testutil.h"
 #include "tools/modes.h"
+#include "tools/patterns.h"
 
 namespace {
 
@@ -957,3 +959,131 @@ TEST_F(tools, everyToolPaintsAsTheClassicCellByCellDrawing) {
 }
 
 }  // namespace
+
+// --- Fill patterns ----------------------------------------------------------------------------
+
+namespace {
+
+// Every pattern as a picture of its repeat, '#' on and '.' off, the first row and column at the
+// icon's top-left pixel.
+struct patternpicture {
+    int16_t pattern;
+    std::vector<const char *> rows;
+};
+
+const patternpicture patternpictures[] = {
+    {PATTERN_SOLID, {"#"}},
+    {PATTERN_LINES,
+     {"########", "########", "........", "........", "########", "########", "........",
+      "........"}},
+    {PATTERN_LIGHTSLASH,
+     {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......",
+      "#......."}},
+    {PATTERN_SLASH,
+     {"......##", ".....##.", "....##..", "...##...", "..##....", ".##.....", "##......",
+      "#......#"}},
+    {PATTERN_BACKSLASH,
+     {"##......", ".##.....", "..##....", "...##...", "....##..", ".....##.", "......##",
+      "#......#"}},
+    {PATTERN_LIGHTBACKSLASH,
+     {"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.",
+      ".......#"}},
+    {PATTERN_HATCH,
+     {"########", "#...#...", "#...#...", "#...#...", "########", "#...#...", "#...#...",
+      "#...#..."}},
+    {PATTERN_CROSSHATCH,
+     {"#......#", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..", ".#....#.",
+      "#......#"}},
+    {PATTERN_INTERLEAVE,
+     {"##..##..", "..##..##", "##..##..", "..##..##", "##..##..", "..##..##", "##..##..",
+      "..##..##"}},
+    {PATTERN_WIDEDOTS,
+     {"#.......", "........", "........", "........", "....#...", "........", "........",
+      "........"}},
+    {PATTERN_CLOSEDOTS,
+     {"#...#...", "........", "..#...#.", "........", "#...#...", "........", "..#...#.",
+      "........"}},
+    {PATTERN_DITHER12, {"#...", "....", "..#.", "...."}},
+    {PATTERN_DITHER25, {"#.#.", "....", "#.#.", "...."}},
+    {PATTERN_DITHER50, {"#.#.", ".#.#", "#.#.", ".#.#"}},
+    {PATTERN_DITHER75, {"####", ".#.#", "####", ".#.#"}},
+};
+
+bool modelon(const patternpicture &p, int x, int y) {
+    const char *row = p.rows[static_cast<size_t>(y) % p.rows.size()];
+    return row[static_cast<size_t>(x) % std::strlen(row)] == '#';
+}
+
+}  // namespace
+
+TEST(patterns, everyPictureIsAPatternAndTheDithersTurnOnTheirShare) {
+    EXPECT_EQ(std::size(patternpictures), static_cast<size_t>(PATTERN_USER));
+    const int share[] = {2, 4, 8, 12};
+    for (int d = 0; d < 4; ++d) {
+        int on = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) on += patternon(i16(PATTERN_DITHER12 + d), x, y);
+        EXPECT_EQ(on, share[d]) << patternname(i16(PATTERN_DITHER12 + d));
+    }
+}
+
+// Each pattern fills bar, ball and flood of odd sizes at odd places: every cell the solid shape
+// covers takes the model's colour at its icon position, on the grid and in the preview alike,
+// and nothing else changes.
+TEST_F(tools, patternFillsPaintEachCellAsTheModelSays) {
+    struct shape {
+        const char *name;
+        std::function<void(int16_t colour)> draw;
+    };
+    const shape shapes[] = {
+        {"bar", [](int16_t c) { drawbar(3, 2, 11, 8, c); }},
+        {"bar backwards", [](int16_t c) { drawbar(12, 9, 1, 1, c); }},
+        {"ball", [](int16_t c) { drawellipse(1, 0, 11, 10, c, true); }},
+        {"thin ball", [](int16_t c) { drawellipse(4, 1, 6, 9, c, true); }},
+        {"flood", [](int16_t c) { fillregion(5, 5, c); }},
+    };
+    open(13, 11);
+    // A wall of colour 2 for the flood to stop at.
+    for (int16_t row = 0; row < 11; ++row) plotcell(9, row, 2);
+    const std::vector<uint8_t> start = snapshot();
+    for (const shape &s : shapes) {
+        resetpatterns();
+        s.draw(14);
+        const cellset covered = previewcells(14, wholeicon());
+        std::memcpy(screenbuf, start.data(), start.size());
+        for (const patternpicture &p : patternpictures) {
+            SCOPED_TRACE(std::string(s.name) + ", " + patternname(p.pattern));
+            ::fillpattern = p.pattern;
+            secondcolor = 5;
+            s.draw(14);
+            int faults = 0;
+            for (int row = 0; row < iconh; ++row)
+                for (int col = 0; col < iconw; ++col) {
+                    int want = start[(144 + row) * SCREEN_WIDTH + previewx() + col];
+                    if (covered.count({col, row})) want = modelon(p, col, row) ? 14 : 5;
+                    faults += pixel(col, row) != want || cellcolour(col, row) != want;
+                }
+            EXPECT_EQ(faults, 0);
+            std::memcpy(screenbuf, start.data(), start.size());
+        }
+    }
+    resetpatterns();
+}
+
+TEST(patterns, aUserPatternRepeatsTheSelectionAndTooLargeOrEmptyIsRefused) {
+    const uint8_t picture[] = {5, 1, 1, 5, 5, 5};  // 3 x 2, colour 5 off
+    std::string reason;
+    ASSERT_TRUE(takeuserpattern(picture, 3, 2, 5, reason));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(patternon(PATTERN_USER, x, y), picture[(y % 2) * 3 + x % 3] != 5) << x << y;
+    const uint8_t big[9 * 2] = {};
+    EXPECT_FALSE(takeuserpattern(big, 9, 2, 0, reason));
+    EXPECT_NE(reason.find("more than 8 x 8"), std::string::npos) << reason;
+    EXPECT_FALSE(takeuserpattern(big, 0, 0, 0, reason));
+    EXPECT_NE(reason.find("empty"), std::string::npos) << reason;
+    // A refused pattern leaves the one taken before.
+    EXPECT_TRUE(patternon(PATTERN_USER, 1, 0));
+    EXPECT_FALSE(patternon(PATTERN_USER, 0, 0));
+    resetpatterns();
+}

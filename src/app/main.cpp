@@ -1,5 +1,6 @@
 // The program's entry: registers the hosts this build links, in order of preference, and runs
-// the editor, with the converter's PNG reader as its picture importer. The page's program has
+// the editor, with the converter's PNG reader as its picture importer and its PNG writer as
+// its picture exporter. The page's program has
 // the canvas host alone.
 #include "app/startup.h"
 #if PIXOMAT_WEB
@@ -41,6 +42,18 @@ bool importpng(const std::vector<uint8_t> &picture, bool nearest, std::vector<ui
     return writeicon(FORMAT_ICON, read, options, "", false, icon, reason);
 }
 
+// The icon as the converter writes a PNG of it.
+bool exportpng(const std::vector<uint8_t> &icon, int scale, bool aspect,
+               std::vector<uint8_t> &picture, std::string &reason) {
+    convertoptions options;
+    options.scale = scale;
+    options.aspect = aspect;
+    iconpicture read;
+    std::string note;
+    if (!readicon(FORMAT_ICON, icon.data(), icon.size(), options, read, note, reason)) return false;
+    return writeicon(FORMAT_PNG, read, options, "", false, picture, reason);
+}
+
 }  // namespace
 #endif
 
@@ -52,6 +65,7 @@ int main(int argc, char **argv) {
 #endif
 #if PIXOMAT_PICTURES
     pictureimporter = importpng;
+    pictureexporter = exportpng;
 #endif
 #if PIXOMAT_WINDOW
     registerhost(&sdlhost);

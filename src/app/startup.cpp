@@ -60,8 +60,9 @@ const char USAGE[] =
     "Edits an icon of up to %s pixels in 16 colours: an existing icon file, or a new\n"
     "one of the given size, which is written on the first save (an existing file of that name\n"
     "is kept as a recovery copy first). --open shows the start screen (new icon, recent\n"
-    "icons, recovered drawings, folders), or opens the icon file named. --restore opens the\n"
-    "icon with the recovery copy COPY in its place, unsaved.\n"
+    "icons, recovered drawings, folders), or opens the icon file named. A PNG named in\n"
+    "either way is brought in as the icon NAME.ICO beside it, its changes unsaved.\n"
+    "--restore opens the icon with the recovery copy COPY in its place, unsaved.\n"
     "\n"
     "Keys:  arrows move the cursor, Space plots with the current mode, C next colour,\n";
 
@@ -282,6 +283,21 @@ int restorestart(const char *copy, const char *name) {
     return endprogram({END_QUIT, 0, "", ""});
 }
 
+// A picture named on the command line is brought in as the drop brings it, as NAME.ICO beside
+// it; one that cannot be is refused with the reason.
+int openpicturearg(const char *name) {
+    if (mousereset() == 0) return refuse("Mouse required.\n");
+    editing = true;
+    onend = endonrequest;
+    std::string reason;
+    if (!openpicture(name, reason)) {
+        editing = false;
+        return refuse(reason + "\n");
+    }
+    editloop();
+    return endprogram({END_QUIT, 0, "", ""});
+}
+
 }  // namespace
 
 int16_t dimension(const char *text) {
@@ -340,6 +356,7 @@ int pixomatmain(int argc, char **argv) {
     if (openoption(argc, argv)) return frontdoor(argc == 3 ? argv[2] : nullptr);
     if (restoreoption(argc, argv)) return restorestart(argv[2], argv[3]);
     if (argc != 2 && argc != 4) return refuse("");
+    if (argc == 2 && ispicture(argv[1])) return openpicturearg(argv[1]);
     bool keepunread = false;
     iconname = argv[1];
     if (argc == 2) {

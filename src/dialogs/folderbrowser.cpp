@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dialogs/dialogs.h"
+#include "image/foreignicon.h"
 #include "image/iconfile.h"
 #include "platform/endrequest.h"
 #include "platform/files.h"
@@ -39,12 +40,22 @@ struct browser {
     bool nameselected = false;
 };
 
-// What the file is as an icon: its size, or why it is none.
-void lookat(const fs::path &path, entry &e) {
+// What the file is as an icon: its size, or why it is none. A PNG, which the editor brings in
+// as an icon, shows its size as a picture.
+void lookat(const fs::path &path, uintmax_t size, entry &e) {
     std::vector<uint8_t> data;
     std::string fault;
     if (!readwholefile(path.c_str(), ICON_FILE_LIMIT, data, fault)) {
         e.note = "not an icon: " + fault;
+        return;
+    }
+    if (int w, h; pngpicture(data.data(), data.size(), w, h)) {
+        e.icon = true;
+        e.note = "PNG " + std::to_string(w) + " x " + std::to_string(h);
+        return;
+    }
+    if (size >= ICON_FILE_LIMIT) {
+        e.note = "not an icon: too long";
         return;
     }
     if (const char *bad = iconfault(data.data(), data.size())) {
@@ -92,10 +103,7 @@ void readfolder(browser &b) {
         if (!it->is_regular_file(fe)) continue;
         uintmax_t size = it->file_size(fe);
         e.size = fe ? "?" : std::to_string(size);
-        if (!fe && size >= ICON_FILE_LIMIT)
-            e.note = "not an icon: too long";
-        else
-            lookat(it->path(), e);
+        lookat(it->path(), fe ? 0 : size, e);
         files.push_back(e);
     }
     if (ec) b.reason = "Cannot read all of the folder " + b.folder + ": " + ec.message() + ".";

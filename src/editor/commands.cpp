@@ -204,6 +204,7 @@ void quitcommand() {
 void showcolor() {
     setcolor(drawcolor);
     outtextxy(504, 96, "\xDB");
+    showfillpattern();
 }
 
 bool savecommand() {

@@ -9,6 +9,7 @@
 // them every key and press keeps its classic meaning.
 #include "editor/editcommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/keysoverlay.h"
+#include "dialogs/patternchoice.h"
 #include "editor/conflicts.h"
 #include "editor/editstate.h"
 #include "editor/iconset.h"
@@ -30,6 +32,7 @@
 #include "platform/mouse.h"
 #include "platform/planes.h"
 #include "screen/layout.h"
+#include "tools/patterns.h"
 #include "tools/tools.h"
 
 int16_t mirrormode;
@@ -44,13 +47,42 @@ selstate selection = SEL_NONE;
 // The corner where the selection started; while choosing, the cursor is the other corner.
 int16_t selx0, sely0, selx1, sely1;
 
-// The clip, kept for the whole run.
-pixelarea clip;
-// A floating clip, its top-left pixel at the cursor. A rotated selection that is not square
-// floats as well, and its place in the icon (liftw > 0) is cleared when it is placed.
+// A selection by colour is a mask over its rectangle, 1 where a pixel is selected; a plain
+// rectangle has none (w 0). Only a fixed selection has one.
+pixelarea selmask;
+
+// The clip, kept for the whole run, and its mask when it was copied from a selection by colour.
+pixelarea clip, clipmask;
+// A floating clip, its top-left pixel at the cursor; outside its mask (when it has one) the
+// icon shows through and is kept when it is placed. A rotated selection that is not square
+// floats as well, and its place in the icon (liftw > 0; only its mask's pixels, when it has
+// one) is cleared when it is placed.
 bool floating;
-pixelarea floated;
+pixelarea floated, floatmask;
 int16_t liftx, lifty, liftw, lifth;
+pixelarea liftmask;
+
+bool masked() {
+    return selection == SEL_FIXED && selmask.w > 0;
+}
+
+// Pixels of a selected by mask cleared to colour 0.
+void clearmasked(pixelarea &a, const pixelarea &mask) {
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (mask.pixels[i]) a.pixels[i] = 0;
+}
+
+// A selection by colour moved as its pixels are: the pixels selected before are cleared, then
+// those that moved put where their mask now lies.
+void movemasked(pixelarea &a, void (*transform)(pixelarea &)) {
+    pixelarea moved = a, mask = selmask;
+    transform(moved);
+    transform(mask);
+    clearmasked(a, selmask);
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (mask.pixels[i]) a.pixels[i] = moved.pixels[i];
+    selmask = std::move(mask);
+}
 
 struct rect {
     int16_t x, y, w, h;
@@ -117,16 +149,20 @@ void writepreview(const pixelarea &a, int x, int y) {
     captureimage();
 }
 
-// A floating clip is transformed where it floats; otherwise the selection or the icon.
-template <typename F>
-void transformselected(F transform) {
+// A floating clip is transformed where it floats; otherwise the selection or the icon. The
+// transform moves pixels (a flip or a shift), so a mask moves with them.
+void transformselected(void (*transform)(pixelarea &)) {
     if (floating) {
         transform(floated);
+        if (floatmask.w > 0) transform(floatmask);
         return;
     }
     rect r = actedrect();
     pixelarea a = readpreview(r);
-    transform(a);
+    if (masked())
+        movemasked(a, transform);
+    else
+        transform(a);
     writepreview(a, r.x, r.y);
 }
 
@@ -179,6 +215,7 @@ std::vector<uint8_t> iconbytes(const pixelarea &a) {
 
 void dropselection() {
     selection = SEL_NONE;
+    selmask = {};
 }
 
 void startfloat(pixelarea a) {
@@ -222,13 +259,41 @@ void selectcommand() {
         return;
     }
     floating = false;
+    selmask = {};
     selx0 = curx;
     sely0 = cury;
     selection = SEL_CHOOSING;
 }
 
+// The region of the colour under the cursor (the pixels a Flood from there fills) or every pixel
+// of that colour, as a selection: its rectangle, and its mask unless it fills that.
+void selectbycolour(bool joined) {
+    floating = false;
+    pixelarea whole = readpreview({0, 0, iconw, iconh});
+    pixelarea mask =
+        joined ? regionmask(whole, curx, cury) : colourmask(whole, whole.at(curx, cury));
+    arearect b = maskbounds(mask);
+    selx0 = static_cast<int16_t>(b.x);
+    sely0 = static_cast<int16_t>(b.y);
+    selx1 = static_cast<int16_t>(b.x + b.w - 1);
+    sely1 = static_cast<int16_t>(b.y + b.h - 1);
+    selection = SEL_FIXED;
+    selmask = croparea(mask, b.x, b.y, b.w, b.h);
+    if (std::find(selmask.pixels.begin(), selmask.pixels.end(), 0) == selmask.pixels.end())
+        selmask = {};
+}
+
+void selectregioncommand() {
+    selectbycolour(true);
+}
+
+void selectcolourcommand() {
+    selectbycolour(false);
+}
+
 void selectallcommand() {
     floating = false;
+    selmask = {};
     selx0 = sely0 = 0;
     selx1 = static_cast<int16_t>(iconw - 1);
     sely1 = static_cast<int16_t>(iconh - 1);
@@ -237,25 +302,37 @@ void selectallcommand() {
 
 void copycommand() {
     clip = readpreview(actedrect());
+    clipmask = masked() ? selmask : pixelarea{};
     putclipboard();
 }
 
 void cutcommand() {
     copycommand();
     rect r = actedrect();
-    writepreview(makearea(r.w, r.h), r.x, r.y);
+    pixelarea cleared = makearea(r.w, r.h);
+    if (masked()) {
+        cleared = readpreview(r);
+        clearmasked(cleared, selmask);
+    }
+    writepreview(cleared, r.x, r.y);
 }
 
 void pastecommand() {
     pixelarea offered;
     bool refused;
-    if (takeclipboard(offered, refused)) clip = offered;
+    // The clipboard gives back the clip's own text without its mask: the mask stays with it.
+    if (takeclipboard(offered, refused) &&
+        (offered.w != clip.w || offered.h != clip.h || offered.pixels != clip.pixels)) {
+        clip = offered;
+        clipmask = {};
+    }
     if (refused) return;
     if (clip.w == 0) {
         shownotice("Nothing to paste");
         return;
     }
     liftw = 0;
+    floatmask = clipmask;
     startfloat(clip);
 }
 
@@ -270,11 +347,18 @@ void fliptbcommand() {
 void rotatecommand() {
     if (floating) {
         floated = rotate90(floated);
+        if (floatmask.w > 0) floatmask = rotate90(floatmask);
         return;
     }
     rect r = actedrect();
-    pixelarea turned = rotate90(readpreview(r));
+    pixelarea a = readpreview(r);
+    pixelarea turned = rotate90(a);
     if (r.w == r.h) {
+        if (masked()) {
+            movemasked(a, [](pixelarea &p) { p = rotate90(p); });
+            writepreview(a, r.x, r.y);
+            return;
+        }
         writepreview(turned, r.x, r.y);
         return;
     }
@@ -292,6 +376,8 @@ void rotatecommand() {
     lifty = r.y;
     liftw = r.w;
     lifth = r.h;
+    liftmask = masked() ? selmask : pixelarea{};
+    floatmask = masked() ? rotate90(selmask) : pixelarea{};
     startfloat(std::move(turned));
     curx = r.x;
     cury = r.y;
@@ -308,11 +394,17 @@ void cropcommand() {
         return;
     }
     rect r = selectedrect();
+    pixelarea kept = readpreview(r);
+    // Of a selection by colour only its pixels are kept; the rest of its rectangle is cleared.
+    if (masked())
+        for (size_t i = 0; i < kept.pixels.size(); ++i)
+            if (!selmask.pixels[i]) kept.pixels[i] = 0;
     if (r.w == iconw && r.h == iconh) {
+        if (masked()) writepreview(kept, 0, 0);
         dropselection();
         return;
     }
-    resizechange(iconbytes(readpreview(r)));
+    resizechange(iconbytes(kept));
 }
 
 void pickcommand() {
@@ -322,14 +414,62 @@ void pickcommand() {
 
 void replacecommand() {
     auto from = static_cast<uint8_t>(previewpixel(curx, cury));
-    transformselected(
-        [from](pixelarea &a) { replacecolour(a, from, static_cast<uint8_t>(drawcolor)); });
+    const auto to = static_cast<uint8_t>(drawcolor);
+    if (floating) {
+        replacecolour(floated, from, to);
+        return;
+    }
+    rect r = actedrect();
+    pixelarea a = readpreview(r);
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if ((!masked() || selmask.pixels[i]) && a.pixels[i] == from) a.pixels[i] = to;
+    writepreview(a, r.x, r.y);
 }
 
 void mirrorcommand() {
     showmirror(0);
     mirrormode = static_cast<int16_t>((mirrormode + 1) % 4);
     showmirror(15);
+}
+
+// The pattern's row of the panel, the free one under the title: its name, and eight pixels of
+// it as it lies on the icon. Shown only while a pattern is on.
+constexpr int16_t PATTERN_TEXT_Y = 16;
+
+void patterncommand() {
+    int16_t before = fillpattern;
+    if (!choosepattern(drawcolor, fillpattern, secondcolor)) return;
+    if (before != PATTERN_SOLID && fillpattern == PATTERN_SOLID) {
+        setfillstyle(SOLID_FILL, 0);
+        bar(PANEL_LEFT, PATTERN_TEXT_Y, SCREEN_WIDTH - 1, PATTERN_TEXT_Y + 7);
+    }
+    showfillpattern();
+}
+
+void userpatterncommand() {
+    if (selection == SEL_NONE) {
+        shownotice("Select the pattern first");
+        std::fprintf(stderr, "No pattern taken: there is no selection to take it from.\n");
+        return;
+    }
+    rect r = selectedrect();
+    pixelarea a = readpreview(r);
+    std::string reason;
+    if (!takeuserpattern(a.pixels.data(), a.w, a.h, static_cast<uint8_t>(secondcolor), reason)) {
+        shownotice("Pattern too large");
+        std::fprintf(stderr, "No pattern taken: %s.\n", reason.c_str());
+        return;
+    }
+    fillpattern = PATTERN_USER;
+    showfillpattern();
+}
+
+void tilescommand() {
+    settiledpreview(!tiledpreview);
+}
+
+void numberscommand() {
+    setcolournumbers(!colournumbers);
 }
 
 void overlaycommand();
@@ -347,10 +487,27 @@ editcommand modekey() {
 }
 
 void placefloat() {
-    if (liftw > 0) writepreview(makearea(liftw, lifth), liftx, lifty);
-    writepreview(floated, curx, cury);
+    if (liftw > 0) {
+        pixelarea cleared = makearea(liftw, lifth);
+        if (liftmask.w > 0) {
+            cleared = readpreview({liftx, lifty, liftw, lifth});
+            clearmasked(cleared, liftmask);
+        }
+        writepreview(cleared, liftx, lifty);
+    }
+    pixelarea put = floated;
+    if (floatmask.w > 0) {
+        rect r = floatrect();
+        for (int16_t row = 0; row < r.h; ++row)
+            for (int16_t col = 0; col < r.w; ++col)
+                if (!floatmask.at(col, row))
+                    put.at(col, row) = static_cast<uint8_t>(previewpixel(
+                        static_cast<int16_t>(r.x + col), static_cast<int16_t>(r.y + row)));
+    }
+    writepreview(put, curx, cury);
     floating = false;
     liftw = 0;
+    floatmask = liftmask = {};
 }
 
 }  // namespace
@@ -403,6 +560,10 @@ const editcommand editcommands[] = {
     {ctrlkey('b'), "Ctrl+B", "start, then fix a selection (or drag after it)", false,
      selectcommand},
     {ctrlkey('a'), "Ctrl+A", "select the whole icon", false, selectallcommand},
+    {ctrlkey('j'), "Ctrl+J", "select the region under the cursor, as Flood would fill it", false,
+     selectregioncommand},
+    {ctrlkey('l'), "Ctrl+L", "select every pixel of the colour under the cursor", false,
+     selectcolourcommand},
     {ctrlkey('c'), "Ctrl+C", "copy", true, copycommand},
     {ctrlkey('x'), "Ctrl+X", "cut (clears to colour 0)", true, cutcommand},
     {ctrlkey('v'), "Ctrl+V", "paste, floating: Space or a click places it, Esc cancels", false,
@@ -422,7 +583,16 @@ const editcommand editcommands[] = {
      replacecommand},
     {ctrlkey('w'), "Ctrl+W", "mirror drawing: off, left-right, top-bottom, both", false,
      mirrorcommand},
-    {ctrlkey('k'), "Ctrl+K", "show these keys", false, overlaycommand},
+    {ctrlkey('d'), "Ctrl+D", "fill pattern of Bar, Ball and Flood, and its second colour", false,
+     patterncommand},
+    {ctrlkey('u'), "Ctrl+U", "take the fill pattern from the selection (up to 8 x 8)", false,
+     userpatterncommand},
+    {altkey('9'), "Alt+9", "tiled preview: the icon repeated around the preview, on or off", false,
+     tilescommand},
+    {altkey('0'), "Alt+0", "colour numbers in the grid's cells, on or off", false, numberscommand},
+    {ctrlkey('q'), "Ctrl+Q", "export the icon as a PNG beside it (NAME.png)", false, exportpicture},
+    {ctrlkey('k'), "Ctrl+K", "the command menu: every command, run with Enter or a click", false,
+     overlaycommand},
     {KEY_CTRL_PGUP, "Ctrl+PgUp", "previous icon of the set (the folder), opened", false,
      previousinset},
     {KEY_CTRL_PGDN, "Ctrl+PgDn", "next icon of the set (the folder), opened", false, nextinset},
@@ -447,25 +617,46 @@ const char SELECTIONNOTE[] = "* acts on the selection, else on the whole icon";
 
 namespace {
 
+// The menu lists every row of the table, the classic keys first, then the history and the
+// editing commands, each group under a heading; Space, which applies the tool in the main loop,
+// heads the classic keys. A row that shares its name with the one before (C and c) is listed once.
 void overlaycommand() {
-    std::vector<std::string> lines = {"Editing keys", ""};
-    char line[96];
-    for (const editcommand &c : editcommands) {
-        if (c.list != LIST_EDITING) continue;
-        std::snprintf(line, sizeof line, "%-10s %c %s", c.key, c.selection ? '*' : ' ', c.name);
-        lines.push_back(line);
-    }
-    for (const editcommand &c : editcommands) {
-        if (c.list != LIST_HISTORY) continue;
-        std::snprintf(line, sizeof line, "%-10s   %s", c.key, c.name);
-        lines.push_back(line);
-    }
-    lines.push_back("");
-    lines.push_back(SELECTIONNOTE);
-    lines.push_back("Any key closes this.");
-    std::vector<const char *> texts;
-    for (const std::string &l : lines) texts.push_back(l.c_str());
-    showkeysoverlay(texts.data(), texts.size());
+    std::vector<menuline> lines = {{"Commands: arrows, then Enter or a click; Esc closes", false}};
+    std::vector<int16_t> codes = {0};
+    char line[112];
+    auto add = [&](const char *key, bool selection, const char *name, int16_t code) {
+        std::snprintf(line, sizeof line, "%-10s %c %s", key, selection ? '*' : ' ', name);
+        lines.push_back({line, true});
+        codes.push_back(code);
+    };
+    auto heading = [&](const char *text) {
+        lines.push_back({text, false});
+        codes.push_back(0);
+    };
+    heading("");
+    heading("Drawing, files and the cursor");
+    add("Space", false, "plot with the current mode", KEY_SPACE);
+    const char *last = "";
+    for (const editcommand &c : editcommands)
+        if (c.list == LIST_OTHER && std::strcmp(c.name, last) != 0) {
+            add(c.key, c.selection, c.name, c.code);
+            last = c.name;
+        }
+    heading("");
+    heading("Undo");
+    for (const editcommand &c : editcommands)
+        if (c.list == LIST_HISTORY) add(c.key, c.selection, c.name, c.code);
+    heading("");
+    heading((std::string("Editing (") + SELECTIONNOTE + ")").c_str());
+    for (const editcommand &c : editcommands)
+        if (c.list == LIST_EDITING && c.run != overlaycommand)
+            add(c.key, c.selection, c.name, c.code);
+    int taken = showcommandmenu(lines);
+    if (taken < 0) return;
+    if (codes[static_cast<size_t>(taken)] == KEY_SPACE)
+        applytool();
+    else
+        runeditcommand(codes[static_cast<size_t>(taken)]);
 }
 
 }  // namespace
@@ -511,6 +702,11 @@ void drawmirrored(void (*draw)(int16_t colour)) {
     const pixelarea before = readpreview(whole);
     std::vector<uint8_t> hits(before.pixels.size(), 0);
     int px = previewx();
+    // The probes find the cells drawn, so they draw solid; the images then take the pattern at
+    // their own cells, as a fill drawn there would.
+    const int16_t pattern = fillpattern;
+    const bool filled = patternfills(mode);
+    fillpattern = PATTERN_SOLID;
     for (int16_t probe : {1, 2}) {
         draw(probe);
         pixelarea now = readpreview(whole);
@@ -521,14 +717,30 @@ void drawmirrored(void (*draw)(int16_t colour)) {
                     putpixel(px + x, PREVIEW_TOP + y, before.at(x, y));
             }
     }
+    fillpattern = pattern;
     for (int16_t y = 0; y < iconh; ++y)
         for (int16_t x = 0; x < iconw; ++x) {
             if (hits[static_cast<size_t>(y) * iconw + x] != 2) continue;
-            for (int k = 0; k < 4; ++k)
-                if (mirrordrawn(k))
-                    putpixel(px + mirrorx(k, x), PREVIEW_TOP + mirrory(k, y), drawcolor);
+            for (int k = 0; k < 4; ++k) {
+                if (!mirrordrawn(k)) continue;
+                int16_t mx = mirrorx(k, x), my = mirrory(k, y);
+                putpixel(px + mx, PREVIEW_TOP + my,
+                         filled ? patterncolour(mx, my, drawcolor) : drawcolor);
+            }
         }
     refreshgrid();
+}
+
+void showfillpattern() {
+    if (!patterned()) return;
+    setfillstyle(SOLID_FILL, 0);
+    bar(PANEL_LEFT, PATTERN_TEXT_Y, SCREEN_WIDTH - 1, PATTERN_TEXT_Y + 7);
+    setcolor(15);
+    outtextxy(PANEL_LEFT, PATTERN_TEXT_Y,
+              (std::string("Fill: ") + patternname(fillpattern)).c_str());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            putpixel(SCREEN_WIDTH - 8 + x, PATTERN_TEXT_Y + y, patterncolour(x, y, drawcolor));
 }
 
 bool editmarksshown() {
@@ -543,13 +755,19 @@ void dropeditstates() {
     selection = SEL_NONE;
     floating = false;
     liftw = 0;
+    selmask = floatmask = liftmask = {};
 }
 
 void reseteditcommands() {
     selection = SEL_NONE;
     floating = false;
     liftw = 0;
+    selmask = floatmask = liftmask = {};
     mirrormode = MIRROR_OFF;
+    resetpatterns();
+    tiledpreview = false;
+    colournumbers = false;
+    forgettiles();
 }
 
 namespace {
@@ -581,6 +799,26 @@ void dragselection() {
 
 }  // namespace
 
+namespace {
+
+// The outline of a selection by colour: its pixels with a neighbour across an edge outside it,
+// painted in colour c, or given back from the preview.
+void maskoutline(int16_t c, bool restore) {
+    rect r = selectedrect();
+    auto in = [&r](int x, int y) {
+        return x >= 0 && y >= 0 && x < r.w && y < r.h && selmask.at(x, y);
+    };
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            if (!in(x, y) || (in(x - 1, y) && in(x + 1, y) && in(x, y - 1) && in(x, y + 1)))
+                continue;
+            auto col = static_cast<int16_t>(r.x + x), row = static_cast<int16_t>(r.y + y);
+            paintcell(col, row, restore ? previewpixel(col, row) : c);
+        }
+}
+
+}  // namespace
+
 bool editstatetakes() {
     bool leftpress = (buttons & 1) && !(buttons & 2) && keycode != KEY_SPACE;
     if (floating) {
@@ -592,6 +830,7 @@ bool editstatetakes() {
         if (keycode == KEY_ESC) {
             floating = false;
             liftw = 0;
+            floatmask = liftmask = {};
             warppointer();
             return true;
         }
@@ -630,9 +869,14 @@ void drawselectionmarks(int16_t c) {
         rect r = floatrect();
         for (int16_t row = 0; row < r.h; ++row)
             for (int16_t col = 0; col < r.w; ++col)
-                paintcell(static_cast<int16_t>(r.x + col), static_cast<int16_t>(r.y + row),
-                          floated.at(col, row));
+                if (floatmask.w == 0 || floatmask.at(col, row))
+                    paintcell(static_cast<int16_t>(r.x + col), static_cast<int16_t>(r.y + row),
+                              floated.at(col, row));
         outlinecells(r, c);
+        return;
+    }
+    if (masked()) {
+        maskoutline(c, false);
         return;
     }
     if (selection != SEL_NONE) outlinecells(selectedrect(), c);
@@ -644,6 +888,10 @@ void eraseselectionmarks() {
         for (int16_t row = 0; row < r.h; ++row)
             restorecellrun(r.x, static_cast<int16_t>(r.x + r.w - 1),
                            static_cast<int16_t>(r.y + row));
+        return;
+    }
+    if (masked()) {
+        maskoutline(0, true);
         return;
     }
     if (selection != SEL_NONE) restoreoutline(selectedrect());

@@ -69,6 +69,9 @@ int16_t mirrory(int k, int16_t y);
 // The mirror's state in the panel, in colour (0 erases it).
 void showmirror(int16_t colour);
 
+// The fill pattern and its colours in the panel while a pattern is on (else nothing is drawn).
+void showfillpattern();
+
 // Whether a selection's outline or a floating clip is shown over the grid.
 bool editmarksshown();
 

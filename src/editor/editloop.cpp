@@ -183,6 +183,7 @@ void editloop() {
             }
         }
         noteimage();
+        refreshtiles();
         showunsaved();
     } while (!quitflag);
 }

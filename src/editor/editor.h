@@ -16,8 +16,15 @@ void editloop();
 // the file; on failure nothing changes and reason says why. newicon makes a blank one that is
 // written on the first save. restoreicon opens a recovery copy as the icon of that name, with
 // its changes unsaved against the file: one of the state folder's, read only when it is the
-// user's own, or with named a file the user named, read as any file is.
+// user's own, or with named a file the user named, read as any file is. A picture (a PNG) is
+// brought in instead, as NAME.ICO beside it with its changes unsaved (openpicture); a picture
+// that cannot be brought in, or whose colours the user would not have mapped, is a failure with
+// its reason.
 bool openicon(const std::string &name, std::string &reason);
+bool openpicture(const std::string &path, std::string &reason);
+// Whether a file is a picture to bring in rather than an icon to open: it begins with the PNG
+// signature, or is named .png (so that a broken one is refused as a picture).
+bool ispicture(const std::string &path);
 void newicon(const std::string &name, int16_t width, int16_t height);
 bool restoreicon(const std::string &name, const std::string &copy, std::string &reason,
                  bool named = false);

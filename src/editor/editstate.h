@@ -46,11 +46,13 @@ void choosemode(int16_t m);
 void closecommand();
 // A file dropped on the window: opened in place of the icon, asking first about unsaved changes.
 void dropcommand(const std::string &path);
-// Whether a dropped file is a picture (a .png) to bring in rather than an icon to open.
-bool ispicture(const std::string &path);
 // Brings a picture in as a new icon, NAME.ICO beside it, with its changes unsaved: refused in a
 // box with the reason, or mapped to the nearest colours after the question when it has others.
 void importpicture(const std::string &path);
+// The PNG export: the picture's name beside the icon (NAME.png), and the export itself, which
+// asks the pixel size and the 4:3 rows first.
+std::string pictureforicon(const std::string &icon);
+void exportpicture();
 void rightclick();
 void paletteclick();
 void nextcolor();

@@ -1,8 +1,10 @@
-// A picture dropped on the window, brought in as a new icon through the program's picture
-// importer. The icon takes the picture's name with .ICO in the picture's folder and starts
-// with its changes unsaved, so that nothing is written until the user saves it.
+// A picture brought in as a new icon through the program's picture importer: dropped on the
+// window, or opened in any other way (a PNG is known by its signature). The icon takes the
+// picture's name with .ICO in the picture's folder and starts with its changes unsaved, so that
+// nothing is written until the user saves it.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "editor/documents.h"
 #include "editor/editstate.h"
 #include "editor/recovery.h"
+#include "image/foreignicon.h"
 #include "image/iconfile.h"
 #include "image/imagestore.h"
 #include "platform/files.h"
@@ -46,44 +49,52 @@ std::string sentence(const std::string &reason) {
 }  // namespace
 
 bool ispicture(const std::string &path) {
+    std::vector<uint8_t> start;
+    std::string reason;
+    int w, h;
+    if (readwholefile(path.c_str(), 24, start, reason) &&
+        pngpicture(start.data(), start.size(), w, h))
+        return true;
     return lowered(std::filesystem::path(path).extension().string()) == ".png";
 }
 
-void importpicture(const std::string &path) {
-    const std::string file = tidypath(path);
-    std::vector<uint8_t> data, icon;
-    std::string reason;
+namespace {
+
+// The icon file's bytes of the picture, through the importer; false with the reason, or with
+// an empty reason when the user would not have its colours mapped.
+bool picturebytes(const std::string &file, std::vector<uint8_t> &icon, std::string &reason) {
+    std::vector<uint8_t> data;
     if (!pictureimporter) {
-        tellfailure(NOTBROUGHTIN, file + ": this program does not read pictures.");
-        return;
+        reason = file + ": this program does not read pictures.";
+        return false;
     }
     if (!readwholefile(file.c_str(), PICTURE_LIMIT, data, reason)) {
-        tellfailure(NOTBROUGHTIN, "Unable to open " + file + ". " + reason);
-        return;
+        reason = "Unable to open " + file + ". " + reason;
+        return false;
     }
     bool mappable = false;
-    if (!pictureimporter(data, false, icon, mappable, reason)) {
-        if (!mappable) {
-            tellfailure(NOTBROUGHTIN, file + ": " + sentence(reason));
-            return;
-        }
-        if (askquestion("Colours outside the 16",
-                        file + ": " + sentence(reason) +
-                            " Map every such colour to the nearest of the 16 colours?",
-                        {"Nearest", "Cancel"}, 0, 1) != 0)
-            return;
-        if (!pictureimporter(data, true, icon, mappable, reason)) {
-            tellfailure(NOTBROUGHTIN, file + ": " + sentence(reason));
-            return;
-        }
+    if (pictureimporter(data, false, icon, mappable, reason)) return true;
+    if (!mappable) {
+        reason = file + ": " + sentence(reason);
+        return false;
     }
-    const std::string name = iconfor(file);
-    // Its first save would replace a file of that name unread.
-    if (nameexists(name.c_str()) && !askreplace(name.c_str())) return;
-    // The icon open stays open beside it.
-    keepcurrent();
+    if (askquestion("Colours outside the 16",
+                    file + ": " + sentence(reason) +
+                        " Map every such colour to the nearest of the 16 colours?",
+                    {"Nearest", "Cancel"}, 0, 1) != 0) {
+        reason.clear();
+        return false;
+    }
+    if (!pictureimporter(data, true, icon, mappable, reason)) {
+        reason = file + ": " + sentence(reason);
+        return false;
+    }
+    return true;
+}
+
+// The icon of the picture's bytes in place, under name, its changes unsaved.
+void installpicture(const std::string &name, const std::vector<uint8_t> &icon) {
     newicon(name, iconwidth(icon.data()), iconheight(icon.data()));
-    afteropen(true);
     // The picture's bytes in place of the blank icon, which may differ in its trailer.
     replaceimage(icon.data(), icon.size());
     setfillstyle(SOLID_FILL, 0);
@@ -92,4 +103,48 @@ void importpicture(const std::string &path) {
     // No file holds it yet: unsaved whatever its pixels.
     marksavedas(nullptr, 0);
     showunsaved();
+}
+
+// Its first save would replace a file of that name unread, so that is asked first.
+bool mayname(const std::string &name) {
+    return !nameexists(name.c_str()) || askreplace(name.c_str());
+}
+
+}  // namespace
+
+void importpicture(const std::string &path) {
+    const std::string file = tidypath(path);
+    std::vector<uint8_t> icon;
+    std::string reason;
+    if (!picturebytes(file, icon, reason)) {
+        if (!reason.empty()) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+            tellfailure(NOTBROUGHTIN, reason);
+        }
+        return;
+    }
+    const std::string name = iconfor(file);
+    if (!mayname(name)) return;
+    // The icon open stays open beside it.
+    keepcurrent();
+    installpicture(name, icon);
+    afteropen(true);
+}
+
+bool openpicture(const std::string &path, std::string &reason) {
+    const std::string file = tidypath(path);
+    std::vector<uint8_t> icon;
+    if (!picturebytes(file, icon, reason)) {
+        if (reason.empty()) reason = file + " was not brought in: its colours were not mapped.";
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return false;
+    }
+    const std::string name = iconfor(file);
+    if (!mayname(name)) {
+        reason = file + " was not brought in: " + name + " is kept as it is.";
+        return false;
+    }
+    installpicture(name, icon);
+    noterecent(iconname);
+    return true;
 }

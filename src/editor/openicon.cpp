@@ -82,6 +82,7 @@ void renameicon(const std::string &name) {
 }
 
 bool openicon(const std::string &name, std::string &reason) {
+    if (ispicture(name)) return openpicture(name, reason);
     bool readonly;
     if (!mayopen(name.c_str(), readonly)) {
         reason = name + " is open in another editor.";

@@ -31,3 +31,21 @@ std::string foreigniconwarning(const uint8_t *data, size_t length) {
            " file's directory of " + std::to_string(count) + (count == 1 ? " image" : " images") +
            ", not a Pixomat icon; it is read as the icon its first bytes give";
 }
+
+bool pngpicture(const uint8_t *data, size_t length, int &width, int &height) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    width = height = 0;
+    if (length < 8) return false;
+    for (int i = 0; i < 8; ++i)
+        if (data[i] != signature[i]) return false;
+    auto big = [data](size_t at) {
+        return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+               static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    };
+    if (length >= 24 && data[12] == 'I' && data[13] == 'H' && data[14] == 'D' && data[15] == 'R' &&
+        big(16) <= 0x7FFFFFFF && big(20) <= 0x7FFFFFFF) {
+        width = static_cast<int>(big(16));
+        height = static_cast<int>(big(20));
+    }
+    return true;
+}

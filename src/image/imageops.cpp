@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "image/textform.h"
 
@@ -98,4 +100,49 @@ bool textoarea(const std::string &text, int maxw, int maxh, pixelarea &a, std::s
     a.h = icon.height;
     a.pixels = std::move(icon.pixels);
     return true;
+}
+
+// A scanline fill over a stack of seeds: each seed's run of the colour is marked whole, and the
+// rows above and below it are seeded once per run they touch.
+pixelarea regionmask(const pixelarea &a, int x, int y) {
+    pixelarea m = makearea(a.w, a.h);
+    const uint8_t colour = a.at(x, y);
+    std::vector<std::pair<int, int>> seeds{{x, y}};
+    while (!seeds.empty()) {
+        auto [sx, sy] = seeds.back();
+        seeds.pop_back();
+        if (m.at(sx, sy)) continue;
+        int left = sx, right = sx;
+        while (left > 0 && a.at(left - 1, sy) == colour && !m.at(left - 1, sy)) --left;
+        while (right < a.w - 1 && a.at(right + 1, sy) == colour && !m.at(right + 1, sy)) ++right;
+        std::fill(&m.at(left, sy), &m.at(left, sy) + (right - left + 1), uint8_t{1});
+        for (int ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= a.h) continue;
+            bool open = true;
+            for (int c = left; c <= right; ++c) {
+                bool match = a.at(c, ny) == colour && !m.at(c, ny);
+                if (match && open) seeds.emplace_back(c, ny);
+                open = !match;
+            }
+        }
+    }
+    return m;
+}
+
+pixelarea colourmask(const pixelarea &a, uint8_t colour) {
+    pixelarea m = makearea(a.w, a.h);
+    for (size_t i = 0; i < a.pixels.size(); ++i) m.pixels[i] = a.pixels[i] == colour;
+    return m;
+}
+
+arearect maskbounds(const pixelarea &mask) {
+    int left = mask.w, right = -1, top = mask.h, bottom = -1;
+    for (int y = 0; y < mask.h; ++y)
+        for (int x = 0; x < mask.w; ++x) {
+            if (!mask.at(x, y)) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
 }

@@ -31,6 +31,17 @@ pixelarea croparea(const pixelarea &a, int x, int y, int w, int h);
 // left out, so a clip larger than dest, or partly off it, is clipped, never refused.
 void pastearea(pixelarea &dest, const pixelarea &clip, int x, int y);
 
+// Masks are pixel arrays of 1 (in) and 0 (out). regionmask holds the pixels of a's colour at
+// (x, y) that join it through neighbours across edges (the region a flood fill from there
+// fills), colourmask every pixel of colour.
+pixelarea regionmask(const pixelarea &a, int x, int y);
+pixelarea colourmask(const pixelarea &a, uint8_t colour);
+// The smallest rectangle holding every pixel in mask (w 0 when it holds none).
+struct arearect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+arearect maskbounds(const pixelarea &mask);
+
 // The text form of a clip: one line a row, one hex digit a pixel, each line ending in a line
 // feed. Read as the icon's text form is (image/textform.h), by the same reader: comments,
 // "padding" and "tail" taken (a clip keeps only the pixels), and the same faults refused in the

@@ -124,6 +124,8 @@ uint16_t word(const uint8_t *p) {
 
 bool (*pictureimporter)(const std::vector<uint8_t> &, bool, std::vector<uint8_t> &, bool &,
                         std::string &) = nullptr;
+bool (*pictureexporter)(const std::vector<uint8_t> &, int, bool, std::vector<uint8_t> &,
+                        std::string &) = nullptr;
 
 std::string clipboardtoolarge(size_t bytes) {
     return "the clipboard holds " + std::to_string(bytes) + " bytes or more, more than the " +
@@ -273,6 +275,19 @@ void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours,
     }
 }
 
+void putpixels(int x, int y, const uint8_t *colours, int count) {
+    touch(y, y);
+    if (y < 0 || y >= SCREEN_HEIGHT) return;
+    int from = std::max(0, -x), to = std::min(count, SCREEN_WIDTH - x), i = from;
+    for (; i + 8 <= to; i += 8) {
+        uint64_t pixels;
+        std::memcpy(&pixels, colours + i, 8);
+        pixels &= 0x0F0F0F0F0F0F0F0F;
+        std::memcpy(&screenbuf[y][x + i], &pixels, 8);
+    }
+    for (; i < to; ++i) screenbuf[y][x + i] = colours[i] & 15;
+}
+
 void barmasked(int left, int top, int right, int bottom, const uint8_t *columns,
                const uint8_t *rows, int colour) {
     touch(top, bottom);
@@ -297,6 +312,34 @@ void barmasked(int left, int top, int right, int bottom, const uint8_t *columns,
         }
         for (; i < n; ++i)
             if (marks[i]) p[i] = c;
+    }
+}
+
+void barmaskedtwo(int left, int top, int right, int bottom, const uint8_t *columns,
+                  const uint8_t *rows, const uint8_t *on, int colour, int other) {
+    touch(top, bottom);
+    if (top > bottom) std::swap(top, bottom);
+    if (left > right) std::swap(left, right);
+    top = std::max(top, 0), bottom = std::min(bottom, SCREEN_HEIGHT - 1);
+    left = std::max(left, 0), right = std::min(right, SCREEN_WIDTH - 1);
+    const uint8_t c = static_cast<uint8_t>(colour & 15), o = static_cast<uint8_t>(other & 15);
+    const uint64_t cs = 0x0101010101010101 * c, os = 0x0101010101010101 * o;
+    int n = right - left + 1;
+    const uint8_t *marks = columns + left, *ons = on + left;
+    for (int y = top; y <= bottom; ++y) {
+        if (!rows[y]) continue;
+        uint8_t *p = &screenbuf[y][left];
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t pixels, mask, set;
+            std::memcpy(&pixels, p + i, 8);
+            std::memcpy(&mask, marks + i, 8);
+            std::memcpy(&set, ons + i, 8);
+            pixels = (pixels & ~mask) | (((cs & set) | (os & ~set)) & mask);
+            std::memcpy(p + i, &pixels, 8);
+        }
+        for (; i < n; ++i)
+            if (marks[i]) p[i] = ons[i] ? c : o;
     }
 }
 

@@ -65,12 +65,18 @@ void bar(int left, int top, int right, int bottom);
 // empty. The fill style is left as it was.
 void barspans(const int16_t *left, const int16_t *right, const uint8_t *colours, int count, int top,
               int bottom);
+// Pixels x to x + count - 1 of row y, pixel i in colours[i] (low four bits), clipped to the
+// screen: putpixel of each in turn, in one pass.
+void putpixels(int x, int y, const uint8_t *colours, int count);
 // A bar from left to right over rows top..bottom in one colour that paints only the pixels
 // whose column and row are both marked, columns[x] and rows[y] (screen coordinates, each
 // 0 or 0xFF): the cells of a grid without the lines between them, in one pass over each row,
 // eight pixels at a time. The fill style is left as it was.
 void barmasked(int left, int top, int right, int bottom, const uint8_t *columns,
                const uint8_t *rows, int colour);
+// The same bar in two colours: column x in colour where on[x] is 0xFF, in other where it is 0.
+void barmaskedtwo(int left, int top, int right, int bottom, const uint8_t *columns,
+                  const uint8_t *rows, const uint8_t *on, int colour, int other);
 void outtextxy(int x, int y, const char *text);
 void putpixel(int x, int y, int colour);
 inline int getpixel(int x, int y) {

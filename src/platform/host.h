@@ -67,3 +67,8 @@ extern const hostprocs *activehost;
 // other refusal (not a picture that can be read, too large) leaves mappable false.
 extern bool (*pictureimporter)(const std::vector<uint8_t> &picture, bool nearest,
                                std::vector<uint8_t> &icon, bool &mappable, std::string &reason);
+// Makes a PNG picture of the bytes of an icon file, each pixel scale x scale, its rows stretched
+// as the 4:3 monitor showed them where aspect is set, where the program links a writer of
+// pictures (null: none); false with the reason when it cannot.
+extern bool (*pictureexporter)(const std::vector<uint8_t> &icon, int scale, bool aspect,
+                               std::vector<uint8_t> &picture, std::string &reason);

@@ -5,9 +5,11 @@
 
 #include "image/imagestore.h"
 #include "platform/graphics.h"
+#include "platform/palette.h"
 #include "screen/layout.h"
 
 onionlayer onion;
+bool colournumbers;
 
 namespace {
 
@@ -15,6 +17,32 @@ void onionsquare(int left, int top, int right, int bottom, int colour) {
     if (left > right || top > bottom) return;
     setfillstyle(SOLID_FILL, colour);
     bar(left, top, right, bottom);
+}
+
+// A cell must hold the whole 8 x 8 glyph.
+bool numbersfit() {
+    return colournumbers && cellright[0] - cellleft[0] + 1 >= 8 &&
+           cellbottom[0] - celltop[0] + 1 >= 8;
+}
+
+// The digit of the colour a cell is painted in (its pixel's, but for the cursor and the band),
+// centred in it, in black on light colours and white on dark; the drawing colour is left as it
+// was.
+void numbercell(int16_t col, int16_t row, int16_t painted) {
+    static const char digits[] = "0123456789ABCDEF";
+    const int c = painted & 15;
+    const int light = 299 * egared(c) + 587 * egagreen(c) + 114 * egablue(c);
+    const char text[2] = {digits[c], 0};
+    cellrect r = cellrectangle(col, row);
+    int before = getcolor();
+    setcolor(light > 110000 ? 0 : 15);
+    outtextxy((r.left + r.right + 1) / 2 - 4, (r.top + r.bottom + 1) / 2 - 4, text);
+    setcolor(before);
+}
+
+void numberrun(int16_t first, int16_t last, int16_t row, const uint8_t *painted) {
+    if (!numbersfit()) return;
+    for (int16_t col = first; col <= last; ++col) numbercell(col, row, painted[col - first]);
 }
 
 }  // namespace
@@ -46,6 +74,7 @@ void paintcell(int16_t col, int16_t row, int16_t colour) {
     setfillstyle(SOLID_FILL, colour);
     bar(r.left, r.top, r.right, r.bottom);
     if (onionshown()) onioncell(col, row, colour);
+    if (numbersfit()) numbercell(col, row, colour);
 }
 
 void plotcell(int16_t col, int16_t row, int16_t colour) {
@@ -59,7 +88,19 @@ void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour) {
               cellrows, colour);
     if (onionshown())
         for (int16_t col = first; col <= last; ++col) onioncell(col, row, colour);
+    if (numbersfit())
+        for (int16_t col = first; col <= last; ++col) numbercell(col, row, colour);
     setfillstyle(SOLID_FILL, colour);
+}
+
+void paintcelltwo(int16_t first, int16_t last, int16_t row, const uint8_t *on, int16_t colour,
+                  int16_t other) {
+    barmaskedtwo(cellleft[first], celltop[row], cellright[last], cellbottom[row], cellcolumns,
+                 cellrows, on, colour, other);
+    if (numbersfit())
+        for (int16_t col = first; col <= last; ++col)
+            numbercell(col, row, on[cellleft[col]] ? colour : other);
+    setfillstyle(SOLID_FILL, on[cellleft[last]] ? colour : other);
 }
 
 void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour) {
@@ -67,6 +108,8 @@ void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour) {
               cellrows, colour);
     if (onionshown())
         for (int16_t row = first; row <= last; ++row) onioncell(col, row, colour);
+    if (numbersfit())
+        for (int16_t row = first; row <= last; ++row) numbercell(col, row, colour);
     setfillstyle(SOLID_FILL, colour);
 }
 
@@ -90,6 +133,7 @@ void restorecellrun(int16_t first, int16_t last, int16_t row) {
     barspans(cellleft + first, cellright + first, colours, count, celltop[row], cellbottom[row]);
     if (onionshown())
         for (int16_t col = first; col <= last; ++col) onioncell(col, row, colours[col - first]);
+    numberrun(first, last, row, colours);
     setfillstyle(SOLID_FILL, previewpixel(last, row));
 }
 
@@ -99,4 +143,9 @@ void restorecellrun(int16_t first, int16_t last, int16_t row) {
 void refreshgrid() {
     for (int16_t row = 0; row < iconh; ++row)
         restorecellrun(0, static_cast<int16_t>(iconw - 1), row);
+}
+
+void setcolournumbers(bool on) {
+    colournumbers = on;
+    refreshgrid();
 }

@@ -175,6 +175,7 @@ void drawscreen(const char *name) {
         outtextxy(PANEL_LEFT, 24 + 8 * static_cast<int>(i), helplines[i]);
     outtextxy(PANEL_LEFT, 96, "Color: \xDB  Mode: Paint");
     computegeometry();
+    forgettiles();
     setcolor(14);
     drawfilename(name);
     drawsizelabels(6);

@@ -74,6 +74,10 @@ void plotcell(int16_t col, int16_t row, int16_t colour);
 // from first to last; restorecellrun paints each in the colour of its preview pixel.
 void paintcellrun(int16_t first, int16_t last, int16_t row, int16_t colour);
 void restorecellrun(int16_t first, int16_t last, int16_t row);
+// Cells first..last of one row in two colours: colour where on marks the screen columns a cell
+// covers (indexed by screen x, 0xFF or 0, the same for all of a cell's columns), else other.
+void paintcelltwo(int16_t first, int16_t last, int16_t row, const uint8_t *on, int16_t colour,
+                  int16_t other);
 // Cells first..last (first <= last) of one column, the same as paintcell of each from first to
 // last; restorecellcolumn paints each in the colour of its preview pixel.
 void paintcellcolumn(int16_t col, int16_t first, int16_t last, int16_t colour);
@@ -102,3 +106,16 @@ inline bool onionshown() {
 }
 // The onion's squares in the cell, just painted in colour (which the fill style is left at).
 void onioncell(int16_t col, int16_t row, int16_t colour);
+
+// The tiled preview: copies of the icon beside and below the preview. refreshtiles brings them
+// up to date with the icon (all of them after a change of size); forgettiles, for a screen
+// drawn afresh, has them all drawn again at the next refresh.
+extern bool tiledpreview;
+void settiledpreview(bool on);
+void refreshtiles();
+void forgettiles();
+
+// Colour numbers: each grid cell large enough shows its pixel's colour as a hex digit, in black
+// or white, whichever stands out from what the cell is painted in. Only the grid shows them.
+extern bool colournumbers;
+void setcolournumbers(bool on);

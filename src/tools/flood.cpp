@@ -1,7 +1,8 @@
 // The flood fill. It works in two phases: first it lists the whole region as horizontal spans,
 // reading the preview and changing nothing; then it paints the listed spans, top row first.
 // Because nothing is painted until the region is known, the fill never runs into its own output,
-// and filling a region with its own colour ends normally.
+// and filling a region with its own colour ends normally. With a fill pattern each span is
+// painted cell by cell in the pattern's colours.
 //
 // The span table is a fixed store of 1024 entries. A region that needs more is filled in part,
 // breadth first from the seed's span; a further fill inside the rest continues from there.
@@ -12,6 +13,7 @@
 #include "image/imagestore.h"
 #include "platform/graphics.h"
 #include "screen/layout.h"
+#include "tools/patterns.h"
 #include "tools/tools.h"
 
 namespace {
@@ -127,8 +129,13 @@ void sortspans() {
     }
 }
 
-// One listed span painted: its cells in one run on the grid, then its pixels in the preview.
+// One listed span painted: its cells in one run on the grid, then its pixels in the preview;
+// with a fill pattern, cell by cell in the pattern's colours.
 void paintspan(int16_t first, int16_t last, int16_t row, int16_t colour) {
+    if (patterned()) {
+        fillrun(first, last, row, colour);
+        return;
+    }
     gridline(first, row, last, row, colour);
     setcolor(colour);
     line(previewx() + first, PREVIEW_TOP + row, previewx() + last, PREVIEW_TOP + row);

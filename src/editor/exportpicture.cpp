@@ -1,0 +1,58 @@
+// The icon exported as a PNG beside its file (NAME.png for NAME.ICO) through the program's
+// picture exporter, after the small screen has asked the pixel size and the 4:3 rows. An
+// existing file is replaced only after the question, and through the same save that writes
+// icons, so a failed export leaves it as it was; a failure is told on screen and on standard
+// error.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialogs.h"
+#include "dialogs/exportchoice.h"
+#include "editor/editstate.h"
+#include "image/imagestore.h"
+#include "platform/files.h"
+#include "platform/host.h"
+
+namespace {
+
+// The choices stay for the run, so the next export asks with the last ones.
+int exportscale = 1;
+bool exportaspect = false;
+
+void failed(const std::string &reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    tellfailure("Not exported", reason);
+}
+
+}  // namespace
+
+std::string pictureforicon(const std::string &icon) {
+    std::filesystem::path p(icon);
+    return (p.parent_path() / (p.stem().string() + ".png")).string();
+}
+
+void exportpicture() {
+    const std::string file = pictureforicon(iconname);
+    if (!pictureexporter) {
+        failed(file + ": this program does not write pictures.");
+        return;
+    }
+    if (!chooseexport(file, exportscale, exportaspect)) return;
+    std::vector<uint8_t> png, icon(imagebuf, imagebuf + imagelen);
+    std::string reason;
+    if (!pictureexporter(icon, exportscale, exportaspect, png, reason)) {
+        failed("Unable to make " + file + ". " + reason);
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
+        !askreplace(file.c_str()))
+        return;
+    if (!replacefile(file.c_str(), png.data(), png.size(), reason)) {
+        failed("Unable to write " + file + ". " + reason);
+        return;
+    }
+    std::fprintf(stderr, "Exported %s\n", file.c_str());
+}
