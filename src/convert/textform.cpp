@@ -1,7 +1,8 @@
 // The text form as a format of the converter: read and written by the image layer's one reader
 // and writer of the form, which the editor's clipboard uses too.
-#include "convert/formats.h"
 #include "image/textform.h"
+
+#include "convert/formats.h"
 
 size_t formatproc::textbound(const uint8_t *, size_t, std::string &toolong, std::string &) {
     toolong =
