@@ -23,6 +23,13 @@ build() {
   fi
   # Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+  # The closure compiler of the emscripten release Debian has, from package-lock.json.
+  EM_CLOSURE_COMPILER=$PWD/node_modules/google-closure-compiler-linux/compiler
+  if [[ ! -x $EM_CLOSURE_COMPILER ]]; then
+    echo "web.sh: installing the closure compiler (npm ci)" >&2
+    npm ci --no-audit --no-fund >&2
+  fi
+  export EM_CLOSURE_COMPILER
   if [[ ! -f "$builddir/build.ninja" ]]; then
     emcmake cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DPIXOMAT_SOFT_EXTENDED=ON -DPIXOMAT_BENCH=OFF >/dev/null
@@ -30,7 +37,8 @@ build() {
   cmake --build "$builddir" >&2
   mkdir -p "$site"
   # Only what changed, so that a page being served or tested is not rewritten under it.
-  cp -u web/index.html web/style.css web/manifest.webmanifest "$builddir/pixomat-web.wasm" "$site/"
+  cp -u web/index.html web/style.css web/manifest.webmanifest "$site/"
+  shrinkwasm "$builddir/pixomat-web.wasm"
   minify web/page.js
   minify "$builddir/pixomat-web.js"
   appicons
@@ -51,6 +59,20 @@ minify() {
   mkdir -p "$builddir/minified"
   if [[ ! -f $small || $1 -nt $small ]]; then
     terser "$1" --compress --mangle --output "$small.new"
+    mv -f "$small.new" "$small"
+  fi
+  cp -u "$small" "$site/"
+}
+
+# The program's code, made smaller for the site when it changed: binaryen's size passes run
+# again until they change nothing more (the link runs them once). The features are the ones
+# the link uses, so that the code runs where it ran.
+shrinkwasm() {
+  local small
+  small="$builddir/minified/$(basename "$1")"
+  mkdir -p "$builddir/minified"
+  if [[ ! -f $small || $1 -nt $small ]]; then
+    wasm-opt -Oz --converge --enable-mutable-globals --enable-sign-ext "$1" -o "$small.new"
     mv -f "$small.new" "$small"
   fi
   cp -u "$small" "$site/"

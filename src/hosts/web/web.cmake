@@ -66,18 +66,24 @@ target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatf
 # they are, which keeps the page's program about a third smaller: the converter's procedures;
 # the allocation (its only call through a pointer is the handler for memory running out,
 # which ends the program and reads no input); formatted output and the streams' writes; the
-# C++ runtime's casts, error categories, shared pointers and file-system calls.
-set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip readpng* encodeindexedpng* *inflatecodes*
-  *buildcode* *putchunk*
+# C++ runtime's casts, error categories, shared pointers and file-system calls; its sorts,
+# whose comparisons through a pointer only compare.
+set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip formatproc::*
+  encodeindexedpng* *inflatecodes* *buildcode* *putchunk*
   "operator new*" std::__2::__libcpp_allocate*
   printf_core __vfprintf_internal pop_arg __fwritex fflush
-  __cxxabiv1::* std::__2::__fs::* std::__2::error_* std::__2::shared_ptr*)
+  __cxxabiv1::* std::__2::__fs::* std::__2::error_* std::__2::shared_ptr*
+  *std::__2::__sort* *std::__2::__insertion_sort*)
 list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
 target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
 # The smaller allocator, and a runtime without what the program never asks of it (long jumps,
 # code made at run time, decoding text without the browser's decoder).
 target_link_options(pixomat-web PRIVATE -Oz -flto -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2)
+# The runtime's JavaScript through the closure compiler (scripts/web.sh names it), which
+# shortens its names and leaves out what the page never calls; what the page and the program's
+# own JavaScript reach is named in quotes.
+target_link_options(pixomat-web PRIVATE --closure=1)
 target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
   -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webpngtoclip,_webresult,_webresultlength,_webmessage

@@ -4,6 +4,10 @@
 // rename is the moment to store the folder and to hand the file to the page.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
+  // The page reads and writes the stored icons through Module['FS'] by these names, which the
+  // runtime's compilation would otherwise shorten.
+  FS['readFile'] = FS.readFile;
+  FS['writeFile'] = FS.writeFile;
   FS.mkdir('/icons');
   FS.mount(IDBFS, {}, '/icons');
   FS.chdir('/icons');
