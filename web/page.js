@@ -68,6 +68,9 @@ function square() {
 }
 
 function fit() {
+  // A hidden frame has no room to fit; it is fitted as it is shown. Measuring it would lay out
+  // the page while its start has the browser's attention (the program's code arriving).
+  if (frame.hidden) return;
   const full = document.fullscreenElement === frame;
   const shape = (square() ? SCREEN_H : 480) / SCREEN_W;
   const top = full ? 0 : frame.getBoundingClientRect().top + window.scrollY;

@@ -2,8 +2,10 @@
 // IndexedDB, and the program starts in that folder once its contents have been read back.
 // A save ends in a rename onto the icon's name (the file is written beside it first); that
 // rename is the moment to store the folder and to hand the file to the page.
-Module['preRun'] = Module['preRun'] || [];
-Module['preRun'].push(function () {
+// The folder is read back as soon as the runtime's file system exists, while the program's
+// code is still compiling, rather than once it is ready: the two waits overlap.
+Module['preInit'] = Module['preInit'] || [];
+Module['preInit'].push(function () {
   // The page reads and writes the stored icons through Module['FS'] by these names, which the
   // runtime's compilation would otherwise shorten.
   FS['readFile'] = FS.readFile;
