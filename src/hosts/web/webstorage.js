@@ -10,6 +10,10 @@ Module['preInit'].push(function () {
   // runtime's compilation would otherwise shorten.
   FS['readFile'] = FS.readFile;
   FS['writeFile'] = FS.writeFile;
+  // The store as the page's start opened it, when it is open: the file system's reading back
+  // then waits for no opening of its own.
+  var opened = typeof window === 'object' && window['iconstore'];
+  if (opened && opened.readyState === 'done' && !opened.error) IDBFS.dbs['/icons'] = opened.result;
   FS.mkdir('/icons');
   FS.mount(IDBFS, {}, '/icons');
   FS.chdir('/icons');
