@@ -84,9 +84,12 @@ target_link_options(pixomat-web PRIVATE -Oz -flto -sMALLOC=emmalloc -sSUPPORT_LO
 # shortens its names and leaves out what the page never calls; what the page and the program's
 # own JavaScript reach is named in quotes.
 target_link_options(pixomat-web PRIVATE --closure=1)
+# The runtime reads only the settings the page and webstorage.js give it.
+target_link_options(pixomat-web PRIVATE
+  "-sINCOMING_MODULE_JS_API=[\"canvas\",\"instantiateWasm\",\"print\",\"printErr\",\"onExit\",\"onRuntimeInitialized\",\"preInit\"]")
 target_link_options(pixomat-web PRIVATE -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sTOTAL_STACK=1048576 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webpngtoclip,_webresult,_webresultlength,_webmessage
+  -lidbfs.js -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_webiconbox,_webiconfile,_webexportpng,_webimportpng,_webpngtoclip,_webresult,_webresultlength,_webmessage
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,getValue,HEAPU8,UTF8ToString --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
 set_target_properties(pixomat-web PROPERTIES SUFFIX .js
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hosts/web/webstorage.js)
