@@ -10,6 +10,7 @@
 // The environment is webpage.mjs's.
 import fs from 'node:fs';
 import path from 'node:path';
+import {gzipSync} from 'node:zlib';
 import {SCREEN_W, SCREEN_H, check, driver, finish, launch, runnative, serve, site} from './webpage.mjs';
 
 const ICON = 'WEB.ICO';
@@ -315,15 +316,17 @@ try {
   check(/has ended/.test(await page.textContent('#messages')), 'Alt+X ends the editor and the page says so');
 
   const bytes = ['pixomat-web.wasm', 'pixomat-web.js', 'page.js'].map((f) => fs.statSync(path.join(site, f)).size);
-  const sitefiles = fs.readdirSync(site).map((f) => fs.statSync(path.join(site, f)).size);
+  const sitenames = fs.readdirSync(site).filter((f) => fs.statSync(path.join(site, f)).isFile());
+  const sitefiles = sitenames.map((f) => fs.statSync(path.join(site, f)).size);
+  const sitepacked = sitenames.reduce((n, f) => n + gzipSync(fs.readFileSync(path.join(site, f)), {level: 9}).length, 0);
   console.log(`figure: first picture ${firstpicture.toFixed(0)} ms after navigation on the first load, ` +
     `${loads.map((t) => t.toFixed(0)).join(', ')} ms on later loads`);
   console.log(`figure: wasm ${bytes[0]} + JS ${bytes[1]} + page JS ${bytes[2]} = ${bytes[0] + bytes[1] + bytes[2]} bytes`);
   const sitebytes = sitefiles.reduce((a, b) => a + b, 0);
-  console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all`);
-  // A visit downloads all of them; the page stays a small download.
-  // The page carries icon sets (several open icons, the set view, onion skin, playback).
-  check(sitebytes < 375 * 1000, `the page's files are under 375 kB in all (${sitebytes} bytes)`);
+  console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all, ${sitepacked} gzipped`);
+  // A visit downloads all of them (the service worker keeps them all), compressed as a server
+  // sends them; the page stays a small download.
+  check(sitepacked < 156 * 1000, `the page's files are under 156 kB gzipped in all (${sitepacked} bytes)`);
 } finally {
   await browser.close();
   server.close();
