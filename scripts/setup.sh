@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and
 # builds it in build/ (PIXOMAT_BUILD_DIR names another folder). With --tests it also installs
-# the page test's npm package (playwright-core, as package-lock.json pins it).
+# the npm packages of the page test and the page build (playwright-core and the closure
+# compiler, as package-lock.json pins them).
 #   scripts/setup.sh [--tests] [CMAKE_ARGS...]
 # A plain run installs what building, packaging and running the programs need and builds them;
 # --tests also installs the test tools and builds the tests and benchmarks. CMAKE_ARGS go to
@@ -47,11 +48,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-# The page test's npm package; the node and npm already on the machine serve, and Debian's npm
-# package is not installed over them.
+# The page test's and the page build's npm packages; the node and npm already on the machine
+# serve, and Debian's npm package is not installed over them.
 pinned() {
-  node -e "const lock = require('./package-lock.json').packages['node_modules/playwright-core'];
-           process.exit(require('./node_modules/playwright-core/package.json').version === lock.version ? 0 : 1)" 2>/dev/null
+  node -e "for (const name of ['playwright-core', 'google-closure-compiler-linux']) {
+             const lock = require('./package-lock.json').packages['node_modules/' + name];
+             if (require('./node_modules/' + name + '/package.json').version !== lock.version) process.exit(1);
+           }" 2>/dev/null
 }
 if [[ $tests == ON ]] && ! pinned; then
   if command -v npm >/dev/null; then
