@@ -35,12 +35,13 @@
 #include "platform/tickclock.h"
 
 // The page's side, in web/page.js: Module.showrows, Module.showpointer, Module.settitle,
-// Module.setunsaved, Module.fullscreen, Module.editorclosed.
+// Module.setunsaved, Module.setstatus, Module.fullscreen, Module.editorclosed.
 EM_JS(void, webshowrows, (const uint32_t *pixels, int top, int rows),
       { Module['showrows'](HEAPU8, pixels, top, rows); });
 EM_JS(void, webshowpointer, (int visible, int x, int y), { Module['showpointer'](visible, x, y); });
 EM_JS(void, websettitle, (const char *name), { Module['settitle'](UTF8ToString(name)); });
 EM_JS(void, websetunsaved, (int unsaved), { Module['setunsaved'](unsaved); });
+EM_JS(void, websetstatus, (const char *status), { Module['setstatus'](UTF8ToString(status)); });
 EM_JS(void, webfullscreen, (), { Module['fullscreen'](); });
 EM_JS(void, webclosed, (), { Module['editorclosed'](); });
 EM_JS(void, webcanvasbox, (double *box), {
@@ -272,14 +273,15 @@ int32_t webticks() {
 }
 
 // The page's title names the icon and marks unsaved changes; with them the page warns before
-// it is left.
-void showtitle(const char *name, bool unsaved) {
+// it is left. The editor's status is shown beside the canvas.
+void showtitle(const char *name, bool unsaved, const char *status) {
     websettitle(name ? name : "");
     websetunsaved(unsaved);
+    websetstatus(status ? status : "");
 }
 
-void webtitle(const char *name, bool unsaved) {
-    showtitle(name, unsaved);
+void webtitle(const char *name, bool unsaved, const char *status) {
+    showtitle(name, unsaved, status);
 }
 
 void websetclipboard(const std::string &text) {
