@@ -48,6 +48,11 @@ struct hostprocs {
     // (more than CLIPBOARD_LIMIT bytes, a holder that does not answer).
     void (*setclipboard)(const std::string &text) = nullptr;
     bool (*getclipboard)(std::string &text, std::string &reason) = nullptr;
+    // Hands an exported picture to the user under the file name (no folder), where the host
+    // does so itself (the page: as a download); null: the export writes the file beside the
+    // icon. False with the reason when it cannot.
+    bool (*givepicture)(const std::string &name, const std::vector<uint8_t> &picture,
+                        std::string &reason) = nullptr;
 };
 
 // The most text a paste takes from the system clipboard: many times the text form of the

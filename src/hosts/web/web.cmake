@@ -67,7 +67,7 @@ target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatf
 # the allocation (its only call through a pointer is the handler for memory running out,
 # which ends the program and reads no input); formatted output and the streams' writes; the
 # C++ runtime's casts, error categories, shared pointers and file-system calls.
-set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip readpng* encodeindexedpng* *inflatecodes*
+set(PIXOMAT_WEB_NOWAIT webexportpng webexportpicture* webimportpng webcliptopng webpngtoclip readpng* encodeindexedpng* *inflatecodes*
   *buildcode* *putchunk*
   "operator new*" std::__2::__libcpp_allocate*
   printf_core __vfprintf_internal pop_arg __fwritex fflush
