@@ -73,7 +73,7 @@ command=${exec_line//%f/}
 (cd "$work" && exec "$pixomat" ${command#pixomat }) >"$work/start.out" 2>&1 &
 session=$!
 pids+=($session)
-findwindow "^Pixomat$"
+findwindow "Pixomat"
 if [[ -n $wid ]]; then
     waitfor 10 startshown || fail "the start screen is not shown"
     # Its Quit button, at (170, 305) of the screen: the window shows the screen's 350 rows
@@ -145,7 +145,7 @@ else
     (cd "$work" && exec "$pixomat" --open) >"$work/r.out" 2>"$work/r.err" &
     session=$!
     pids+=($session)
-    findwindow "^Pixomat$"
+    findwindow "Pixomat"
     waitfor 10 startshown || fail "the start screen is not shown"
     # The recent list has the focus; Tab goes to the recovered drawings, Enter restores.
     xdotool key --window "$wid" Tab Return
