@@ -406,6 +406,13 @@ section_close() {
     startunsaved C.ICO
     clickcell 0 0
     waittitle "*C.ICO - Pixomat"
+    # The whole title: the size, the cursor's cell and its colour, the mode and the states on.
+    wholetitle() { got=$(xdotool getwindowname "$wid" 2>/dev/null); [[ $got == "$1" ]]; }
+    waitfor 20 wholetitle "*C.ICO (8 x 8) 0, 0 colour 15 - Paint - Pixomat" ||
+        fail "C.ICO: the title is \"$got\""
+    xdotool key alt+m ctrl+w
+    waitfor 20 wholetitle "*C.ICO (8 x 8) 0, 0 colour 15 - Line, mirror - Pixomat" ||
+        fail "C.ICO: after Alt+M and Ctrl+W the title is \"$got\""
     closeanswer 3
     waittitle "*C.ICO - Pixomat"
     running || fail "C.ICO: the editor ended after Cancel"
