@@ -59,8 +59,10 @@ SDL_Surface *shadow;   // a 32-bit picture, drawn and then blitted when the wind
 SDL_Surface *target;   // surface or shadow: where pictures are scaled into
 int surfacew, surfaceh;
 bool mapped;
-// The title the window shows, kept while the window is closed.
+// The title the window shows, kept while the window is closed; a new one waits until the
+// pixels of the same change are on their way, so that it never delays them.
 std::string showntitle = "Pixomat";
+bool titledue;
 
 hostclock::time_point started, lastpresent;
 // Window pixels up to which a picture is sent in the X request itself.
@@ -536,6 +538,10 @@ void pumpevents() {
 // While the program is busy, at most once a display frame.
 void presentchanges(bool settled) {
     if (presentdue() && (settled || hostclock::now() - lastpresent >= frame)) sdlpresent();
+    if (titledue && window && !presentdue()) {
+        titledue = false;
+        SDL_SetWindowTitle(window, showntitle.c_str());
+    }
 }
 
 bool displayheld() {
@@ -570,7 +576,7 @@ void sdltitle(const char *name, bool unsaved, const char *status) {
     std::string title = windowtitle(name, unsaved, status);
     if (title == showntitle) return;
     showntitle = title;
-    if (window) SDL_SetWindowTitle(window, showntitle.c_str());
+    titledue = true;
 }
 
 }  // namespace
