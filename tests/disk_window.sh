@@ -119,7 +119,7 @@ for f in "$copies"/T-*.ICO; do [[ -f $f && $(md5sum <"$f") == "$theirs" ]] && ke
 [[ $kept == yes ]] || fail "the second editor's version is not kept: $(ls "$copies")"
 keys "$a" o
 [[ $(md5sum <"$work/T.ICO") != "$theirs" ]] || fail "Overwrite did not save"
-[[ $(xdotool getwindowname "$a") == "T.ICO - Pixomat" ]] || fail "after Overwrite the title is $(xdotool getwindowname "$a")"
+[[ $(windowname "$a") == "T.ICO - Pixomat" ]] || fail "after Overwrite the title is $(windowname "$a")"
 keys "$a" alt+x
 ended "$first" "the first editor's Alt+X after its save"
 compgen -G "$copies/*.lock" >/dev/null && fail "a lock is left: $(ls "$copies")"

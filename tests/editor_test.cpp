@@ -309,6 +309,35 @@ TEST(editor, failedSaveAndLoadKeepTheEditorAndTheDrawing) {
     EXPECT_FALSE(fileexists(s.dir.file("nodir")));
 }
 
+// The title names the icon with its unsaved mark, its size, the cursor's cell and the colour
+// there, the mode and every state that is on, in a fixed order; a script reads it with `title`.
+TEST(editor, theTitleSaysWhereTheEditorIsAndWhatIsOn) {
+    std::vector<uint8_t> blank(38, 0);
+    blank[0] = blank[2] = 7;
+    const struct {
+        std::string keys, title;
+    } steps[] = {
+        {at(2, 3), "F-2.ICO (8 x 8) 2, 3 colour 0 - Paint"},
+        {"key C\nkey C\nkey space\n", "*F-2.ICO (8 x 8) 2, 3 colour 1 - Paint"},
+        {at(5, 1) + "key alt+4\nkey ctrl+w\n", "*F-2.ICO (8 x 8) 5, 1 colour 0 - Bar, mirror"},
+        {"key ctrl+a\nkey alt+9\nkey alt+0\nkey shift+f2\n",
+         "*F-2.ICO (8 x 8) 5, 1 colour 0 - Bar, selection, mirror, onion skin, colour numbers, "
+         "tiled"},
+        {"key esc\nkey ctrl+d\nkey right\nkey enter\nkey alt+9\nkey alt+0\nkey shift+f2\n",
+         "*F-2.ICO (8 x 8) 5, 1 colour 0 - Bar, mirror, pattern"},
+        {"key alt+s\n" + at(2, 3), "F-2.ICO (8 x 8) 2, 3 colour 1 - Bar, mirror, pattern"},
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(steps); ++i)
+        script += steps[i].keys + "title title" + std::to_string(i) + ".txt\n";
+    session s(script + "key alt+x\n", {"F-2.ICO"}, {{"F-1.ICO", blank}, {"F-2.ICO", blank}});
+    ASSERT_EQ(s.result.status, 0) << s.result.err;
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(slurp(s.dir.file("title" + std::to_string(i) + ".txt")),
+                  steps[i].title + " - Pixomat\n")
+            << steps[i].keys;
+}
+
 TEST(editor, saveIntoAReadOnlyDirectoryFails) {
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     tempdir outer;

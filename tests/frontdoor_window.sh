@@ -54,7 +54,7 @@ lastkey() {
 # (thousands more light blue pixels than before it was asked); a live copy of icon $1 exists,
 # its name then in copy.
 ended() { ! kill -0 "$session" 2>/dev/null; }
-titleis() { [[ $(xdotool getwindowname "$wid" 2>/dev/null) == "$1" ]]; }
+titleis() { [[ $(windowname "$wid") == "$1" ]]; }
 asking() { (($(lightblue) > before + 2000)); }
 notasking() { ! asking; }
 # The start screen's light blue panel is up; the window takes drops.
@@ -62,7 +62,7 @@ startshown() { (($(lightblue) > 5000)); }
 dropready() { xprop -id "$wid" XdndAware 2>/dev/null | grep -q '= '; }
 livecopy() { copy=$(compgen -G "$XDG_STATE_HOME/pixomat/$1-*" | head -1); [[ -n $copy ]]; }
 findwindow() {
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$(titlepattern "$1")" | head -1)
     [[ -n $wid ]] || fail "no window named \"$1\" appeared"
 }
 
@@ -73,7 +73,7 @@ command=${exec_line//%f/}
 (cd "$work" && exec "$pixomat" ${command#pixomat }) >"$work/start.out" 2>&1 &
 session=$!
 pids+=($session)
-findwindow "^Pixomat$"
+findwindow "Pixomat"
 if [[ -n $wid ]]; then
     waitfor 10 startshown || fail "the start screen is not shown"
     # Its Quit button, at (170, 305) of the screen: the window shows the screen's 350 rows
@@ -92,9 +92,9 @@ findwindow "Q.ICO - Pixomat"
 for _ in $(seq 20); do
     xdotool mousemove --window "$wid" 60 60 click 1
     sleep 0.2
-    [[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] && break
+    [[ $(windowname "$wid") == "*Q.ICO - Pixomat" ]] && break
 done
-[[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "no unsaved changes after a click"
+[[ $(windowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "no unsaved changes after a click"
 before=$(lightblue)
 "$wmping" close "$wid" || fail "wmping close failed"
 waitfor 15 asking
@@ -106,7 +106,7 @@ echo "slowest answer to a ping while asking: ${slowest} ms"
 xdotool key --window "$wid" Escape
 waitfor 10 notasking || fail "the question is still shown after Cancel"
 kill -0 "$session" 2>/dev/null || fail "Cancel ended the editor"
-[[ $(xdotool getwindowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(xdotool getwindowname "$wid")"
+[[ $(windowname "$wid") == "*Q.ICO - Pixomat" ]] || fail "the title after Cancel: $(windowname "$wid")"
 "$wmping" close "$wid"
 waitfor 15 asking
 lastkey d
@@ -131,7 +131,7 @@ findwindow "K.ICO - Pixomat"
 for _ in $(seq 20); do
     xdotool mousemove --window "$wid" 200 200 click 1
     sleep 0.2
-    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
+    [[ $(windowname "$wid") == "*K.ICO - Pixomat" ]] && break
 done
 copy=""
 waitfor 15 livecopy K
@@ -145,13 +145,13 @@ else
     (cd "$work" && exec "$pixomat" --open) >"$work/r.out" 2>"$work/r.err" &
     session=$!
     pids+=($session)
-    findwindow "^Pixomat$"
+    findwindow "Pixomat"
     waitfor 10 startshown || fail "the start screen is not shown"
     # The recent list has the focus; Tab goes to the recovered drawings, Enter restores.
     xdotool key --window "$wid" Tab Return
     waitfor 15 titleis "*K.ICO - Pixomat"
-    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
-        fail "restored: the title is \"$(xdotool getwindowname "$wid")\""
+    [[ $(windowname "$wid") == "*K.ICO - Pixomat" ]] ||
+        fail "restored: the title is \"$(windowname "$wid")\""
     xdotool key --window "$wid" alt+s
     waitfor 15 titleis "K.ICO - Pixomat"
     cmp -s "$work/drawing.ICO" "$work/K.ICO" || fail "the restored and saved icon differs from the drawing"
@@ -171,30 +171,30 @@ findwindow "D.ICO - Pixomat"
 waitfor 10 dropready || fail "the window does not take drops"
 "$xdnddrop" "$wid" "$work/K.ICO" || fail "the drop of K.ICO was not taken"
 waitfor 15 titleis "K.ICO - Pixomat"
-[[ $(xdotool getwindowname "$wid") == "K.ICO - Pixomat" ]] ||
-    fail "dropped K.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+[[ $(windowname "$wid") == "K.ICO - Pixomat" ]] ||
+    fail "dropped K.ICO: the title is \"$(windowname "$wid")\""
 for _ in $(seq 20); do
     xdotool mousemove --window "$wid" 300 300 click 1
     sleep 0.2
-    [[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] && break
+    [[ $(windowname "$wid") == "*K.ICO - Pixomat" ]] && break
 done
 "$xdnddrop" "$wid" "$work/E.ICO" || fail "the drop of E.ICO was not taken"
 waitfor 15 titleis "E.ICO - Pixomat"
-[[ $(xdotool getwindowname "$wid") == "E.ICO - Pixomat" ]] ||
-    fail "dropped E.ICO: the title is \"$(xdotool getwindowname "$wid")\""
+[[ $(windowname "$wid") == "E.ICO - Pixomat" ]] ||
+    fail "dropped E.ICO: the title is \"$(windowname "$wid")\""
 # K.ICO stays open beside it, its changes kept: dropped again, it is switched to.
 "$xdnddrop" "$wid" "$work/K.ICO" || fail "the second drop of K.ICO was not taken"
 waitfor 15 titleis "*K.ICO - Pixomat"
-[[ $(xdotool getwindowname "$wid") == "*K.ICO - Pixomat" ]] ||
-    fail "K.ICO dropped again: the title is \"$(xdotool getwindowname "$wid")\""
+[[ $(windowname "$wid") == "*K.ICO - Pixomat" ]] ||
+    fail "K.ICO dropped again: the title is \"$(windowname "$wid")\""
 "$xdnddrop" "$wid" "$work/E.ICO" || fail "the second drop of E.ICO was not taken"
 waitfor 15 titleis "E.ICO - Pixomat"
 # A PNG dropped comes in as a new icon named after it, unsaved until Alt+S writes it.
 convert -size 6x4 xc:black -fill '#55FF55' -draw 'point 1,2' "$work/arrow.png"
 "$xdnddrop" "$wid" "$work/arrow.png" || fail "the drop of arrow.png was not taken"
 waitfor 15 titleis "*ARROW.ICO - Pixomat"
-[[ $(xdotool getwindowname "$wid") == "*ARROW.ICO - Pixomat" ]] ||
-    fail "dropped arrow.png: the title is \"$(xdotool getwindowname "$wid")\""
+[[ $(windowname "$wid") == "*ARROW.ICO - Pixomat" ]] ||
+    fail "dropped arrow.png: the title is \"$(windowname "$wid")\""
 xdotool key --window "$wid" alt+s
 waitfor 15 test -s "$work/ARROW.ICO"
 [[ -s $work/ARROW.ICO ]] || fail "Alt+S did not write the icon of the dropped arrow.png"

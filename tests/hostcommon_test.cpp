@@ -220,7 +220,12 @@ void fakewarp(int x, int y) {
     pacingwarp(x, y);
 }
 
-void faketitle(const char *, bool) {}
+// The titles the host was handed, as a window shows them.
+std::vector<std::string> titles;
+
+void faketitle(const char *name, bool unsaved, const char *status) {
+    titles.push_back(windowtitle(name, unsaved, status));
+}
 
 const hostprocs fakehost = {.name = "fake",
                             .start = fakestart,
@@ -235,6 +240,7 @@ const hostprocs fakehost = {.name = "fake",
 std::vector<int> runbatch(int w, int h, const std::vector<scripted> &input) {
     registerhost(&fakehost);
     batch = input;
+    titles.clear();
     tempdir dir;
     std::string file = dir.file("T.ICO"), ws = std::to_string(w), hs = std::to_string(h);
     char *argv[] = {const_cast<char *>("pixomat"), file.data(), ws.data(), hs.data()};
@@ -276,6 +282,25 @@ TEST(pacing, aBatchReachesTheEditorWhole) {
     want[4 * 8 + 4] = 5;
     for (int c = 0; c <= 5; ++c) want[7 * 8 + c] = 7;
     EXPECT_EQ(got, want);
+}
+
+// The host hears of the title only when it changed, and it follows the cursor, the colour under
+// it, the unsaved mark and the mode.
+TEST(pacing, theTitleIsHandedOverOnlyWhenItChanges) {
+    runbatch(8, 8, {move(3, 5), key('C'), key('C'), key(' '), key(ALT_M), key('C'), key(ALT_X)});
+    ASSERT_FALSE(titles.empty());
+    for (size_t i = 1; i < titles.size(); ++i) EXPECT_NE(titles[i], titles[i - 1]) << i;
+    std::vector<std::string> tails;
+    for (const std::string &t : titles) {
+        size_t at = t.find("T.ICO");
+        tails.push_back((t[0] == '*' ? "*" : "") + (at == std::string::npos ? t : t.substr(at)));
+    }
+    std::vector<std::string> want = {"T.ICO (8 x 8) 3, 5 colour 0 - Paint - Pixomat",
+                                     "*T.ICO (8 x 8) 3, 5 colour 1 - Paint - Pixomat",
+                                     "*T.ICO (8 x 8) 3, 5 colour 1 - Line - Pixomat"};
+    auto from = std::find(tails.begin(), tails.end(), want[0]);
+    ASSERT_NE(from, tails.end()) << ::testing::PrintToString(tails);
+    EXPECT_EQ(std::vector<std::string>(from, tails.end()), want) << ::testing::PrintToString(tails);
 }
 
 // A fast freehand stroke: the pointer reports only the two ends of each straight stretch;

@@ -31,7 +31,7 @@ start() {
         >"$work/$1.out" 2>"$work/$1.err" &
     session=$!
     pids+=($session)
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$1 - Pixomat" | head -1)
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name "$(titlepattern "$1 - Pixomat")" | head -1)
     [[ -n $wid ]] || { fail "$1: no window appeared"; return 1; }
     xdotool windowfocus "$wid" 2>/dev/null
 }

@@ -176,8 +176,7 @@ TEST(pngopen, everyWayOfOpeningBringsAPictureIn) {
 }
 
 // Ctrl+Q writes the PNG the converter makes with the same pixel size and rows, beside the icon;
-// an existing picture is replaced only after the question, and a folder that cannot be written
-// is told with the reason, the icon kept.
+// an existing picture is replaced only after the question.
 TEST(pngexport, ctrlQWritesTheConvertersPictureBesideTheIcon) {
     tempdir dir;
     ASSERT_EQ(shell(dir.path,
@@ -206,14 +205,47 @@ TEST(pngexport, ctrlQWritesTheConvertersPictureBesideTheIcon) {
                              "key ctrl+q\nkey esc\nkey ctrl+q\nkey enter\nkey esc\nkey alt+x\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readbytes(dir.file("T.png")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
 
-    if (geteuid() != 0) {
-        tempdir locked;
-        ASSERT_EQ(shell(locked.path, "cp " + quoted(dir.file("T.ICO")) + " T.ICO && chmod 555 ."),
-                  0);
-        r = runpixomat(locked.path, {"T.ICO"},
-                       "key ctrl+q\nkey enter\nshot told.png\nkey enter\nkey alt+x\n");
-        shell(locked.path, "chmod 755 .");
-        EXPECT_NE(r.err.find("Unable to write T.png"), std::string::npos) << r.err;
-    }
+// An export into a folder that cannot be written says so in a box and on standard error and
+// leaves the folder as it was: run as another account when the tests run as root, whom the
+// permission bits do not stop.
+TEST(pngexport, aFolderThatCannotBeWrittenIsToldOnScreenAndOnStandardError) {
+    tempdir dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir.file("out").c_str(), 01777), 0);
+    ASSERT_EQ(shell(dir.path,
+                    "convert -size 7x5 xc:black -fill '#AA0000' -draw 'point 2,3' "
+                    "png:pic.png && " +
+                        converter() + " pic.png locked/T.ICO"),
+              0);
+    const std::vector<uint8_t> icon = readbytes(dir.file("locked/T.ICO"));
+    ASSERT_EQ(chmod(dir.file("locked").c_str(), 0555), 0);
+    const std::string script =
+        "key ctrl+q\nkey enter\nshot out/told.png\nkey enter\n"
+        "shot out/after.png\nkey alt+x\n";
+    writebytes(dir.file("script.txt"), std::vector<uint8_t>(script.begin(), script.end()));
+    const std::string asother =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = "cd " + shellquoted(dir.path) + " && PIXOMAT_SCRIPT=script.txt " +
+                                asother + shellquoted(pixomatbinary()) +
+                                " locked/T.ICO >out/out.txt 2>out/err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(chmod(dir.file("locked").c_str(), 0755), 0);
+    const std::string err = slurp(dir.file("out/err.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    const std::string told = "Unable to write locked/T.png.";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    picture shot = readpicture(dir.file("out/told.png"));
+    ASSERT_EQ(shot.width, 640) << err;
+    EXPECT_TRUE(showstext(shot, "Not exported")) << "the box's title";
+    EXPECT_TRUE(showstext(shot, told)) << "the reason in the box";
+    picture after = readpicture(dir.file("out/after.png"));
+    ASSERT_EQ(after.width, 640);
+    EXPECT_FALSE(showstext(after, told)) << "Enter closes the box";
+    EXPECT_EQ(readbytes(dir.file("locked/T.ICO")), icon);
+    EXPECT_FALSE(fileexists(dir.file("locked/T.png")));
+    EXPECT_EQ(shell(dir.path, "test \"$(ls -A locked)\" = T.ICO"), 0) << "nothing left beside";
 }

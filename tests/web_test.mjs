@@ -134,8 +134,10 @@ try {
   const session = SESSION.trim().split('\n');
   // After every command, two shots a blink apart.
   const stepshots = (i) => `shot s${i}.png\nwait 2\nshot t${i}.png\n`;
+  // Then the title, and Ctrl+Q's export at twice the size.
+  const EXPORT = 'key ctrl+q\nkey right\nkey e\n';
   const nativesession = runnative([ICON, '24', '20'],
-    session.map((line, i) => line + '\n' + stepshots(i)).join('') + SHOTS);
+    session.map((line, i) => line + '\n' + stepshots(i)).join('') + 'title title.txt\n' + EXPORT + SHOTS);
   const savedicon = fs.readFileSync(path.join(nativesession, ICON));
   // The pointer goes to the same place in both, so that the cursor cell is the same.
   const REOPENMOVE = 'move 300 200';
@@ -191,6 +193,42 @@ try {
   check(exportcheck.w === 24 && exportcheck.h === 20, `the PNG is 24 x 20 (${exportcheck.w} x ${exportcheck.h})`);
   check(exportcheck.same, 'the PNG has the preview\'s pixels');
   check(exportcheck.colours >= 3, `the PNG shows the session's colours (${exportcheck.colours})`);
+
+  // Beside the canvas, what the native window's title says after the icon's name.
+  const nativetitle = fs.readFileSync(path.join(nativesession, 'title.txt'), 'utf8').trim();
+  const status = await page.textContent('#status');
+  check(nativetitle === `${ICON} ${status} - Pixomat`,
+    `the page shows the status of the native title "${nativetitle}" beside the canvas ("${status}")`);
+  check(/^\(24 x 20\) \d+, \d+ colour \d+ - [A-Z][a-z]+$/.test(status), `the status names the size, the cell, its colour and the mode ("${status}")`);
+
+  // Ctrl+Q: the editor's export, handed to the page as a download of the native export's bytes.
+  // The Export PNG button took the focus; the keys go to the canvas again.
+  await page.focus('#screen');
+  const keyed = page.waitForEvent('download', {timeout: 10000}).catch(() => null);
+  for (const line of EXPORT.trim().split('\n')) await play(line);
+  const keyedpng = await keyed;
+  if (!keyedpng) throw new Error('Ctrl+Q offers no download: ' + await page.textContent('#messages'));
+  check(keyedpng.suggestedFilename() === 'WEB.png', `Ctrl+Q downloads WEB.png (${keyedpng.suggestedFilename()})`);
+  // The page's PNG writer stores its pixels uncompressed, so the pictures are compared, not
+  // the bytes.
+  const keyedbytes = fs.readFileSync(await keyedpng.path()).toString('base64');
+  const nativepng = fs.readFileSync(path.join(nativesession, 'WEB.png')).toString('base64');
+  const keyedcheck = await page.evaluate(async ([a, b]) => {
+    async function pixels(data) {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      c.getContext('2d').drawImage(bitmap, 0, 0);
+      return {w: bitmap.width, h: bitmap.height, data: c.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height).data};
+    }
+    const got = await pixels(a), want = await pixels(b);
+    return {w: got.w, h: got.h, same: got.data.length === want.data.length && got.data.every((v, i) => v === want.data[i])};
+  }, [keyedbytes, nativepng]);
+  check(keyedcheck.w === 48 && keyedcheck.h === 40, `Ctrl+Q's PNG is twice the size, 48 x 40 (${keyedcheck.w} x ${keyedcheck.h})`);
+  check(keyedcheck.same, 'Ctrl+Q\'s PNG has the native export\'s pixels');
+  check((await page.textContent('#messages')) === 'Exported WEB.png as a download.',
+    `the page says the export is a download (${await page.textContent('#messages')})`);
+  await comparescreen(nativesession, 'after the export');
 
   // Idle with the cursor blinking, the program wakes only for the blink: about 9.1 times a
   // second, where waking at every tick would be twice that. Twenty sleeps are counted as they
@@ -326,7 +364,7 @@ try {
   console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all, ${sitepacked} gzipped`);
   // A visit downloads all of them (the service worker keeps them all), compressed as a server
   // sends them; the page stays a small download.
-  check(sitepacked < 156 * 1000, `the page's files are under 156 kB gzipped in all (${sitepacked} bytes)`);
+  check(sitepacked < 160 * 1000, `the page's files are under 160 kB gzipped in all (${sitepacked} bytes)`);
 } finally {
   await browser.close();
   server.close();

@@ -116,6 +116,7 @@ export function driver(page) {
     end: 'End', pgup: 'PageUp', pgdn: 'PageDown', ins: 'Insert', del: 'Delete'};
   function keyname(k) {
     if (k.startsWith('alt+')) return 'Alt+Key' + k.slice(4).toUpperCase();
+    if (/^ctrl\+[a-z]$/.test(k)) return 'Control+Key' + k.slice(5).toUpperCase();
     return KEYS[k] || (/^f\d+$/.test(k) ? k.toUpperCase() : k);
   }
   const BUTTONS = {left: 'left', right: 'right', middle: 'middle'};

@@ -319,7 +319,7 @@ startunsaved() {
     (cd "$work" && PIXOMAT_SCALE=2 exec "$pixomat" "$1" 8 8) >"$work/$1.out" 2>"$work/$1.err" &
     session=$!
     pids+=($session)
-    if ! waitfor 30 visible "$1 - Pixomat"; then
+    if ! waitfor 30 visible "$(titlepattern "$1 - Pixomat")"; then
         fail "$1: no window appeared ($(running && echo running || echo ended);" \
             "windows: $(xwininfo -root -tree 2>&1 | grep -o '"[^"]*"' | sort -u | tr '\n' ' ');" \
             "standard output: $(cat "$work/$1.out"); standard error: $(cat "$work/$1.err");" \
@@ -329,7 +329,7 @@ startunsaved() {
     xdotool windowfocus "$wid" 2>/dev/null
     editorready "$1"
 }
-titleis() { got=$(xdotool getwindowname "$wid" 2>/dev/null); [[ $got == "$1" ]]; }
+titleis() { got=$(windowname "$wid"); [[ $got == "$1" ]]; }
 waittitle() { waitfor 20 titleis "$1" || fail "title is \"$got\", expected \"$1\""; }
 # Waits up to 20 s for the session to end; sets status (-1 while it still runs).
 waitexit() {
@@ -406,6 +406,13 @@ section_close() {
     startunsaved C.ICO
     clickcell 0 0
     waittitle "*C.ICO - Pixomat"
+    # The whole title: the size, the cursor's cell and its colour, the mode and the states on.
+    wholetitle() { got=$(xdotool getwindowname "$wid" 2>/dev/null); [[ $got == "$1" ]]; }
+    waitfor 20 wholetitle "*C.ICO (8 x 8) 0, 0 colour 15 - Paint - Pixomat" ||
+        fail "C.ICO: the title is \"$got\""
+    xdotool key alt+m ctrl+w
+    waitfor 20 wholetitle "*C.ICO (8 x 8) 0, 0 colour 15 - Line, mirror - Pixomat" ||
+        fail "C.ICO: after Alt+M and Ctrl+W the title is \"$got\""
     closeanswer 3
     waittitle "*C.ICO - Pixomat"
     running || fail "C.ICO: the editor ended after Cancel"

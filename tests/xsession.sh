@@ -37,6 +37,23 @@ waitfor() {
     done
 }
 
+# A window's title without the editor's status (the icon's size, the cursor's cell and colour,
+# the mode and the states that are on): "*Q.ICO (8 x 8) 3, 5 colour 12 - Paint - Pixomat"
+# reads "*Q.ICO - Pixomat", as the tests name the window.
+windowname() {
+    xdotool getwindowname "$1" 2>/dev/null |
+        sed -E 's/ \([0-9]+ x [0-9]+\) [0-9]+, [0-9]+ colour [0-9]+ - [A-Za-z ,]+ - Pixomat$/ - Pixomat/'
+}
+
+# The pattern for xdotool search --name of the window whose title reads $1 without the status,
+# e.g. "Q.ICO - Pixomat".
+titlepattern() {
+    [[ $1 == Pixomat ]] && { printf '^Pixomat$'; return; }
+    local name=${1% - Pixomat}
+    name=$(printf '%s' "$name" | sed -E 's/[][\\.*^$(){}+?|]/\\&/g')
+    printf '^%s( \([0-9]+ x [0-9]+\) .*)? - Pixomat$' "$name"
+}
+
 # Ends every process in pids with the signal (TERM unless one is given) and waits for them.
 stopall() {
     local p

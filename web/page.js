@@ -565,6 +565,21 @@ var Module = {
     if (name) $('name').value = name;
     settitle();
   },
+  // What the editor is at (the icon's size, the cursor's cell and colour, the mode and the
+  // states that are on), shown under the canvas as the window shows it in its title.
+  setstatus(text) {
+    $('status').textContent = text;
+  },
+  // Ctrl+Q's picture, which the page hands over as a download; 0 when it cannot.
+  downloadpicture(name, bytes) {
+    try {
+      download(name, new Blob([bytes], {type: 'image/png'}));
+    } catch (e) {
+      return 0;
+    }
+    say('Exported ' + name + ' as a download.');
+    return 1;
+  },
   // The editor tells whether the icon has changes that are not saved.
   setunsaved(flag) {
     unsaved = !!flag;
@@ -594,6 +609,7 @@ var Module = {
     running = false;
     unsaved = false;
     settitle();
+    $('status').textContent = '';
     $('exportpng').disabled = true;
     setTimeout(ended, 0);
   },

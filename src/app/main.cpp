@@ -1,7 +1,7 @@
 // The program's entry: registers the hosts this build links, in order of preference, and runs
 // the editor, with the converter's PNG reader as its picture importer and its PNG writer as
 // its picture exporter. The page's program has
-// the canvas host alone.
+// the canvas host alone, and the converter's PNG writer as its picture exporter.
 #include "app/startup.h"
 #if PIXOMAT_WEB
 #include "hosts/web/hostweb.h"
@@ -60,6 +60,7 @@ bool exportpng(const std::vector<uint8_t> &icon, int scale, bool aspect,
 int main(int argc, char **argv) {
 #if PIXOMAT_WEB
     registerhost(&webhost);
+    pictureexporter = webexportpicture;
 #else
     registerhost(&scripthost);
 #endif

@@ -143,6 +143,7 @@ void beginicon() {
 }
 
 void editloop() {
+    retitle();
     mouseshow();
     blinkdue = tickclock();
     do {

@@ -2,7 +2,8 @@
 // picture exporter, after the small screen has asked the pixel size and the 4:3 rows. An
 // existing file is replaced only after the question, and through the same save that writes
 // icons, so a failed export leaves it as it was; a failure is told on screen and on standard
-// error.
+// error. A host that hands pictures to the user itself (the page's download) gets it instead
+// of the file.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,14 @@ void exportpicture() {
     std::string reason;
     if (!pictureexporter(icon, exportscale, exportaspect, png, reason)) {
         failed("Unable to make " + file + ". " + reason);
+        return;
+    }
+    if (activehost && activehost->givepicture) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        if (!activehost->givepicture(name, png, reason))
+            failed("Unable to hand over " + name + ". " + reason);
+        else
+            std::fprintf(stderr, "Exported %s\n", name.c_str());
         return;
     }
     std::error_code ec;

@@ -34,7 +34,7 @@ void setupicon(const std::string &name) {
     bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     drawscreen(iconname);
     beginicon();
-    graphtitle(iconname);
+    retitle();
 }
 
 // The image of the icon being left, kept out of the store until the new one is in place.
@@ -76,7 +76,7 @@ void renameicon(const std::string &name) {
     lockicon(iconname, false);
     marksaved();
     resetrecovery();
-    graphtitle(iconname);
+    retitle();
     showfilename(iconname);
     noterecent(iconname);
 }

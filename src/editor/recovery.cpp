@@ -39,6 +39,7 @@
 #include "dialogs/dialogs.h"
 #include "editor/editor.h"
 #include "editor/editstate.h"
+#include "editor/title.h"
 #include "image/imagestore.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -276,15 +277,13 @@ bool unsaved() {
 }
 
 void showunsaved() {
-    bool now = unsaved();
-    if (now == titleunsaved) return;
-    titleunsaved = now;
-    graphtitle(iconname, now);
+    titleunsaved = unsaved();
+    showtitle(titleunsaved);
 }
 
 void retitle() {
     titleunsaved = unsaved();
-    graphtitle(iconname, titleunsaved);
+    showtitle(titleunsaved, true);
 }
 
 void resetrecovery() {

@@ -17,8 +17,8 @@ void marksaved();
 void marksavedas(const uint8_t *data, size_t length);
 // Whether the image buffer differs from what the icon file holds.
 bool unsaved();
-// Shows the unsaved mark in the window's title when it changed; retitle shows the title of the
-// icon now edited, its mark as it is.
+// Shows the window's title (the unsaved mark and the editor's status) when it changed; retitle
+// shows the title of the icon now edited, its mark as it is, whatever was shown before.
 void showunsaved();
 void retitle();
 

@@ -197,8 +197,16 @@ void screenshown() {
     changedbottom = -1;
 }
 
-void graphtitle(const char *name, bool unsaved) {
-    if (activehost && activehost->title) activehost->title(name, unsaved);
+void graphtitle(const char *name, bool unsaved, const char *status) {
+    if (activehost && activehost->title) activehost->title(name, unsaved, status ? status : "");
+}
+
+std::string windowtitle(const char *name, bool unsaved, const char *status) {
+    if (!name || !*name) return "Pixomat";
+    std::string title = unsaved ? "*" : "";
+    title += name;
+    if (status && *status) title = title + " " + status;
+    return title + " - Pixomat";
 }
 
 void setcolor(int colour) {

@@ -50,9 +50,9 @@ void initgraph(int *driver, int *mode, const char *path);
 int graphresult();
 const char *grapherrormsg(int code);
 void closegraph();
-// Hands the icon file's name and whether it has unsaved changes to the host (a window shows
-// them in its title).
-void graphtitle(const char *name, bool unsaved = false);
+// Hands the icon file's name, whether it has unsaved changes and the editor's status (see
+// hostprocs::title) to the host (a window shows them in its title).
+void graphtitle(const char *name, bool unsaved = false, const char *status = "");
 
 void setcolor(int colour);
 int getcolor();

@@ -35,9 +35,11 @@ struct hostprocs {
     int32_t (*ticks)() = nullptr;
     // mousesetpos was called: the pointer moves there on screen as well (null: it cannot).
     void (*warp)(int x, int y) = nullptr;
-    // The icon file being edited and whether it has unsaved changes, for a window title (null:
-    // the host shows none).
-    void (*title)(const char *name, bool unsaved) = nullptr;
+    // The icon file being edited, whether it has unsaved changes and what the editor is at (the
+    // icon's size, the cursor's cell and colour, the mode and the states that are on, "" while
+    // no icon is open), for a window title (null: the host shows none). Called only when one
+    // of them changed.
+    void (*title)(const char *name, bool unsaved, const char *status) = nullptr;
     // A session on the user's desktop: it keeps a recovery copy of unsaved changes while it
     // runs and leaves one whenever it ends with them.
     bool desktop = false;
@@ -46,6 +48,11 @@ struct hostprocs {
     // (more than CLIPBOARD_LIMIT bytes, a holder that does not answer).
     void (*setclipboard)(const std::string &text) = nullptr;
     bool (*getclipboard)(std::string &text, std::string &reason) = nullptr;
+    // Hands an exported picture to the user under the file name (no folder), where the host
+    // does so itself (the page: as a download); null: the export writes the file beside the
+    // icon. False with the reason when it cannot.
+    bool (*givepicture)(const std::string &name, const std::vector<uint8_t> &picture,
+                        std::string &reason) = nullptr;
 };
 
 // The most text a paste takes from the system clipboard: many times the text form of the
@@ -54,6 +61,10 @@ constexpr size_t CLIPBOARD_LIMIT = 1 << 20;
 
 // Why a text of that many bytes from the system clipboard is not taken.
 std::string clipboardtoolarge(size_t bytes);
+
+// The title a window shows for them: "*Q.ICO (8 x 8) 3, 5 colour 12 - Paint - Pixomat",
+// "Pixomat" alone without an icon.
+std::string windowtitle(const char *name, bool unsaved, const char *status);
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
 void registerhost(const hostprocs *host);

@@ -40,7 +40,8 @@ enum commandkind {
     CMD_CLOSE,
     CMD_CLIPPUT,
     CMD_CLIPSAVE,
-    CMD_DROP
+    CMD_DROP,
+    CMD_TITLE
 };
 
 struct scriptcommand {
@@ -48,7 +49,7 @@ struct scriptcommand {
     int x = 0, y = 0;        // CMD_MOVE: the position; CMD_BUTTONS: x = button bit, y = down;
                              // CMD_CLOSE: x = the key that answers the question, or 0
     std::vector<int> codes;  // CMD_KEYS: the codes queued at once
-    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE, CMD_DROP
+    std::string file;        // CMD_SHOT, CMD_CLIPPUT, CMD_CLIPSAVE, CMD_DROP, CMD_TITLE
     int line = 0;
 };
 
@@ -73,6 +74,8 @@ int buttons;
 int closeanswer;
 // The system clipboard of a headless run.
 std::string clipboardtext;
+// The title a window would show now, for the script's `title`.
+std::string titletext = "Pixomat";
 
 // The bytes for a message, in quotes: printable characters and whole UTF-8 sequences as they
 // are, every other byte as \xHH, and no more than ECHO_LIMIT bytes of it.
@@ -235,8 +238,8 @@ std::string parseline(const std::string &text, int lineno, bool &nomouse) {
         commands.push_back(c);
         return "";
     }
-    if (verb == "shot" && args == 1) {
-        c.kind = CMD_SHOT;
+    if ((verb == "shot" || verb == "title") && args == 1) {
+        c.kind = verb == "shot" ? CMD_SHOT : CMD_TITLE;
         c.file = words[1];
         commands.push_back(c);
         return "";
@@ -363,6 +366,14 @@ void apply(const scriptcommand &c) {
                              c.file.c_str(), reason.c_str());
             break;
         }
+        case CMD_TITLE: {
+            std::string line = titletext + "\n", reason;
+            if (!replacefile(c.file.c_str(), reinterpret_cast<const uint8_t *>(line.data()),
+                             line.size(), reason, nullptr))
+                std::fprintf(stderr, "event script line %d: cannot write %s: %s\n", c.line,
+                             c.file.c_str(), reason.c_str());
+            break;
+        }
         case CMD_SHOT: {
             std::string reason;
             if (!writeshot(c.file.c_str(), reason))
@@ -383,6 +394,7 @@ bool scriptstart(std::string &reason) {
     buttons = 0;
     closeanswer = 0;
     clipboardtext.clear();
+    titletext = "Pixomat";
     closescript();
     // A FIFO or a device would block the start or never end.
     std::string fault;
@@ -454,7 +466,9 @@ int32_t scriptticks() {
 
 void scriptwarp(int, int) {}
 
-void scripttitle(const char *, bool) {}
+void scripttitle(const char *name, bool unsaved, const char *status) {
+    titletext = windowtitle(name, unsaved, status);
+}
 
 void scriptsetclipboard(const std::string &text) {
     clipboardtext = text;

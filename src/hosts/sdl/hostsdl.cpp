@@ -59,8 +59,10 @@ SDL_Surface *shadow;   // a 32-bit picture, drawn and then blitted when the wind
 SDL_Surface *target;   // surface or shadow: where pictures are scaled into
 int surfacew, surfaceh;
 bool mapped;
-std::string iconfile;
-bool iconunsaved;
+// The title the window shows, kept while the window is closed; a new one waits until the
+// pixels of the same change are on their way, so that it never delays them.
+std::string showntitle = "Pixomat";
+bool titledue;
 
 hostclock::time_point started, lastpresent;
 // Window pixels up to which a picture is sent in the X request itself.
@@ -83,10 +85,6 @@ std::vector<heldkey> heldbefore;
 // it replaced.
 bool coveringdisplay;
 SDL_Rect windowed;
-
-std::string windowtitle() {
-    return iconfile.empty() ? "Pixomat" : (iconunsaved ? "*" : "") + iconfile + " - Pixomat";
-}
 
 // Clock.
 
@@ -471,7 +469,7 @@ bool openwindow(std::string &reason) {
                      "PIXOMAT_SCALE=%d does not fit the desktop (%d x %d): the window opens at "
                      "%d x %d\n",
                      askedscale, usable.w, usable.h, size.w, size.h);
-    window = SDL_CreateWindow(windowtitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window = SDL_CreateWindow(showntitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               size.w, size.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return failstart(reason, "cannot open a window");
     // Never below one window pixel a screen pixel, so that no grid line drops out.
@@ -540,6 +538,10 @@ void pumpevents() {
 // While the program is busy, at most once a display frame.
 void presentchanges(bool settled) {
     if (presentdue() && (settled || hostclock::now() - lastpresent >= frame)) sdlpresent();
+    if (titledue && window && !presentdue()) {
+        titledue = false;
+        SDL_SetWindowTitle(window, showntitle.c_str());
+    }
 }
 
 bool displayheld() {
@@ -570,10 +572,11 @@ void sdlwarp(int x, int y) {
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 
-void sdltitle(const char *name, bool unsaved) {
-    iconfile = name ? name : "";
-    iconunsaved = unsaved;
-    if (window) SDL_SetWindowTitle(window, windowtitle().c_str());
+void sdltitle(const char *name, bool unsaved, const char *status) {
+    std::string title = windowtitle(name, unsaved, status);
+    if (title == showntitle) return;
+    showntitle = title;
+    titledue = true;
 }
 
 }  // namespace

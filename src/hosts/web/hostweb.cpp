@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hosts/common/pacing.h"
 #include "hosts/common/pixels.h"
@@ -35,12 +36,17 @@
 #include "platform/tickclock.h"
 
 // The page's side, in web/page.js: Module.showrows, Module.showpointer, Module.settitle,
-// Module.setunsaved, Module.fullscreen, Module.editorclosed.
+// Module.setunsaved, Module.setstatus, Module.downloadpicture, Module.fullscreen,
+// Module.editorclosed.
 EM_JS(void, webshowrows, (const uint32_t *pixels, int top, int rows),
       { Module['showrows'](HEAPU8, pixels, top, rows); });
 EM_JS(void, webshowpointer, (int visible, int x, int y), { Module['showpointer'](visible, x, y); });
 EM_JS(void, websettitle, (const char *name), { Module['settitle'](UTF8ToString(name)); });
 EM_JS(void, websetunsaved, (int unsaved), { Module['setunsaved'](unsaved); });
+EM_JS(void, websetstatus, (const char *status), { Module['setstatus'](UTF8ToString(status)); });
+EM_JS(int, webdownload, (const char *name, const uint8_t *bytes, int length), {
+    return Module['downloadpicture'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
+});
 EM_JS(void, webfullscreen, (), { Module['fullscreen'](); });
 EM_JS(void, webclosed, (), { Module['editorclosed'](); });
 EM_JS(void, webcanvasbox, (double *box), {
@@ -272,19 +278,28 @@ int32_t webticks() {
 }
 
 // The page's title names the icon and marks unsaved changes; with them the page warns before
-// it is left.
-void showtitle(const char *name, bool unsaved) {
+// it is left. The editor's status is shown beside the canvas.
+void showtitle(const char *name, bool unsaved, const char *status) {
     websettitle(name ? name : "");
     websetunsaved(unsaved);
+    websetstatus(status ? status : "");
 }
 
-void webtitle(const char *name, bool unsaved) {
-    showtitle(name, unsaved);
+void webtitle(const char *name, bool unsaved, const char *status) {
+    showtitle(name, unsaved, status);
 }
 
 void websetclipboard(const std::string &text) {
     const bool png = webcliptopng(text.c_str());
     webputclip(text.c_str(), webresult(), png ? webresultlength() : 0);
+}
+
+// The page writes no files beside the icon: an exported picture becomes a download.
+bool webgivepicture(const std::string &name, const std::vector<uint8_t> &picture,
+                    std::string &reason) {
+    if (webdownload(name.c_str(), picture.data(), static_cast<int>(picture.size()))) return true;
+    reason = "The page cannot start a download.";
+    return false;
 }
 
 bool webgetclipboard(std::string &text, std::string &reason) {
@@ -333,4 +348,5 @@ const hostprocs webhost = {.name = "web",
                            .ticks = webticks,
                            .title = webtitle,
                            .setclipboard = websetclipboard,
-                           .getclipboard = webgetclipboard};
+                           .getclipboard = webgetclipboard,
+                           .givepicture = webgivepicture};

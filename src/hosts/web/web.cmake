@@ -68,8 +68,8 @@ target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatf
 # which ends the program and reads no input); formatted output and the streams' writes; the
 # C++ runtime's casts, error categories, shared pointers and file-system calls; its sorts,
 # whose comparisons through a pointer only compare.
-set(PIXOMAT_WEB_NOWAIT webexportpng webimportpng webcliptopng webpngtoclip formatproc::*
-  encodeindexedpng* *inflatecodes* *buildcode* *putchunk*
+set(PIXOMAT_WEB_NOWAIT webexportpng webexportpicture* webimportpng webcliptopng webpngtoclip
+  formatproc::* encodeindexedpng* *inflatecodes* *buildcode* *putchunk*
   "operator new*" std::__2::__libcpp_allocate*
   printf_core __vfprintf_internal pop_arg __fwritex fflush
   __cxxabiv1::* std::__2::__fs::* std::__2::error_* std::__2::shared_ptr*

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/formats.h"
+#include "hosts/web/hostweb.h"
 #include "image/imageops.h"
 #include "image/imagestore.h"
 
@@ -103,6 +104,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webpngtoclip(const uint8_t *data, int length
         out.assign(form.begin(), form.end());
         return true;
     });
+}
+
+bool webexportpicture(const std::vector<uint8_t> &icon, int scale, bool aspect,
+                      std::vector<uint8_t> &picture, std::string &reason) {
+    iconpicture read;
+    std::string note;
+    convertoptions options;
+    options.scale = scale;
+    options.aspect = aspect;
+    if (!readiconfile(icon.data(), icon.size(), options, read, note, reason)) return false;
+    return writepng(read, options, "", picture, reason);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t *webresult() {
