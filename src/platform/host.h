@@ -33,6 +33,10 @@ struct hostprocs {
     void (*read)(bool idle) = nullptr;
     // The tick clock: ticks of 1/18.2 s since start.
     int32_t (*ticks)() = nullptr;
+    // The fine clock: nanoseconds since start, on the same time line as the ticks; looking at
+    // it counts as looking at the tick clock. A wait ends no later than the moment wakeasked
+    // gives. Every host gives it (null: the first moment of the current tick).
+    int64_t (*nanos)() = nullptr;
     // mousesetpos was called: the pointer moves there on screen as well (null: it cannot).
     void (*warp)(int x, int y) = nullptr;
     // The icon file being edited and whether it has unsaved changes, for a window title (null:
@@ -54,6 +58,10 @@ constexpr size_t CLIPBOARD_LIMIT = 1 << 20;
 
 // Why a text of that many bytes from the system clipboard is not taken.
 std::string clipboardtoolarge(size_t bytes);
+
+// The moment on the fine clock that the program asked to be woken by (wakeby), when it is
+// later than now; otherwise 0.
+int64_t wakeasked(int64_t now);
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
 void registerhost(const hostprocs *host);

@@ -19,6 +19,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -219,7 +220,9 @@ EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
 // changes falls due.
 void waitforinput() {
     present();
-    const double until = tickstartns(pacingsleeptick(currenttick())) / 1e6;
+    double until = tickstartns(pacingsleeptick(currenttick())) / 1e6;
+    if (int64_t wake = wakeasked(static_cast<int64_t>(elapsedms() * 1e6)))
+        until = std::min(until, wake / 1e6);
     const double ms = until - elapsedms();
     if (ms > 0) websleep(std::ceil(ms));
     pacingslept(currenttick(), elapsedms() >= until);
@@ -269,6 +272,12 @@ void webread(bool idle) {
 
 int32_t webticks() {
     return tickseen(currenttick());
+}
+
+int64_t webnanos() {
+    const auto ns = static_cast<int64_t>(elapsedms() * 1e6);
+    tickseen(tickat(ns));
+    return ns;
 }
 
 // The page's title names the icon and marks unsaved changes; with them the page warns before
@@ -331,6 +340,7 @@ const hostprocs webhost = {.name = "web",
                            .stop = webstop,
                            .read = webread,
                            .ticks = webticks,
+                           .nanos = webnanos,
                            .title = webtitle,
                            .setclipboard = websetclipboard,
                            .getclipboard = webgetclipboard};
