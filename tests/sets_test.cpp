@@ -422,3 +422,107 @@ TEST(sets, playbackShowsTheFramesAtTheirMoments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a recovery copy's icon, as (x, y, colour).
+pixels copypixels(const std::string &copy) {
+    std::vector<uint8_t> data = readbytes(copy);
+    iconpicture p;
+    std::string reason;
+    if (!decodeicon(data.data(), data.size(), p, reason)) return {{-1}};
+    pixels found;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (int c = p.pixels[static_cast<size_t>(y) * p.width + x]) found.push_back({x, y, c});
+    return found;
+}
+
+// Frame k of a walk cycle of six: a foot at (k, 7 - k % 2) and the head at (3, 0) that every
+// frame shares, drawn frame after frame, each new from the set view.
+std::string walkframe(int k) {
+    return paint(k, 7 - k % 2) + paint(3, 0);
+}
+pixels walkpixels(int k) {
+    pixels p = {{3, 0, 15}, {k, 7 - k % 2, 15}};
+    std::sort(p.begin(), p.end(), [](const auto &a, const auto &b) {
+        return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0];
+    });
+    return p;
+}
+
+// A six-frame walk cycle drawn in one editor: each frame new from the set view with the onion
+// skin on, Ctrl+PgDn through the frames for a touch to each, playback, and every frame saved.
+TEST(sets, aWalkCycleIsDrawnPlayedAndSaved) {
+    setdesk d;
+    std::string script = "key shift+f2\n" + walkframe(0) + "key alt+s\n";
+    for (int k = 1; k < 6; ++k) {
+        script += "key shift+f1\nkey n\n";
+        if (k == 1) script += "shot onion.png\n";
+        script += walkframe(k) + "key alt+s\n";
+    }
+    // Back to the first, then through the frames with Ctrl+PgDn, each touched (unsaved).
+    for (int k = 0; k < 5; ++k) script += "key ctrl+pgup\n";
+    script += "shot first.png\n";
+    for (int k = 0; k < 6; ++k) script += paint(7, 0) + (k < 5 ? "key ctrl+pgdn\n" : "");
+    // Playback from the last frame, then every frame saved, stepping back.
+    script +=
+        "key shift+f4\nshot play0.png\nwait 3\nshot play1.png\nwait 2\nshot play2.png\n"
+        "key esc\n";
+    for (int k = 0; k < 6; ++k)
+        script += "key alt+s\n" + std::string(k < 5 ? "key ctrl+pgup\n" : "");
+    script += "close\n";
+    runresult r = runpixomat(d.dir.path, {"WALK-1.ICO", "8", "8"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << "the close asks nothing: all saved. " << r.err;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        pixels want = walkpixels(k);
+        want.insert(want.begin() + 1, {7, 0, 15});  // the touch, after the head on row 0
+        EXPECT_EQ(d.pixels("WALK-" + std::to_string(k + 1) + ".ICO"), want);
+    }
+    EXPECT_TRUE(d.copies().empty()) << "nothing left to recover";
+    // The second frame, new, shows the first's foot through the grid, not in the preview.
+    picture onion = d.shot("onion.png");
+    EXPECT_EQ(cellmiddle(onion, 0, 7), 15);
+    EXPECT_EQ(preview(onion, 0, 7), 0);
+    EXPECT_EQ(preview(d.shot("first.png"), 0, 7), 15) << "Ctrl+PgUp went back to WALK-1.ICO";
+    // 8 frames a second from the first: frames 1, 2 and 3 at ticks 0, 3 and 5.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("play" + std::to_string(k));
+        picture p = d.shot("play" + std::to_string(k) + ".png");
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(preview(p, f, 7 - f % 2), f == k ? 15 : 0);
+        EXPECT_EQ(preview(p, 7, 0), 15) << "the frames as they are in memory";
+    }
+}
+
+// The same drawn without saving the last three and killed: each unsaved frame is kept as a
+// recovery copy holding its drawing, and the saved ones are their files.
+TEST(sets, aWalkCycleKilledMidWayKeepsEveryUnsavedFrameAtAKill) {
+    setdesk d;
+    std::string script = walkframe(0) + "key alt+s\n";
+    for (int k = 1; k < 6; ++k)
+        script += "key shift+f1\nkey n\n" + walkframe(k) + (k < 3 ? "key alt+s\n" : "");
+    writebytes(d.dir.file("WALK-1.ICO"), encodeicon(makeicon(8, 8, [](int, int) { return 0; })));
+    runresult r = d.killed("WALK-1.ICO", script);
+    EXPECT_NE(r.status, 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(d.pixels("WALK-" + std::to_string(k + 1) + ".ICO"), walkpixels(k));
+    for (int k = 3; k < 6; ++k)
+        EXPECT_FALSE(fileexists(d.dir.file("WALK-" + std::to_string(k + 1) + ".ICO")));
+    std::vector<pixels> held;
+    for (const std::string &copy : d.copies()) held.push_back(copypixels(copy));
+    std::sort(held.begin(), held.end());
+    std::vector<pixels> want = {walkpixels(3), walkpixels(4), walkpixels(5)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(held, want) << r.err;
+    // One line for each, naming its copy, which is named after the frame.
+    size_t said = 0;
+    for (size_t at = r.err.find("The unsaved drawing"); at != std::string::npos;
+         at = r.err.find("The unsaved drawing", at + 1))
+        ++said;
+    EXPECT_EQ(said, 3u) << r.err;
+    for (int k = 4; k <= 6; ++k)
+        EXPECT_NE(r.err.find("/WALK-" + std::to_string(k) + "-"), std::string::npos) << r.err;
+}
+
+}  // namespace
