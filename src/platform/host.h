@@ -34,8 +34,9 @@ struct hostprocs {
     // The tick clock: ticks of 1/18.2 s since start.
     int32_t (*ticks)() = nullptr;
     // The fine clock: nanoseconds since start, on the same time line as the ticks; looking at
-    // it counts as looking at the tick clock. A wait ends no later than the moment wakeasked
-    // gives. Every host gives it (null: the first moment of the current tick).
+    // it counts as looking at the tick clock. While wakeasked gives a moment, a wait ends
+    // then (or at input) rather than at the ticks before it. Every host gives it (null: the first
+    // moment of the current tick).
     int64_t (*nanos)() = nullptr;
     // mousesetpos was called: the pointer moves there on screen as well (null: it cannot).
     void (*warp)(int x, int y) = nullptr;

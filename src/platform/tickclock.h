@@ -9,8 +9,9 @@ int32_t tickclock();
 // tick it falls in is the tick clock's count), for what must keep a pace finer than a tick.
 // Looking at it counts as looking at the tick clock.
 int64_t fineclock();
-// Asks the host to end its next wait no later than ns on the fine clock, the moment the
-// program next means to change the screen; a moment already past asks nothing.
+// Tells the host the moment, ns on the fine clock, at which the program next means to change
+// the screen: its waits end then (or at input) rather than at the ticks before it. A moment
+// already past, or 0, tells nothing, and the waits follow the ticks again.
 void wakeby(int64_t ns);
 
 // 18.2 ticks a second are 91 ticks in 5 s: the tick that a time since the start falls in,

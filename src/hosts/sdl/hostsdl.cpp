@@ -353,8 +353,9 @@ void drainevents(bool pumpnow) {
 // Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
     hostclock::time_point until = tickstart(pacingsleeptick(currenttick()));
-    if (int64_t wake = wakeasked(elapsedns()))
-        until = std::min(until, started + std::chrono::nanoseconds(wake));
+    // A program that named the moment of its next change is woken then, and not at the ticks
+    // before it.
+    if (int64_t wake = wakeasked(elapsedns())) until = started + std::chrono::nanoseconds(wake);
     if (presentdue()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
     if (ms <= 0) return;

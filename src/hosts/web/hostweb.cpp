@@ -19,7 +19,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -221,8 +220,9 @@ EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
 void waitforinput() {
     present();
     double until = tickstartns(pacingsleeptick(currenttick())) / 1e6;
-    if (int64_t wake = wakeasked(static_cast<int64_t>(elapsedms() * 1e6)))
-        until = std::min(until, wake / 1e6);
+    // A program that named the moment of its next change is woken then, and not at the ticks
+    // before it.
+    if (int64_t wake = wakeasked(static_cast<int64_t>(elapsedms() * 1e6))) until = wake / 1e6;
     const double ms = until - elapsedms();
     if (ms > 0) websleep(std::ceil(ms));
     pacingslept(currenttick(), elapsedms() >= until);
