@@ -526,3 +526,99 @@ TEST(sets, aWalkCycleKilledMidWayKeepsEveryUnsavedFrameAtAKill) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key presses that empty a name field.
+std::string erase(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "key backspace\n";
+    return s;
+}
+
+// An editor run in two halves: the first part of its script, then ready.png and a stop (SIGSTOP)
+// while the test changes the folder, then the rest once resumed.
+struct stoppededitor {
+    const setdesk &desk;
+    pid_t pid;
+    stoppededitor(const setdesk &d, const std::string &icon, const std::string &first,
+                  const std::string &rest)
+        : desk(d) {
+        std::string waits;
+        for (int i = 0; i < 8; ++i) waits += "wait 999999\n";
+        std::ofstream(d.dir.file("script.txt")) << first << "shot ready.png\n" << waits << rest;
+        pid = startpixomat(d.dir.path, {icon}, d.dir.file("script.txt").c_str());
+        for (int i = 0; i < 10000 && !fileexists(d.dir.file("ready.png")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, SIGSTOP);
+    }
+    runresult resume() {
+        kill(pid, SIGCONT);
+        return finishpixomat(pid, desk.dir.path);
+    }
+};
+
+// Where a refusal shows on screen: at least that many pixels of the colour in the box.
+struct shownat {
+    int colour, left, top, right, bottom, least;
+};
+// The set view's foot line in red, the start screen's in red, a question box over the middle.
+constexpr shownat FOOT = {12, 16, 334, 623, 341, 50}, STARTFOOT = {12, 16, 318, 623, 332, 50},
+                  BOX = {1, 100, 130, 540, 220, 5000};
+
+// The set's refusals: each says on screen and on standard error which file and why, and every
+// file and drawing stays as it was.
+TEST(sets, refusalsNameTheFileAndLoseNothing) {
+    const struct {
+        const char *name;
+        std::string script;
+        std::string said;  // on standard error
+        shownat shown;
+        pixels first, second;  // what F-1.ICO and F-2.ICO hold at the end
+    } cases[] = {
+        {"an icon with unsaved changes is not moved",
+         paint(7, 7) + "key shift+f1\nkey ]\nshot refused.png\nkey esc\nclose dontsave\n",
+         "F-1.ICO has unsaved changes: save it before it is moved.",
+         FOOT,
+         {{1, 1, 15}},
+         {{2, 2, 15}}},
+        {"nor one beside it with unsaved changes",
+         "key ctrl+pgdn\n" + paint(7, 7) +
+             "key ctrl+pgup\nkey shift+f1\nkey ]\nshot refused.png\nkey esc\nclose dontsave\n",
+         "F-2.ICO has unsaved changes: save it before it is moved.",
+         FOOT,
+         {{1, 1, 15}},
+         {{2, 2, 15}}},
+        {"a new icon under another open icon's name",
+         paint(7, 7) + "key ctrl+pgdn\nkey ctrl+n\n" + erase(8) +
+             "type F-1.ICO\nkey tab\nkey enter\nshot refused.png\nkey esc\nclose save\n",
+         "F-1.ICO is open already: Ctrl+O goes back to it.",
+         STARTFOOT,
+         {{1, 1, 15}, {7, 7, 15}},
+         {{2, 2, 15}}},
+        {"save as under another open icon's name",
+         "key ctrl+pgdn\n" + paint(7, 7) + "key ctrl+s\n" + erase(8) +
+             "type F-1.ICO\nkey enter\nkey r\nshot refused.png\nkey enter\nclose save\n",
+         "F-1.ICO is open as another icon: not saved.",
+         BOX,
+         {{1, 1, 15}},
+         {{2, 2, 15}, {7, 7, 15}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setdesk d;
+        d.icon("F-1.ICO", 1, 1);
+        d.icon("F-2.ICO", 2, 2);
+        runresult r = d.run("F-1.ICO", c.script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        const shownat &at = c.shown;
+        EXPECT_GE(count(d.shot("refused.png"), at.colour, at.left, at.top, at.right, at.bottom),
+                  at.least)
+            << "said on screen";
+        EXPECT_EQ(d.pixels("F-1.ICO"), c.first);
+        EXPECT_EQ(d.pixels("F-2.ICO"), c.second);
+    }
+}
+
+}  // namespace
