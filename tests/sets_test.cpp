@@ -622,3 +622,57 @@ TEST(sets, refusalsNameTheFileAndLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moving an icon where the system has no call that exchanges two names: three renames, each
+// made to fail in turn; a failure takes back the renames before it, says which rename failed,
+// and leaves both files as they were, with no file of the exchange left behind.
+TEST(sets, aMoveByThreeRenamesIsAllOrNothing) {
+    const std::string said[] = {"", "Unable to rename W-01.ICO to W-01.ICO.exchange: ",
+                                "Unable to rename W-02.ICO to W-01.ICO: ",
+                                "Unable to rename W-01.ICO.exchange to W-02.ICO: "};
+    for (int failing = 0; failing <= 3; ++failing) {
+        SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+        setdesk d;
+        d.icon("W-01.ICO", 1, 1);
+        d.icon("W-02.ICO", 2, 2);
+        setenv("LD_PRELOAD", PIXOMAT_FAILRENAME, 1);
+        setenv("PIXOMAT_FAIL_RENAME_COUNT", std::to_string(failing).c_str(), 1);
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = asan ? asan : "";
+        setenv("ASAN_OPTIONS", (options + ":verify_asan_link_order=0").c_str(), 1);
+        runresult r = d.run("W-01.ICO", "key shift+f1\nkey ]\nkey r\nshot moved.png\nkey esc\n" +
+                                            paint(7, 7) + "close save\n");
+        unsetenv("LD_PRELOAD");
+        unsetenv("PIXOMAT_FAIL_RENAME_COUNT");
+        if (asan)
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(d.dir.path))
+            if (e.path().filename().string().find(".ICO") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"W-01.ICO", "W-02.ICO"}));
+        if (failing == 0) {
+            // Moved: the open icon went with its file, and its stroke was saved there.
+            EXPECT_EQ(d.pixels("W-01.ICO"), (pixels{{2, 2, 15}}));
+            EXPECT_EQ(d.pixels("W-02.ICO"), (pixels{{1, 1, 15}, {7, 7, 15}}));
+            EXPECT_EQ(r.err.find("Unable"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_EQ(d.pixels("W-01.ICO"), (pixels{{1, 1, 15}, {7, 7, 15}}));
+        EXPECT_EQ(d.pixels("W-02.ICO"), (pixels{{2, 2, 15}}));
+        EXPECT_NE(r.err.find(said[failing] + "Permission denied. No file was renamed."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_GE(
+            count(d.shot("moved.png"), FOOT.colour, FOOT.left, FOOT.top, FOOT.right, FOOT.bottom),
+            FOOT.least);
+    }
+}
+
+}  // namespace
