@@ -676,3 +676,87 @@ TEST(sets, aMoveByThreeRenamesIsAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program changes or removes an open icon's file while another icon is edited: the set
+// view shows the drawing as it is in memory, switching back says what happened to the file,
+// and the save that follows keeps both versions (the other program's as a copy) or writes the
+// file again.
+TEST(sets, aFileChangedOrRemovedWhileOpenIsToldAndNothingIsLost) {
+    const pixels mine = {{1, 1, 15}, {7, 7, 15}}, theirs = {{4, 4, 15}};
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "changed");
+        setdesk d;
+        d.icon("F-1.ICO", 1, 1);
+        d.icon("F-2.ICO", 2, 2);
+        stoppededitor e(d, "F-1.ICO", paint(7, 7) + "key ctrl+pgdn\n",
+                        "key shift+f1\nshot view.png\nkey esc\nkey ctrl+pgup\nshot told.png\n"
+                        "key enter\nkey ctrl+pgdn\nkey ctrl+pgup\nshot again.png\nkey alt+s\n" +
+                            std::string(removed ? "" : "key o\n") + "key alt+x\n");
+        if (removed)
+            fs::remove(d.dir.file("F-1.ICO"));
+        else
+            d.icon("F-1.ICO", 4, 4);
+        runresult r = e.resume();
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The set view's first place shows the open icon's own drawing.
+        picture view = d.shot("view.png");
+        EXPECT_EQ(view.at(16 + 4 + 4 + 7, 28 + 3 + 7), 15);
+        EXPECT_EQ(view.at(16 + 4 + 4 + 4, 28 + 3 + 4), 0);
+        const std::string said = removed ? "F-1.ICO was removed by another program. This "
+                                           "drawing is kept here; a save writes it again."
+                                         : "F-1.ICO was changed by another program. This "
+                                           "drawing is kept here; a save asks before it "
+                                           "replaces that version.";
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "told once";
+        EXPECT_GE(count(d.shot("told.png"), BOX.colour, BOX.left, BOX.top, BOX.right, BOX.bottom),
+                  BOX.least);
+        EXPECT_EQ(preview(d.shot("again.png"), 7, 7), 15);
+        EXPECT_EQ(d.pixels("F-1.ICO"), mine);
+        std::vector<std::string> copies = d.copies();
+        ASSERT_EQ(copies.size(), removed ? 0u : 1u);
+        if (!removed) {
+            EXPECT_EQ(copypixels(copies[0]), theirs);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set's folder removed while its icons are open: the set view and stepping say which folder
+// cannot be read and why, and a kill then keeps the unsaved drawing as a recovery copy.
+TEST(sets, aRemovedFolderIsToldAndItsDrawingsKeptAtAKill) {
+    setdesk d;
+    fs::create_directory(d.dir.file("sub"));
+    d.icon("sub/F-1.ICO", 1, 1);
+    d.icon("sub/F-2.ICO", 2, 2);
+    std::string waits;
+    for (int i = 0; i < 50; ++i) waits += "wait 999999\n";
+    stoppededitor e(d, "sub/F-1.ICO", paint(7, 7) + "key ctrl+pgdn\n",
+                    "key shift+f1\nshot view.png\nkey enter\nkey ctrl+pgup\nshot step.png\n"
+                    "key enter\nshot done.png\n" +
+                        waits);
+    fs::remove_all(d.dir.file("sub"));
+    kill(e.pid, SIGCONT);
+    for (int i = 0; i < 1000 && !fileexists(d.dir.file("done.png")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(e.pid, SIGTERM);
+    runresult r = finishpixomat(e.pid, d.dir.path);
+    const std::string said = "Cannot read the folder sub: No such file or directory.";
+    size_t first = r.err.find(said);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(said, first + 1), std::string::npos) << "the view and the step";
+    for (const char *shot : {"view.png", "step.png"})
+        EXPECT_GE(count(d.shot(shot), BOX.colour, BOX.left, BOX.top, BOX.right, BOX.bottom),
+                  BOX.least)
+            << shot;
+    std::vector<std::string> copies = d.copies();
+    ASSERT_EQ(copies.size(), 1u) << r.err;
+    EXPECT_EQ(copypixels(copies[0]), (pixels{{1, 1, 15}, {7, 7, 15}}));
+}
+
+}  // namespace
