@@ -13,7 +13,7 @@
 
 // A host's procedures, named by field where the host defines them (designated initializers),
 // so that a field added later starts empty in every host that does not know it. start, stop,
-// read and ticks are required; the others may stay null.
+// read, ticks and nanos are required (nanos aside in a test's stand-in); the others may stay null.
 struct hostprocs {
     const char *name = nullptr;
     // Whether this host should run now (null: always).
@@ -35,8 +35,8 @@ struct hostprocs {
     int32_t (*ticks)() = nullptr;
     // The fine clock: nanoseconds since start, on the same time line as the ticks; looking at
     // it counts as looking at the tick clock. While wakeasked gives a moment, a wait ends
-    // then (or at input) rather than at the ticks before it. Every host gives it (null: the first
-    // moment of the current tick).
+    // then (or at input) rather than at the ticks before it. (A test's stand-in host may leave
+    // it null: the fine clock is then the first moment of the current tick.)
     int64_t (*nanos)() = nullptr;
     // mousesetpos was called: the pointer moves there on screen as well (null: it cannot).
     void (*warp)(int x, int y) = nullptr;
