@@ -565,6 +565,9 @@ struct shownat {
 // The set view's foot line in red, the start screen's in red, a question box over the middle.
 constexpr shownat FOOT = {12, 16, 334, 623, 341, 50}, STARTFOOT = {12, 16, 318, 623, 332, 50},
                   BOX = {1, 100, 130, 540, 220, 5000};
+bool shows(const picture &p, const shownat &at) {
+    return count(p, at.colour, at.left, at.top, at.right, at.bottom) >= at.least;
+}
 
 // The set's refusals: each says on screen and on standard error which file and why, and every
 // file and drawing stays as it was.
@@ -612,10 +615,7 @@ TEST(sets, refusalsNameTheFileAndLoseNothing) {
         runresult r = d.run("F-1.ICO", c.script);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-        const shownat &at = c.shown;
-        EXPECT_GE(count(d.shot("refused.png"), at.colour, at.left, at.top, at.right, at.bottom),
-                  at.least)
-            << "said on screen";
+        EXPECT_TRUE(shows(d.shot("refused.png"), c.shown)) << "said on screen";
         EXPECT_EQ(d.pixels("F-1.ICO"), c.first);
         EXPECT_EQ(d.pixels("F-2.ICO"), c.second);
     }
@@ -669,9 +669,7 @@ TEST(sets, aMoveByThreeRenamesIsAllOrNothing) {
         EXPECT_NE(r.err.find(said[failing] + "Permission denied. No file was renamed."),
                   std::string::npos)
             << r.err;
-        EXPECT_GE(
-            count(d.shot("moved.png"), FOOT.colour, FOOT.left, FOOT.top, FOOT.right, FOOT.bottom),
-            FOOT.least);
+        EXPECT_TRUE(shows(d.shot("moved.png"), FOOT));
     }
 }
 
@@ -711,8 +709,7 @@ TEST(sets, aFileChangedOrRemovedWhileOpenIsToldAndNothingIsLost) {
                                            "replaces that version.";
         EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "told once";
-        EXPECT_GE(count(d.shot("told.png"), BOX.colour, BOX.left, BOX.top, BOX.right, BOX.bottom),
-                  BOX.least);
+        EXPECT_TRUE(shows(d.shot("told.png"), BOX));
         EXPECT_EQ(preview(d.shot("again.png"), 7, 7), 15);
         EXPECT_EQ(d.pixels("F-1.ICO"), mine);
         std::vector<std::string> copies = d.copies();
@@ -750,10 +747,7 @@ TEST(sets, aRemovedFolderIsToldAndItsDrawingsKeptAtAKill) {
     size_t first = r.err.find(said);
     ASSERT_NE(first, std::string::npos) << r.err;
     EXPECT_NE(r.err.find(said, first + 1), std::string::npos) << "the view and the step";
-    for (const char *shot : {"view.png", "step.png"})
-        EXPECT_GE(count(d.shot(shot), BOX.colour, BOX.left, BOX.top, BOX.right, BOX.bottom),
-                  BOX.least)
-            << shot;
+    for (const char *shot : {"view.png", "step.png"}) EXPECT_TRUE(shows(d.shot(shot), BOX)) << shot;
     std::vector<std::string> copies = d.copies();
     ASSERT_EQ(copies.size(), 1u) << r.err;
     EXPECT_EQ(copypixels(copies[0]), (pixels{{1, 1, 15}, {7, 7, 15}}));
