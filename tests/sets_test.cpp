@@ -739,7 +739,8 @@ TEST(sets, aRemovedFolderIsToldAndItsDrawingsKeptAtAKill) {
                         waits);
     fs::remove_all(d.dir.file("sub"));
     kill(e.pid, SIGCONT);
-    for (int i = 0; i < 1000 && !fileexists(d.dir.file("done.png")); ++i)
+    // The editor first runs through the stop's waits: long under the sanitizers.
+    for (int i = 0; i < 6000 && !fileexists(d.dir.file("done.png")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(e.pid, SIGTERM);
     runresult r = finishpixomat(e.pid, d.dir.path);
