@@ -15,7 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup.h"
+#include "hosts/script/hostscript.h"
 #include "image/iconfile.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/tickclock.h"
 #include "testutil.h"
 
 namespace {
@@ -752,6 +757,59 @@ TEST(sets, aRemovedFolderIsToldAndItsDrawingsKeptAtAKill) {
     std::vector<std::string> copies = d.copies();
     ASSERT_EQ(copies.size(), 1u) << r.err;
     EXPECT_EQ(copypixels(copies[0]), (pixels{{1, 1, 15}, {7, 7, 15}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The frames playback showed, as (frame, fine clock), each when it first appeared in the
+// preview: the script host in this process, looking at the screen before each of its reads.
+std::vector<std::pair<int, int64_t>> framesshown;
+
+void watchingread(bool idle) {
+    int lit = -1;
+    for (int k = 0; k < 6; ++k)
+        if (screenbuf[144][448 + (192 - 8) / 2 + k] == 15) lit = lit < 0 ? k : 99;
+    if (lit >= 0 && lit < 6 && (framesshown.empty() || framesshown.back().first != lit))
+        framesshown.push_back({lit, fineclock()});
+    scripthost.read(idle);
+}
+
+hostprocs watchingprocs() {
+    hostprocs procs = scripthost;
+    procs.name = "watching script";
+    procs.read = watchingread;
+    return procs;
+}
+const hostprocs watchinghost = watchingprocs();
+
+// At 30 frames a second, faster than the clock's 18.2 ticks, an event script's wait plays every
+// frame in turn, each at its own moment on the fine clock, the same in every run.
+TEST(sets, playbackAtThirtyShowsEveryFrameAtItsMoment) {
+    setdesk d;
+    for (int k = 0; k < 6; ++k) d.icon("F-" + std::to_string(k + 1) + ".ICO", k, 0);
+    std::string script = "key shift+f4\n";
+    for (int i = 0; i < 22; ++i) script += "key up\n";
+    script += "wait 37\nkey esc\nkey alt+x\n";
+    std::ofstream(d.dir.file("script.txt")) << script;
+    setenv("PIXOMAT_SCRIPT", d.dir.file("script.txt").c_str(), 1);
+    registerhost(&watchinghost);
+    std::string icon = d.dir.file("F-1.ICO");
+    std::vector<char *> argv = {const_cast<char *>("pixomat"), icon.data(), nullptr};
+    framesshown.clear();
+    int status = pixomatmain(2, argv.data());
+    unsetenv("PIXOMAT_SCRIPT");
+    ASSERT_EQ(status, 0);
+    // The rate reached 30 at the start: 37 ticks are 2.03 s, 60 frames after the first.
+    ASSERT_GE(framesshown.size(), 61u);
+    const int64_t start = framesshown[0].second;
+    for (size_t n = 1; n < framesshown.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(framesshown[n].first, (framesshown[n - 1].first + 1) % 6) << "none skipped";
+        EXPECT_EQ(framesshown[n].second,
+                  start + (static_cast<int64_t>(n) * 1'000'000'000 + 29) / 30);
+    }
 }
 
 }  // namespace
