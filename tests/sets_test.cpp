@@ -1,7 +1,8 @@
 // Icon sets end to end, under the event-script host: several icons open with their changes,
 // histories and copies kept apart, one question about all of them at the close, stepping through
 // a folder's set, the set view and its new, duplicate, delete and move, the onion skin (never in
-// the file or the clip) and playback.
+// the file or the clip), playback at every rate, a walk cycle drawn from start to end, and the
+// refusals and other programs' changes, each told by name with nothing lost.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
