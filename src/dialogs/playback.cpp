@@ -24,7 +24,7 @@ void drawframe(const std::vector<uint8_t> &frame, int width, int height) {
     for (int row = 0; row < height; ++row) {
         const uint8_t *colours = &frame[static_cast<size_t>(row) * width];
         barspans(cellleft, cellright, colours, width, celltop[row], cellbottom[row]);
-        for (int col = 0; col < width; ++col) putpixel(px + col, PREVIEW_TOP + row, colours[col]);
+        putpixels(px, PREVIEW_TOP + row, colours, width);
     }
 }
 
