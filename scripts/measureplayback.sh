@@ -34,15 +34,20 @@ for i in 1 2 3 4 5 6; do
     "$convert" "frame$i.txt" "WALK-$i.ICO" >/dev/null
 done
 
-# On-processor time from the scheduler's count (nanoseconds) of a running process over 20 s.
+# On-processor time from the scheduler's count (nanoseconds) of a running process over 20 s,
+# and its sleeps a second (voluntary context switches): a frame drawn at each moment it is due
+# is a wake, so at 30 frames a second they are at least 30 a second beside the idle editor's.
 cost() {
-    local before after
+    local before after sleeps0 sleeps1
     sleep 2
     before=$(awk '{print $1}' /proc/$1/schedstat)
+    sleeps0=$(awk '/^voluntary_ctxt_switches/ {print $2}' /proc/$1/status)
     sleep 20
     after=$(awk '{print $1}' /proc/$1/schedstat)
-    awk -v a="$before" -v b="$after" -v what="$2" 'BEGIN {
-        printf "%s: %.3f%% of a core (%.1f ms in 20 s)\n", what, (b - a) / 2e8, (b - a) / 1e6 }'
+    sleeps1=$(awk '/^voluntary_ctxt_switches/ {print $2}' /proc/$1/status)
+    awk -v a="$before" -v b="$after" -v s="$sleeps0" -v t="$sleeps1" -v what="$2" 'BEGIN {
+        printf "%s: %.3f%% of a core (%.1f ms in 20 s), %.1f wakes a second\n", what,
+            (b - a) / 2e8, (b - a) / 1e6, (t - s) / 20 }'
 }
 
 for bin in "${binaries[@]}"; do

@@ -1,7 +1,8 @@
 // Icon sets end to end, under the event-script host: several icons open with their changes,
 // histories and copies kept apart, one question about all of them at the close, stepping through
 // a folder's set, the set view and its new, duplicate, delete and move, the onion skin (never in
-// the file or the clip) and playback.
+// the file or the clip), playback at every rate, a walk cycle drawn from start to end, and the
+// refusals and other programs' changes, each told by name with nothing lost.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,7 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup.h"
+#include "hosts/script/hostscript.h"
 #include "image/iconfile.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/tickclock.h"
 #include "testutil.h"
 
 namespace {
@@ -419,6 +425,392 @@ TEST(sets, playbackShowsTheFramesAtTheirMoments) {
     for (size_t i = 0; i < before.pixels.size(); ++i)
         differing += before.pixels[i] != after.pixels[i];
     EXPECT_LT(differing, 44 * 44);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a recovery copy's icon, as (x, y, colour).
+pixels copypixels(const std::string &copy) {
+    std::vector<uint8_t> data = readbytes(copy);
+    iconpicture p;
+    std::string reason;
+    if (!decodeicon(data.data(), data.size(), p, reason)) return {{-1}};
+    pixels found;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (int c = p.pixels[static_cast<size_t>(y) * p.width + x]) found.push_back({x, y, c});
+    return found;
+}
+
+// Frame k of a walk cycle of six: a foot at (k, 7 - k % 2) and the head at (3, 0) that every
+// frame shares, drawn frame after frame, each new from the set view.
+std::string walkframe(int k) {
+    return paint(k, 7 - k % 2) + paint(3, 0);
+}
+pixels walkpixels(int k) {
+    pixels p = {{3, 0, 15}, {k, 7 - k % 2, 15}};
+    std::sort(p.begin(), p.end(), [](const auto &a, const auto &b) {
+        return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0];
+    });
+    return p;
+}
+
+// A six-frame walk cycle drawn in one editor: each frame new from the set view with the onion
+// skin on, Ctrl+PgDn through the frames for a touch to each, playback, and every frame saved.
+TEST(sets, aWalkCycleIsDrawnPlayedAndSaved) {
+    setdesk d;
+    std::string script = "key shift+f2\n" + walkframe(0) + "key alt+s\n";
+    for (int k = 1; k < 6; ++k) {
+        script += "key shift+f1\nkey n\n";
+        if (k == 1) script += "shot onion.png\n";
+        script += walkframe(k) + "key alt+s\n";
+    }
+    // Back to the first, then through the frames with Ctrl+PgDn, each touched (unsaved).
+    for (int k = 0; k < 5; ++k) script += "key ctrl+pgup\n";
+    script += "shot first.png\n";
+    for (int k = 0; k < 6; ++k) script += paint(7, 0) + (k < 5 ? "key ctrl+pgdn\n" : "");
+    // Playback from the last frame, then every frame saved, stepping back.
+    script +=
+        "key shift+f4\nshot play0.png\nwait 3\nshot play1.png\nwait 2\nshot play2.png\n"
+        "key esc\n";
+    for (int k = 0; k < 6; ++k)
+        script += "key alt+s\n" + std::string(k < 5 ? "key ctrl+pgup\n" : "");
+    script += "close\n";
+    runresult r = runpixomat(d.dir.path, {"WALK-1.ICO", "8", "8"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << "the close asks nothing: all saved. " << r.err;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        pixels want = walkpixels(k);
+        want.insert(want.begin() + 1, {7, 0, 15});  // the touch, after the head on row 0
+        EXPECT_EQ(d.pixels("WALK-" + std::to_string(k + 1) + ".ICO"), want);
+    }
+    EXPECT_TRUE(d.copies().empty()) << "nothing left to recover";
+    // The second frame, new, shows the first's foot through the grid, not in the preview.
+    picture onion = d.shot("onion.png");
+    EXPECT_EQ(cellmiddle(onion, 0, 7), 15);
+    EXPECT_EQ(preview(onion, 0, 7), 0);
+    EXPECT_EQ(preview(d.shot("first.png"), 0, 7), 15) << "Ctrl+PgUp went back to WALK-1.ICO";
+    // 8 frames a second from the first: frames 1, 2 and 3 at ticks 0, 3 and 5.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("play" + std::to_string(k));
+        picture p = d.shot("play" + std::to_string(k) + ".png");
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(preview(p, f, 7 - f % 2), f == k ? 15 : 0);
+        EXPECT_EQ(preview(p, 7, 0), 15) << "the frames as they are in memory";
+    }
+}
+
+// The same drawn without saving the last three and killed: each unsaved frame is kept as a
+// recovery copy holding its drawing, and the saved ones are their files.
+TEST(sets, aWalkCycleKilledMidWayKeepsEveryUnsavedFrameAtAKill) {
+    setdesk d;
+    std::string script = walkframe(0) + "key alt+s\n";
+    for (int k = 1; k < 6; ++k)
+        script += "key shift+f1\nkey n\n" + walkframe(k) + (k < 3 ? "key alt+s\n" : "");
+    writebytes(d.dir.file("WALK-1.ICO"), encodeicon(makeicon(8, 8, [](int, int) { return 0; })));
+    runresult r = d.killed("WALK-1.ICO", script);
+    EXPECT_NE(r.status, 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(d.pixels("WALK-" + std::to_string(k + 1) + ".ICO"), walkpixels(k));
+    for (int k = 3; k < 6; ++k)
+        EXPECT_FALSE(fileexists(d.dir.file("WALK-" + std::to_string(k + 1) + ".ICO")));
+    std::vector<pixels> held;
+    for (const std::string &copy : d.copies()) held.push_back(copypixels(copy));
+    std::sort(held.begin(), held.end());
+    std::vector<pixels> want = {walkpixels(3), walkpixels(4), walkpixels(5)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(held, want) << r.err;
+    // One line for each, naming its copy, which is named after the frame.
+    size_t said = 0;
+    for (size_t at = r.err.find("The unsaved drawing"); at != std::string::npos;
+         at = r.err.find("The unsaved drawing", at + 1))
+        ++said;
+    EXPECT_EQ(said, 3u) << r.err;
+    for (int k = 4; k <= 6; ++k)
+        EXPECT_NE(r.err.find("/WALK-" + std::to_string(k) + "-"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The key presses that empty a name field.
+std::string erase(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "key backspace\n";
+    return s;
+}
+
+// An editor run in two halves: the first part of its script, then ready.png and a stop (SIGSTOP)
+// while the test changes the folder, then the rest once resumed.
+struct stoppededitor {
+    const setdesk &desk;
+    pid_t pid;
+    stoppededitor(const setdesk &d, const std::string &icon, const std::string &first,
+                  const std::string &rest)
+        : desk(d) {
+        std::string waits;
+        for (int i = 0; i < 8; ++i) waits += "wait 999999\n";
+        std::ofstream(d.dir.file("script.txt")) << first << "shot ready.png\n" << waits << rest;
+        pid = startpixomat(d.dir.path, {icon}, d.dir.file("script.txt").c_str());
+        for (int i = 0; i < 10000 && !fileexists(d.dir.file("ready.png")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, SIGSTOP);
+    }
+    runresult resume() {
+        kill(pid, SIGCONT);
+        return finishpixomat(pid, desk.dir.path);
+    }
+};
+
+// Where a refusal shows on screen: at least that many pixels of the colour in the box.
+struct shownat {
+    int colour, left, top, right, bottom, least;
+};
+// The set view's foot line in red, the start screen's in red, a question box over the middle.
+constexpr shownat FOOT = {12, 16, 334, 623, 341, 50}, STARTFOOT = {12, 16, 318, 623, 332, 50},
+                  BOX = {1, 100, 130, 540, 220, 5000};
+bool shows(const picture &p, const shownat &at) {
+    return count(p, at.colour, at.left, at.top, at.right, at.bottom) >= at.least;
+}
+
+// The set's refusals: each says on screen and on standard error which file and why, and every
+// file and drawing stays as it was.
+TEST(sets, refusalsNameTheFileAndLoseNothing) {
+    const struct {
+        const char *name;
+        std::string script;
+        std::string said;  // on standard error
+        shownat shown;
+        pixels first, second;  // what F-1.ICO and F-2.ICO hold at the end
+    } cases[] = {
+        {"an icon with unsaved changes is not moved",
+         paint(7, 7) + "key shift+f1\nkey ]\nshot refused.png\nkey esc\nclose dontsave\n",
+         "F-1.ICO has unsaved changes: save it before it is moved.",
+         FOOT,
+         {{1, 1, 15}},
+         {{2, 2, 15}}},
+        {"nor one beside it with unsaved changes",
+         "key ctrl+pgdn\n" + paint(7, 7) +
+             "key ctrl+pgup\nkey shift+f1\nkey ]\nshot refused.png\nkey esc\nclose dontsave\n",
+         "F-2.ICO has unsaved changes: save it before it is moved.",
+         FOOT,
+         {{1, 1, 15}},
+         {{2, 2, 15}}},
+        {"a new icon under another open icon's name",
+         paint(7, 7) + "key ctrl+pgdn\nkey ctrl+n\n" + erase(8) +
+             "type F-1.ICO\nkey tab\nkey enter\nshot refused.png\nkey esc\nclose save\n",
+         "F-1.ICO is open already: Ctrl+O goes back to it.",
+         STARTFOOT,
+         {{1, 1, 15}, {7, 7, 15}},
+         {{2, 2, 15}}},
+        {"save as under another open icon's name",
+         "key ctrl+pgdn\n" + paint(7, 7) + "key ctrl+s\n" + erase(8) +
+             "type F-1.ICO\nkey enter\nkey r\nshot refused.png\nkey enter\nclose save\n",
+         "F-1.ICO is open as another icon: not saved.",
+         BOX,
+         {{1, 1, 15}},
+         {{2, 2, 15}, {7, 7, 15}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setdesk d;
+        d.icon("F-1.ICO", 1, 1);
+        d.icon("F-2.ICO", 2, 2);
+        runresult r = d.run("F-1.ICO", c.script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_TRUE(shows(d.shot("refused.png"), c.shown)) << "said on screen";
+        EXPECT_EQ(d.pixels("F-1.ICO"), c.first);
+        EXPECT_EQ(d.pixels("F-2.ICO"), c.second);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Moving an icon where the system has no call that exchanges two names: three renames, each
+// made to fail in turn; a failure takes back the renames before it, says which rename failed,
+// and leaves both files as they were, with no file of the exchange left behind.
+TEST(sets, aMoveByThreeRenamesIsAllOrNothing) {
+    const std::string said[] = {"", "Unable to rename W-01.ICO to W-01.ICO.exchange: ",
+                                "Unable to rename W-02.ICO to W-01.ICO: ",
+                                "Unable to rename W-01.ICO.exchange to W-02.ICO: "};
+    for (int failing = 0; failing <= 3; ++failing) {
+        SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+        setdesk d;
+        d.icon("W-01.ICO", 1, 1);
+        d.icon("W-02.ICO", 2, 2);
+        setenv("LD_PRELOAD", PIXOMAT_FAILRENAME, 1);
+        setenv("PIXOMAT_FAIL_RENAME_COUNT", std::to_string(failing).c_str(), 1);
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = asan ? asan : "";
+        setenv("ASAN_OPTIONS", (options + ":verify_asan_link_order=0").c_str(), 1);
+        runresult r = d.run("W-01.ICO", "key shift+f1\nkey ]\nkey r\nshot moved.png\nkey esc\n" +
+                                            paint(7, 7) + "close save\n");
+        unsetenv("LD_PRELOAD");
+        unsetenv("PIXOMAT_FAIL_RENAME_COUNT");
+        if (asan)
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(d.dir.path))
+            if (e.path().filename().string().find(".ICO") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"W-01.ICO", "W-02.ICO"}));
+        if (failing == 0) {
+            // Moved: the open icon went with its file, and its stroke was saved there.
+            EXPECT_EQ(d.pixels("W-01.ICO"), (pixels{{2, 2, 15}}));
+            EXPECT_EQ(d.pixels("W-02.ICO"), (pixels{{1, 1, 15}, {7, 7, 15}}));
+            EXPECT_EQ(r.err.find("Unable"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_EQ(d.pixels("W-01.ICO"), (pixels{{1, 1, 15}, {7, 7, 15}}));
+        EXPECT_EQ(d.pixels("W-02.ICO"), (pixels{{2, 2, 15}}));
+        EXPECT_NE(r.err.find(said[failing] + "Permission denied. No file was renamed."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(shows(d.shot("moved.png"), FOOT));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program changes or removes an open icon's file while another icon is edited: the set
+// view shows the drawing as it is in memory, switching back says what happened to the file,
+// and the save that follows keeps both versions (the other program's as a copy) or writes the
+// file again.
+TEST(sets, aFileChangedOrRemovedWhileOpenIsToldAndNothingIsLost) {
+    const pixels mine = {{1, 1, 15}, {7, 7, 15}}, theirs = {{4, 4, 15}};
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "changed");
+        setdesk d;
+        d.icon("F-1.ICO", 1, 1);
+        d.icon("F-2.ICO", 2, 2);
+        stoppededitor e(d, "F-1.ICO", paint(7, 7) + "key ctrl+pgdn\n",
+                        "key shift+f1\nshot view.png\nkey esc\nkey ctrl+pgup\nshot told.png\n"
+                        "key enter\nkey ctrl+pgdn\nkey ctrl+pgup\nshot again.png\nkey alt+s\n" +
+                            std::string(removed ? "" : "key o\n") + "key alt+x\n");
+        if (removed)
+            fs::remove(d.dir.file("F-1.ICO"));
+        else
+            d.icon("F-1.ICO", 4, 4);
+        runresult r = e.resume();
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The set view's first place shows the open icon's own drawing.
+        picture view = d.shot("view.png");
+        EXPECT_EQ(view.at(16 + 4 + 4 + 7, 28 + 3 + 7), 15);
+        EXPECT_EQ(view.at(16 + 4 + 4 + 4, 28 + 3 + 4), 0);
+        const std::string said = removed ? "F-1.ICO was removed by another program. This "
+                                           "drawing is kept here; a save writes it again."
+                                         : "F-1.ICO was changed by another program. This "
+                                           "drawing is kept here; a save asks before it "
+                                           "replaces that version.";
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "told once";
+        EXPECT_TRUE(shows(d.shot("told.png"), BOX));
+        EXPECT_EQ(preview(d.shot("again.png"), 7, 7), 15);
+        EXPECT_EQ(d.pixels("F-1.ICO"), mine);
+        std::vector<std::string> copies = d.copies();
+        ASSERT_EQ(copies.size(), removed ? 0u : 1u);
+        if (!removed) {
+            EXPECT_EQ(copypixels(copies[0]), theirs);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set's folder removed while its icons are open: the set view and stepping say which folder
+// cannot be read and why, and a kill then keeps the unsaved drawing as a recovery copy.
+TEST(sets, aRemovedFolderIsToldAndItsDrawingsKeptAtAKill) {
+    setdesk d;
+    fs::create_directory(d.dir.file("sub"));
+    d.icon("sub/F-1.ICO", 1, 1);
+    d.icon("sub/F-2.ICO", 2, 2);
+    std::string waits;
+    for (int i = 0; i < 50; ++i) waits += "wait 999999\n";
+    stoppededitor e(d, "sub/F-1.ICO", paint(7, 7) + "key ctrl+pgdn\n",
+                    "key shift+f1\nshot view.png\nkey enter\nkey ctrl+pgup\nshot step.png\n"
+                    "key enter\nshot done.png\n" +
+                        waits);
+    fs::remove_all(d.dir.file("sub"));
+    kill(e.pid, SIGCONT);
+    // The editor first runs through the stop's waits: long under the sanitizers.
+    for (int i = 0; i < 6000 && !fileexists(d.dir.file("done.png")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(e.pid, SIGTERM);
+    runresult r = finishpixomat(e.pid, d.dir.path);
+    const std::string said = "Cannot read the folder sub: No such file or directory.";
+    size_t first = r.err.find(said);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(said, first + 1), std::string::npos) << "the view and the step";
+    for (const char *shot : {"view.png", "step.png"}) EXPECT_TRUE(shows(d.shot(shot), BOX)) << shot;
+    std::vector<std::string> copies = d.copies();
+    ASSERT_EQ(copies.size(), 1u) << r.err;
+    EXPECT_EQ(copypixels(copies[0]), (pixels{{1, 1, 15}, {7, 7, 15}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The frames playback showed, as (frame, fine clock), each when it first appeared in the
+// preview: the script host in this process, looking at the screen before each of its reads.
+std::vector<std::pair<int, int64_t>> framesshown;
+
+void watchingread(bool idle) {
+    int lit = -1;
+    for (int k = 0; k < 6; ++k)
+        if (screenbuf[144][448 + (192 - 8) / 2 + k] == 15) lit = lit < 0 ? k : 99;
+    if (lit >= 0 && lit < 6 && (framesshown.empty() || framesshown.back().first != lit))
+        framesshown.push_back({lit, fineclock()});
+    scripthost.read(idle);
+}
+
+hostprocs watchingprocs() {
+    hostprocs procs = scripthost;
+    procs.name = "watching script";
+    procs.read = watchingread;
+    return procs;
+}
+const hostprocs watchinghost = watchingprocs();
+
+// At 30 frames a second, faster than the clock's 18.2 ticks, an event script's wait plays every
+// frame in turn, each at its own moment on the fine clock, the same in every run.
+TEST(sets, playbackAtThirtyShowsEveryFrameAtItsMoment) {
+    setdesk d;
+    for (int k = 0; k < 6; ++k) d.icon("F-" + std::to_string(k + 1) + ".ICO", k, 0);
+    std::string script = "key shift+f4\n";
+    for (int i = 0; i < 22; ++i) script += "key up\n";
+    script += "wait 37\nkey esc\nkey alt+x\n";
+    std::ofstream(d.dir.file("script.txt")) << script;
+    setenv("PIXOMAT_SCRIPT", d.dir.file("script.txt").c_str(), 1);
+    registerhost(&watchinghost);
+    std::string icon = d.dir.file("F-1.ICO");
+    std::vector<char *> argv = {const_cast<char *>("pixomat"), icon.data(), nullptr};
+    framesshown.clear();
+    int status = pixomatmain(2, argv.data());
+    unsetenv("PIXOMAT_SCRIPT");
+    ASSERT_EQ(status, 0);
+    // The rate reached 30 at the start: 37 ticks are 2.03 s, 60 frames after the first.
+    ASSERT_GE(framesshown.size(), 61u);
+    const int64_t start = framesshown[0].second;
+    for (size_t n = 1; n < framesshown.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(framesshown[n].first, (framesshown[n - 1].first + 1) % 6) << "none skipped";
+        EXPECT_EQ(framesshown[n].second,
+                  start + (static_cast<int64_t>(n) * 1'000'000'000 + 29) / 30);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Playback of a set's frames in the editor screen's own places: the preview shows each frame at
 // actual size, the grid enlarged, cell for cell as the editor draws it, and the notice row the
-// frame and the rate. The frame shown is the one the clock has reached since the start at the
-// rate, so a slow host skips frames rather than slowing down; only a new frame is drawn, and
-// between ticks the poll leaves the host to sleep as the editor's does.
+// frame and the rate. The frame shown is the one the fine clock has reached since the start at
+// the rate, so a slow host skips frames rather than slowing down; only a new frame is drawn, and
+// between frames the poll leaves the host to sleep until the next is due.
 #include <algorithm>
 #include <cstdio>
 
@@ -24,7 +24,7 @@ void drawframe(const std::vector<uint8_t> &frame, int width, int height) {
     for (int row = 0; row < height; ++row) {
         const uint8_t *colours = &frame[static_cast<size_t>(row) * width];
         barspans(cellleft, cellright, colours, width, celltop[row], cellbottom[row]);
-        for (int col = 0; col < width; ++col) putpixel(px + col, PREVIEW_TOP + row, colours[col]);
+        putpixels(px, PREVIEW_TOP + row, colours, width);
     }
 }
 
@@ -45,19 +45,19 @@ void playframes(const std::vector<std::vector<uint8_t>> &frames, int width, int 
     savearea(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, covered);
     mousehide();
     fps = std::clamp(fps, PLAYBACK_SLOWEST, PLAYBACK_FASTEST);
-    // The frames are counted from a start that moves with each change of rate, so the frame
-    // shown goes on from where it was.
-    int32_t start = tickclock();
+    // The frames are counted on the fine clock from a start that moves with each change of
+    // rate, so the frame shown goes on from where it was; the host is asked to wake at the
+    // moment the next frame is due, so every rate up to the fastest shows every frame.
+    int64_t start = fineclock();
     size_t base = 0, shown = frames.size();
     int shownfps = 0;
     int16_t x, y, b;
     mouseread(&x, &y, &b);
     bool stale = b != 0;
     for (;;) {
-        int64_t elapsed = tickclock() - start;
-        size_t frame =
-            (base + static_cast<size_t>(elapsed * fps * SPAN_NS / TICKS_PER_SPAN / 1'000'000'000)) %
-            frames.size();
+        const int64_t steps = (fineclock() - start) * fps / 1'000'000'000;
+        size_t frame = (base + static_cast<size_t>(steps)) % frames.size();
+        wakeby(start + ((steps + 1) * 1'000'000'000 + fps - 1) / fps);
         if (frame != shown || fps != shownfps) {
             if (frame != shown) drawframe(frames[frame], width, height);
             drawstate(frame, frames.size(), fps);
@@ -72,7 +72,7 @@ void playframes(const std::vector<std::vector<uint8_t>> &frames, int width, int 
             int slower = c == KEY_DOWN || c == KEY_LEFT || c == '-';
             if (!faster && !slower) break;
             base = shown;
-            start = tickclock();
+            start = fineclock();
             fps = std::clamp(fps + (faster ? 1 : -1), PLAYBACK_SLOWEST, PLAYBACK_FASTEST);
             continue;
         }
@@ -85,5 +85,6 @@ void playframes(const std::vector<std::vector<uint8_t>> &frames, int width, int 
             break;
         }
     }
+    wakeby(0);
     restorearea(covered);
 }

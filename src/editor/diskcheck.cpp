@@ -25,6 +25,9 @@ struct diskstate {
 };
 
 diskstate noted;
+// The state of the file last told of by diskchange (told: one was told since the noting).
+bool told;
+diskstate toldof;
 // The hash of the other program's version last kept as a copy, so that asking again about the
 // same version keeps no second copy of it.
 bool kept;
@@ -64,6 +67,22 @@ bool samefile(const diskstate &a, const diskstate &b) {
 void notedisk(const char *name) {
     noted = lookdisk(name);
     kept = false;
+    told = false;
+}
+
+std::string diskchange(const char *name) {
+    diskstate now = lookdisk(name);
+    if (now.present == noted.present && (!now.present || samefile(now, noted))) return "";
+    if (told && now.present == toldof.present && (!now.present || samefile(now, toldof))) return "";
+    told = true;
+    toldof = now;
+    if (!now.present)
+        return std::string(name) +
+               " was removed by another program. This drawing is kept here; a save writes it "
+               "again.";
+    return std::string(name) +
+           " was changed by another program. This drawing is kept here; a save asks before it "
+           "replaces that version.";
 }
 
 int mayreplace(const char *name) {
@@ -98,6 +117,8 @@ int mayreplace(const char *name) {
 
 struct diskkept {
     diskstate noted;
+    bool told = false;
+    diskstate toldof;
     bool kept = false;
     uint64_t kepthash = 0;
     std::string keptpath;
@@ -113,6 +134,8 @@ void freediskkept(diskkept *kept) {
 
 void swapdisk(diskkept &other) {
     std::swap(noted, other.noted);
+    std::swap(told, other.told);
+    std::swap(toldof, other.toldof);
     std::swap(kept, other.kept);
     std::swap(kepthash, other.kepthash);
     keptpath.swap(other.keptpath);

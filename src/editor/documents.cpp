@@ -185,6 +185,9 @@ void switchdocument(size_t i) {
     current = i;
     swapin(*documents[current]);
     showcurrent();
+    // Its file may have been changed or removed by another program meanwhile.
+    std::string change = diskchange(iconname);
+    if (!change.empty()) tellfailed("Changed on disk", change);
 }
 
 void eachotherdocument(const std::function<void()> &each) {

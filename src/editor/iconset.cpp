@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -131,7 +132,7 @@ void stepset(int step) {
     std::vector<std::string> members;
     std::string reason;
     if (!currentset(members, reason)) {
-        tellfailure("Set not read", reason);
+        tellfailed("Set not read", reason);
         return;
     }
     int at = indexof(members, iconname) + step;
@@ -139,7 +140,7 @@ void stepset(int step) {
         shownotice(step < 0 ? "First icon of the set" : "Last icon of the set");
         return;
     }
-    if (!opendocument(members[static_cast<size_t>(at)], reason)) tellfailure("Not opened", reason);
+    if (!opendocument(members[static_cast<size_t>(at)], reason)) tellfailed("Not opened", reason);
 }
 
 // The name of a new icon in the set: the current one's name with the next number no member
@@ -376,7 +377,7 @@ void playcommand() {
     std::vector<std::string> members;
     std::string reason;
     if (!currentset(members, reason)) {
-        tellfailure("Set not read", reason);
+        tellfailed("Set not read", reason);
         return;
     }
     if (indexof(members, iconname) < 0) members.push_back(iconname);
@@ -399,7 +400,7 @@ void setviewcommand() {
         const std::string folder = folderof(iconname);
         std::string fault;
         if (!currentset(members, fault)) {
-            tellfailure("Set not read", fault);
+            tellfailed("Set not read", fault);
             return;
         }
         if (selected < 0) selected = std::max(0, indexof(members, iconname));
@@ -440,5 +441,7 @@ void setviewcommand() {
             default:
                 return;
         }
+        // What the view's foot line says goes to standard error as well.
+        if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
     }
 }

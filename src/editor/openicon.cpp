@@ -195,6 +195,7 @@ bool choosestart(const std::string &reason, bool fornew) {
                 if (finddocument(choice.name) >= 0) {
                     offer.fornew = true;
                     offer.reason = choice.name + " is open already: Ctrl+O goes back to it.";
+                    std::fprintf(stderr, "%s\n", offer.reason.c_str());
                     offer.name = choice.name;
                     break;
                 }

@@ -13,7 +13,7 @@
 
 // A host's procedures, named by field where the host defines them (designated initializers),
 // so that a field added later starts empty in every host that does not know it. start, stop,
-// read and ticks are required; the others may stay null.
+// read, ticks and nanos are required (nanos aside in a test's stand-in); the others may stay null.
 struct hostprocs {
     const char *name = nullptr;
     // Whether this host should run now (null: always).
@@ -33,6 +33,11 @@ struct hostprocs {
     void (*read)(bool idle) = nullptr;
     // The tick clock: ticks of 1/18.2 s since start.
     int32_t (*ticks)() = nullptr;
+    // The fine clock: nanoseconds since start, on the same time line as the ticks; looking at
+    // it counts as looking at the tick clock. While wakeasked gives a moment, a wait ends
+    // then (or at input) rather than at the ticks before it. (A test's stand-in host may leave
+    // it null: the fine clock is then the first moment of the current tick.)
+    int64_t (*nanos)() = nullptr;
     // mousesetpos was called: the pointer moves there on screen as well (null: it cannot).
     void (*warp)(int x, int y) = nullptr;
     // The icon file being edited, whether it has unsaved changes and what the editor is at (the
@@ -65,6 +70,9 @@ std::string clipboardtoolarge(size_t bytes);
 // The title a window shows for them: "*Q.ICO (8 x 8) 3, 5 colour 12 - Paint - Pixomat",
 // "Pixomat" alone without an icon.
 std::string windowtitle(const char *name, bool unsaved, const char *status);
+// The moment on the fine clock that the program asked to be woken by (wakeby), when it is
+// later than now; otherwise 0.
+int64_t wakeasked(int64_t now);
 
 // Adds a host to the ones initgraph may choose; registering a host twice changes nothing.
 void registerhost(const hostprocs *host);

@@ -6,7 +6,9 @@
 // The host watches the program's reads with the feeder's rule of quiet reads: once the program
 // has finished reacting, the next command takes effect: a pointer move or button change, keys
 // queued, one tick of a wait, or a shot of the framebuffer. Unlike the window's input, the
-// commands go in as written: a move jumps, and the keys of one `keys` line are queued at once. When
+// commands go in as written: a move jumps, and the keys of one `keys` line are queued at once.
+// Within a wait the clock also stops at each moment the program asks to be woken by (the fine
+// clock of playback), as a window's sleep would end there. When
 // the script is exhausted and the program is idle again, the run ends with exit status 3.
 #include "hosts/script/hostscript.h"
 
@@ -28,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/tickclock.h"
 
 namespace {
 
@@ -68,6 +71,7 @@ std::string scriptpath;
 int scriptline;
 quietreads quiet;
 int32_t now;
+int64_t nowns;  // the fine clock, within the tick now
 int waitleft;
 int buttons;
 // The key that answers the question of a close request, once the editor has taken it.
@@ -319,6 +323,20 @@ void rewindscript() {
     scriptline = 0;
 }
 
+// One step of a wait: the clock moves to the next tick, or to the moment between that the
+// program asked to be woken by, which spends no tick of the wait. A run never asking so moves
+// a tick at a time.
+void waitstep() {
+    const int64_t next = tickstartns(now + 1);
+    if (int64_t wake = wakeasked(nowns); wake && wake < next) {
+        nowns = wake;
+        return;
+    }
+    ++now;
+    nowns = next;
+    --waitleft;
+}
+
 void apply(const scriptcommand &c) {
     int x, y, b;
     mouseposition(&x, &y, &b);
@@ -334,10 +352,8 @@ void apply(const scriptcommand &c) {
             for (int code : c.codes) keyevent(code);
             break;
         case CMD_WAIT:
-            if (c.x > 0) {
-                ++now;
-                waitleft = c.x - 1;
-            }
+            waitleft = c.x;
+            if (waitleft > 0) waitstep();
             break;
         case CMD_CLOSE:
             closeanswer = c.x;
@@ -390,6 +406,7 @@ bool scriptstart(std::string &reason) {
     rewindscript();
     quiet.restart();
     now = 0;
+    nowns = 0;
     waitleft = 0;
     buttons = 0;
     closeanswer = 0;
@@ -447,8 +464,7 @@ void scriptread(bool idle) {
     if (!quiet.read(idle)) return;
     quiet.restart();
     if (waitleft > 0) {
-        ++now;
-        --waitleft;
+        waitstep();
         return;
     }
     if (nextcommand >= commands.size()) {
@@ -462,6 +478,10 @@ void scriptread(bool idle) {
 
 int32_t scriptticks() {
     return now;
+}
+
+int64_t scriptnanos() {
+    return nowns;
 }
 
 void scriptwarp(int, int) {}
@@ -497,6 +517,7 @@ const hostprocs scripthost = {.name = "script",
                               .stop = scriptstop,
                               .read = scriptread,
                               .ticks = scriptticks,
+                              .nanos = scriptnanos,
                               .warp = scriptwarp,
                               .title = scripttitle,
                               .setclipboard = scriptsetclipboard,

@@ -351,6 +351,9 @@ void drainevents(bool pumpnow) {
 // Sleeps until input arrives or the clock's next tick that matters falls due.
 void waitforinput() {
     hostclock::time_point until = tickstart(pacingsleeptick(currenttick()));
+    // A program that named the moment of its next change is woken then, and not at the ticks
+    // before it.
+    if (int64_t wake = wakeasked(elapsedns())) until = started + std::chrono::nanoseconds(wake);
     if (presentdue()) until = std::min(until, lastpresent + frame);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - hostclock::now()).count();
     if (ms <= 0) return;
@@ -562,6 +565,12 @@ int32_t sdlticks() {
     return tickseen(currenttick());
 }
 
+int64_t sdlnanos() {
+    const int64_t ns = elapsedns();
+    tickseen(tickat(ns));
+    return ns;
+}
+
 void sdlwarp(int x, int y) {
     if (!window || SDL_GetMouseFocus() != window) return;
     int wx, wy;
@@ -613,6 +622,7 @@ const hostprocs sdlhost = {.name = "sdl",
                            .stop = sdlstop,
                            .read = sdlread,
                            .ticks = sdlticks,
+                           .nanos = sdlnanos,
                            .warp = sdlwarp,
                            .title = sdltitle,
                            .desktop = true,

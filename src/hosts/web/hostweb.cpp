@@ -225,7 +225,10 @@ EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
 // changes falls due.
 void waitforinput() {
     present();
-    const double until = tickstartns(pacingsleeptick(currenttick())) / 1e6;
+    double until = tickstartns(pacingsleeptick(currenttick())) / 1e6;
+    // A program that named the moment of its next change is woken then, and not at the ticks
+    // before it.
+    if (int64_t wake = wakeasked(static_cast<int64_t>(elapsedms() * 1e6))) until = wake / 1e6;
     const double ms = until - elapsedms();
     if (ms > 0) websleep(std::ceil(ms));
     pacingslept(currenttick(), elapsedms() >= until);
@@ -275,6 +278,12 @@ void webread(bool idle) {
 
 int32_t webticks() {
     return tickseen(currenttick());
+}
+
+int64_t webnanos() {
+    const auto ns = static_cast<int64_t>(elapsedms() * 1e6);
+    tickseen(tickat(ns));
+    return ns;
 }
 
 // The page's title names the icon and marks unsaved changes; with them the page warns before
@@ -346,6 +355,7 @@ const hostprocs webhost = {.name = "web",
                            .stop = webstop,
                            .read = webread,
                            .ticks = webticks,
+                           .nanos = webnanos,
                            .title = webtitle,
                            .setclipboard = websetclipboard,
                            .getclipboard = webgetclipboard,
