@@ -293,7 +293,7 @@ void eraseconflictmarks() {
 void conflictssaved(const char *name) {
     if (!loaded || openconflicts() > 0 || listname != conflictlistname(name)) return;
     for (const std::string &file : {listname, listname + ".png"})
-        if (removename(file.c_str()))
+        if (std::string fault; removename(file.c_str(), fault))
             std::fprintf(stderr, "No conflict is left: %s removed.\n", file.c_str());
     loaded = false;
 }

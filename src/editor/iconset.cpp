@@ -8,15 +8,8 @@
 // set is never left half renamed.
 #include "editor/iconset.h"
 
-#include <stdio.h>
-#include <unistd.h>
-#if defined(__linux__)
-#include <fcntl.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -216,44 +209,11 @@ bool deletemember(const std::string &member, std::string &reason) {
         reason = "Unable to keep a copy of " + member + " (" + fault + "): it is not deleted.";
         return false;
     }
-    if (unlink(member.c_str()) != 0) {
-        reason = "Unable to delete " + member + ": " + std::strerror(errno) + ".";
+    if (std::string fault; !removename(member.c_str(), fault)) {
+        reason = "Unable to delete " + member + ": " + fault + ".";
         return false;
     }
     reason = member + " is deleted; its copy is " + path + ".";
-    return true;
-}
-
-// Exchanges the names of two files, all or nothing.
-bool exchangenames(const std::string &a, const std::string &b, std::string &reason) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE)
-    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        reason = "Unable to exchange " + a + " and " + b + ": " + std::strerror(errno) + ".";
-        return false;
-    }
-#endif
-    std::string temp = a + ".exchange";
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(temp, ec)); ++n)
-        temp = a + ".exchange" + std::to_string(n);
-    auto failed = [&](const std::string &from, const std::string &to) {
-        reason = "Unable to rename " + from + " to " + to + ": " + std::strerror(errno) +
-                 ". No file was renamed.";
-        return false;
-    };
-    if (std::rename(a.c_str(), temp.c_str()) != 0) return failed(a, temp);
-    if (std::rename(b.c_str(), a.c_str()) != 0) {
-        failed(b, a);
-        std::rename(temp.c_str(), a.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), b.c_str()) != 0) {
-        failed(temp, b);
-        std::rename(a.c_str(), b.c_str());
-        std::rename(temp.c_str(), a.c_str());
-        return false;
-    }
     return true;
 }
 

@@ -630,3 +630,34 @@ bool namebefore(const std::string &a, const std::string &b) {
     if (i < a.size() || j < b.size()) return j < b.size();
     return a < b;
 }
+
+// Exchanges the names of two files, all or nothing.
+bool exchangenames(const std::string &a, const std::string &b, std::string &reason) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        reason = "Unable to exchange " + a + " and " + b + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+#endif
+    std::string temp = a + ".exchange";
+    for (int n = 2; nameexists(temp.c_str()); ++n) temp = a + ".exchange" + std::to_string(n);
+    auto failed = [&](const std::string &from, const std::string &to) {
+        reason = "Unable to rename " + from + " to " + to + ": " + std::strerror(errno) +
+                 ". No file was renamed.";
+        return false;
+    };
+    if (std::rename(a.c_str(), temp.c_str()) != 0) return failed(a, temp);
+    if (std::rename(b.c_str(), a.c_str()) != 0) {
+        failed(b, a);
+        std::rename(temp.c_str(), a.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), b.c_str()) != 0) {
+        failed(temp, b);
+        std::rename(a.c_str(), b.c_str());
+        std::rename(temp.c_str(), a.c_str());
+        return false;
+    }
+    return true;
+}

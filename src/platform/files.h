@@ -22,8 +22,12 @@ filestatus statusof(const char *name);
 // finds nothing there, as against a lookup that fails).
 bool nameexists(const char *name);
 bool namemissing(const char *name);
-// Removes the file name; false when there was nothing to remove or it could not be removed.
-bool removename(const char *name);
+// Removes the file name; false with the reason when there was nothing to remove or it could not
+// be removed.
+bool removename(const char *name, std::string &reason);
+// Exchanges the names of two files, all or nothing: in one step of the file system where it has
+// one, else in three renames, each taken back on a failure; false with the reason.
+bool exchangenames(const std::string &a, const std::string &b, std::string &reason);
 
 // Reads the whole file, but no more than limit bytes. Only a regular file is read: a FIFO, a
 // device or a directory is refused without waiting on it. On failure returns false with the

@@ -257,8 +257,10 @@ bool namemissing(const char *name) {
     return lstat(name, &st) != 0 && errno == ENOENT;
 }
 
-bool removename(const char *name) {
-    return unlink(name) == 0;
+bool removename(const char *name, std::string &reason) {
+    if (unlink(name) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
 }
 
 bool modifiedtime(const char *name, int64_t &ns) {
