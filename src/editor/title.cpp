@@ -37,9 +37,19 @@ int pixelcolour(int x, int y) {
 std::string editorstatus() {
     if (!imagebuf || !*iconname || curx < 0 || cury < 0 || curx >= iconw || cury >= iconh)
         return "";
-    std::string status = "(" + std::to_string(iconw) + " x " + std::to_string(iconh) + ") " +
-                         std::to_string(curx) + ", " + std::to_string(cury) + " colour " +
-                         std::to_string(pixelcolour(curx, cury)) + " - " + drawmodes[mode].name;
+    // Appended a piece at a time, which gcc 12 at -O3 builds without a false overlap warning.
+    std::string status = "(";
+    status += std::to_string(iconw);
+    status += " x ";
+    status += std::to_string(iconh);
+    status += ") ";
+    status += std::to_string(curx);
+    status += ", ";
+    status += std::to_string(cury);
+    status += " colour ";
+    status += std::to_string(pixelcolour(curx, cury));
+    status += " - ";
+    status += drawmodes[mode].name;
     const struct {
         bool on;
         const char *name;
