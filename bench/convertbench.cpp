@@ -3,21 +3,11 @@
 // format written and, where it is read, read back, each with the bytes it makes or reads.
 #include <benchmark/benchmark.h>
 
+#include "benchutil.h"
 #include "convert/convert.h"
 #include "image/iconfile.h"
 
 namespace {
-
-// A drawn-looking icon: runs of colour that change every few pixels.
-iconpicture largesticon() {
-    iconpicture icon;
-    icon.width = ICON_MAX_WIDTH;
-    icon.height = ICON_MAX_HEIGHT;
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x)
-            icon.pixels.push_back(static_cast<uint8_t>((x / 5 + y / 3 + (x * y) % 7) & 15));
-    return icon;
-}
 
 void BM_encodeicon(benchmark::State &state) {
     iconpicture icon = largesticon();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchutil.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "hosts/script/hostscript.h"
@@ -24,30 +25,13 @@
 
 namespace {
 
-// Graphics open on the event-script host, a blank icon of w x h on the screen.
-void openblank(int w, int h) {
-    auto script = std::filesystem::temp_directory_path() /
-                  ("pixomat-drawbench-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(script) << "";
-    setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
-    registerhost(&scripthost);
-    int driver = EGA, mode = EGAHI;
-    initgraph(&driver, &mode, "");
-    std::filesystem::remove(script);
-    mousereset();
-    freeimage();
-    createimage(static_cast<int16_t>(w), static_cast<int16_t>(h));
-    drawscreen("BENCH.ICO");
-    reseteditstate();
-}
-
 enum shape { BAR, BALL, FLOOD };
 
 // One fill of the whole icon in pattern p; the flood's region is made whole again, untimed,
 // before each.
 void BM_fill(benchmark::State &state) {
     const auto s = static_cast<shape>(state.range(0));
-    openblank(192, 174);
+    openblankicon(192, 174, "drawbench");
     secondcolor = 1;
     int16_t colour = 2;
     for (auto _ : state) {
@@ -74,7 +58,7 @@ BENCHMARK(BM_fill)
 // Ctrl+J on a blank icon (its region is the whole icon) and Ctrl+L on a picture of every
 // colour, each with the selection it makes.
 void BM_selectbycolour(benchmark::State &state) {
-    openblank(192, 174);
+    openblankicon(192, 174, "drawbench");
     const bool every = state.range(0) != 0;
     if (every)
         for (int16_t row = 0; row < iconh; ++row)
@@ -91,7 +75,7 @@ BENCHMARK(BM_selectbycolour)->ArgName("everypixel")->Arg(0)->Arg(1)->Unit(benchm
 // The Paint action at a cell that moves over a 64 x 64 icon, then the tiles brought up to date
 // as the main loop does after every action (nothing to do with the tiled preview off).
 void BM_painttiled(benchmark::State &state) {
-    openblank(64, 64);
+    openblankicon(64, 64, "drawbench");
     mode = MODE_PAINT;
     settiledpreview(state.range(0) != 0);
     int i = 0;

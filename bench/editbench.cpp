@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchutil.h"
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
@@ -29,19 +30,7 @@ constexpr int16_t CTRL_A = ctrlkey('a'), CTRL_B = ctrlkey('b'), CTRL_C = ctrlkey
 
 // Graphics open on the event-script host, a patterned icon of w x h on the screen.
 void openicon(int w, int h) {
-    auto script = std::filesystem::temp_directory_path() /
-                  ("pixomat-editbench-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(script) << "";
-    setenv("PIXOMAT_SCRIPT", script.c_str(), 1);
-    registerhost(&scripthost);
-    int driver = EGA, mode = EGAHI;
-    initgraph(&driver, &mode, "");
-    std::filesystem::remove(script);
-    mousereset();
-    freeimage();
-    createimage(static_cast<int16_t>(w), static_cast<int16_t>(h));
-    drawscreen("BENCH.ICO");
-    reseteditstate();
+    openblankicon(w, h, "editbench");
     for (int16_t row = 0; row < iconh; ++row)
         for (int16_t col = 0; col < iconw; ++col)
             plotcell(col, row, static_cast<int16_t>((col * 7 + row * 11 + 3) & 15));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "convert/convert.h"
 #include "convert/diffmerge.h"
 #include "image/iconfile.h"
@@ -19,17 +20,6 @@
 #include "platform/files.h"
 
 namespace {
-
-// A drawn-looking icon: runs of colour that change every few pixels.
-iconpicture largesticon() {
-    iconpicture icon;
-    icon.width = ICON_MAX_WIDTH;
-    icon.height = ICON_MAX_HEIGHT;
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x)
-            icon.pixels.push_back(static_cast<uint8_t>((x / 5 + y / 3 + (x * y) % 7) & 15));
-    return icon;
-}
 
 // The icon with a rectangle of it drawn in colour over.
 iconpicture drawn(iconpicture icon, int x0, int y0, int w, int h, uint8_t colour) {
