@@ -221,18 +221,19 @@ TEST(browser, opensIconsAndTellsWhyAFileIsNone) {
     EXPECT_EQ(preview(d.shot("opened.png"), 8, 2, 3), 15);
 }
 
-// A folder that cannot be read says so and keeps the way up.
+// A folder that cannot be read says so and keeps the way up (as another account when the tests
+// run as root, who reads every folder).
 TEST(browser, aFolderThatCannotBeReadSaysSo) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     desk d;
     writebytes(d.dir.file("A.ICO"), iconbytes(8, 8, 2, 3));
     fs::create_directory(d.dir.file("locked"));
     chmod(d.dir.file("locked").c_str(), 0);
     // Entries: .., locked/, A.ICO, ...
     // Up again, the folder left is the one selected: one down is A.ICO.
-    runresult r = d.run({"--open"},
-                        "move 40 305\nclick left\nkey down\nkey enter\nshot locked.png\n"
-                        "key enter\nkey down\nkey enter\nshot opened.png\nkey alt+x\n");
+    runresult r =
+        runpixomatasother(d.dir.path, {"--open"},
+                          "move 40 305\nclick left\nkey down\nkey enter\nshot locked.png\n"
+                          "key enter\nkey down\nkey enter\nshot opened.png\nkey alt+x\n");
     chmod(d.dir.file("locked").c_str(), 0700);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(count(d.shot("locked.png"), 12, 1, 326, 638, 345), 100) << "why";

@@ -338,8 +338,8 @@ TEST(editor, theTitleSaysWhereTheEditorIsAndWhatIsOn) {
             << steps[i].keys;
 }
 
+// Run as another account when the tests run as root, whom the permission bits do not stop.
 TEST(editor, saveIntoAReadOnlyDirectoryFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     tempdir outer;
     std::string ro = outer.file("ro");
     ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
@@ -347,11 +347,11 @@ TEST(editor, saveIntoAReadOnlyDirectoryFails) {
     old[0] = old[2] = 7;
     writebytes(ro + "/T.ICO", old);
     chmod(ro.c_str(), 0555);
-    runresult r = runpixomat(outer.path, {"ro/T.ICO"},
-                             (at(1, 1) + "click left\nkey alt+s\nkey enter\nkey alt+x\n").c_str());
+    runresult r = runpixomatasother(outer.path, {"ro/T.ICO"},
+                                    at(1, 1) + "click left\nkey alt+s\nkey enter\nkey alt+x\n");
     chmod(ro.c_str(), 0755);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("Unable to save ro/T.ICO: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to save ro/T.ICO: Permission denied"), std::string::npos) << r.err;
     EXPECT_EQ(readbytes(ro + "/T.ICO"), old);
 }
 

@@ -102,23 +102,38 @@ const std::string &teststatehome() {
 }
 }  // namespace
 
-pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
-                   const char *scriptpath, bool measure) {
+namespace {
+// Starts the editor in dir; with asother, and when the tests run as root, as the account nobody
+// (through setpriv), with a state folder of its own in dir.
+pid_t startin(const std::string &dir, const std::vector<std::string> &args, const char *scriptpath,
+              bool measure, bool asother) {
     const std::string &statehome = teststatehome();
     std::string outpath = dir + "/.stdout", errpath = dir + "/.stderr", peakpath = dir + "/.peak";
     std::string helper = PIXOMAT_PEAKMEMORY_DEFAULT;
     std::string binary = pixomatbinary();
+    std::string setpriv = "setpriv", reuid = "--reuid=65534", regid = "--regid=65534",
+                groups = "--clear-groups", ownstate = dir + "/.state";
+    asother = asother && geteuid() == 0;
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::freopen(outpath.c_str(), "wb", stdout);
         std::freopen(errpath.c_str(), "wb", stderr);
-        setenv("XDG_STATE_HOME", statehome.c_str(), 0);
+        if (asother) {
+            if (mkdir(ownstate.c_str(), 0700) != 0 || chown(ownstate.c_str(), 65534, 65534) != 0)
+                _exit(127);
+            setenv("XDG_STATE_HOME", ownstate.c_str(), 1);
+        } else {
+            setenv("XDG_STATE_HOME", statehome.c_str(), 0);
+        }
         if (scriptpath)
             setenv("PIXOMAT_SCRIPT", scriptpath, 1);
         else
             unsetenv("PIXOMAT_SCRIPT");
         std::vector<char *> argv;
+        if (asother)
+            for (std::string *a : {&setpriv, &reuid, &regid, &groups})
+                argv.push_back(const_cast<char *>(a->c_str()));
         if (measure) {
             argv.push_back(const_cast<char *>(helper.c_str()));
             argv.push_back(const_cast<char *>(peakpath.c_str()));
@@ -126,10 +141,30 @@ pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
         argv.push_back(const_cast<char *>(binary.c_str()));
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
+}
+}  // namespace
+
+pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
+                   const char *scriptpath, bool measure) {
+    return startin(dir, args, scriptpath, measure, false);
+}
+
+runresult runpixomatasother(const std::string &dir, const std::vector<std::string> &args,
+                            const std::string &script) {
+    std::string scriptpath = dir + "/script.txt";
+    std::ofstream(scriptpath, std::ios::binary) << script;
+    // The account owns dir for the run (its pictures and output are written there); what the
+    // test made in it stays root's.
+    const bool root = geteuid() == 0;
+    if (root && chown(dir.c_str(), 65534, 65534) != 0) return {};
+    runresult r = finishpixomat(startin(dir, args, scriptpath.c_str(), false, true), dir);
+    if (root && chown(dir.c_str(), 0, 0) != 0) r.status = -1;
+    std::filesystem::remove_all(dir + "/.state");
+    return r;
 }
 
 runresult finishpixomat(pid_t pid, const std::string &dir, bool measure) {

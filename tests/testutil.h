@@ -37,6 +37,12 @@ runresult runpixomat(const std::string &dir, const std::vector<std::string> &arg
 runresult runpixomatwith(const std::string &dir, const std::vector<std::string> &args,
                          const char *scriptpath, bool measure = false);
 
+// The same as a user whom permission bits stop: when the tests run as root, as the account
+// nobody, who owns dir for the run (what the test made in it stays root's) and has its state
+// folder in dir/.state, removed afterwards.
+runresult runpixomatasother(const std::string &dir, const std::vector<std::string> &args,
+                            const std::string &script);
+
 // The same in two halves, for a test that acts on the running editor between them.
 pid_t startpixomat(const std::string &dir, const std::vector<std::string> &args,
                    const char *scriptpath, bool measure = false);

@@ -226,8 +226,9 @@ std::string newcopypath() {
     std::time_t now = std::time(nullptr);
     std::tm local;
     localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     std::string hash = pathhash(iconname), reason;
     std::string name = stem + "-" + stamp + "-" + hash + ext;
     // A folder that cannot be read has no names to avoid; the write refuses it anyway.
@@ -409,8 +410,9 @@ std::string copytime(int64_t nanoseconds) {
     std::time_t t = static_cast<std::time_t>(nanoseconds / 1000000000);
     std::tm local;
     localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return stamp;
 }
 

@@ -8,8 +8,9 @@ endif()
 
 # Built for size: the page's files are downloaded, and the editor is light work for any build.
 # The whole program is optimized at once (link-time optimization), which leaves out more of
-# what it never calls.
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -DNDEBUG")
+# what it never calls. The runtime here catches no exceptions (one thrown ends the program), so
+# no code is kept for unwinding, and the program asks nothing of run-time type information.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -fno-exceptions -fno-rtti -DNDEBUG")
 
 pixomat_layer(pixomatpng png SOURCES pngstored.cpp pngread.cpp pngprobe.cpp)
 pixomat_layer(pixomathostscript hosts/script USES pixomathostcommon pixomatplatform pixomatpng)
@@ -41,6 +42,9 @@ pixomat_layer(pixomatconvertweb convert SOURCES ${PIXOMAT_WEBCONVERT_SOURCES}
 # tests check what the page converts.
 add_executable(pixomat-convert-node src/convert/main.cpp src/convert/batch.cpp
   src/hosts/web/nodesync.cpp)
+# The batch's answer to memory running out is a catch, which the runtime never reaches: the
+# file is compiled with exceptions so that it compiles at all.
+set_source_files_properties(src/convert/batch.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
 target_link_libraries(pixomat-convert-node PRIVATE pixomatconvertweb pixomatimage pixomatpng
   pixomatplatform)
 target_link_options(pixomat-convert-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
@@ -106,7 +110,8 @@ if(PIXOMAT_TESTS AND EXISTS ${PIXOMAT_GTEST_SOURCE}/CMakeLists.txt)
   target_link_libraries(softreal_test PRIVATE pixomatplatform gtest_main)
   target_compile_definitions(softreal_test PRIVATE
     PIXOMAT_X87_TABLE="${CMAKE_CURRENT_SOURCE_DIR}/tests/x87results.txt")
-  target_link_options(softreal_test PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-    -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
+  # GoogleTest throws its failures.
+  target_link_options(softreal_test PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1
+    -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
   set_target_properties(softreal_test PROPERTIES SUFFIX .js)
 endif()
