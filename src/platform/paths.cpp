@@ -60,24 +60,33 @@ bool realname(const std::string &name, std::string &real) {
     return true;
 }
 
+// The first count parts of a path put together again.
+std::string joinparts(const std::vector<std::string> &parts, size_t count) {
+    std::string path;
+    for (size_t i = 0; i < count; ++i) path = joinpath(path, parts[i]);
+    return path;
+}
+
 // The longest start of path that exists, with its links resolved, and the parts that do not
-// exist yet after it, lexically normal; false when a lookup or the resolving fails.
+// exist yet after it, lexically normal; false when a lookup or the resolving fails. A name is
+// found only where every folder before it is, so the start that exists is sought from the end:
+// a new file in a folder that exists costs two lookups.
 bool resolvedpath(const std::string &path, std::string &full) {
-    int found = lookup(path);
-    if (found < 0) return false;
-    if (found > 0) return realname(path, full);
     const std::vector<std::string> parts = pathparts(path);
-    std::string there;
-    size_t i = 0;
-    for (; i < parts.size(); ++i) {
-        std::string next = joinpath(there, parts[i]);
-        found = lookup(next);
+    size_t have = parts.size();
+    std::string there = path;
+    while (have > 0) {
+        int found = lookup(there);
         if (found < 0) return false;
-        if (found == 0) break;
-        there = next;
+        if (found > 0) break;
+        there = joinparts(parts, --have);
     }
-    if (!there.empty() && !realname(there, there)) return false;
-    for (; i < parts.size(); ++i) there = joinpath(there, parts[i]);
+    if (have > 0 && !realname(there, there)) return false;
+    if (have == parts.size()) {
+        full = there;
+        return true;
+    }
+    for (size_t i = have; i < parts.size(); ++i) there = joinpath(there, parts[i]);
     full = normalpath(there);
     return true;
 }
