@@ -1,9 +1,9 @@
 // Benchmarks of every operation the editor repeats: the pointer mapping, one cell's update, a
 // line, a bar, a circle outline, the largest filled ellipse, the worst flood fill (a comb whose
 // region needs the whole span table), repainting the whole grid, capturing and showing the image
-// (getimage, and putimage with COPY_PUT, the one put operator the editor uses), save, reload, a
-// PNG shot, and whole headless sessions through the event-script host. The drawing cases use the
-// largest icon, 192 x 174, unless their name gives another size.
+// (getimage, and putimage with COPY_PUT, the one put operator the editor uses), save, reload, an
+// icon's full name, a PNG shot, and whole headless sessions through the event-script host. The
+// drawing cases use the largest icon, 192 x 174, unless their name gives another size.
 //
 // bench/compare.sh builds this file against an older revision too and runs both side by side.
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 #include "hosts/script/hostscript.h"
 #include "hosts/script/shot.h"
 #include "image/imagestore.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
@@ -231,6 +232,26 @@ void BM_load(benchmark::State &state) {
     closegraph();
 }
 BENCHMARK(BM_load)->Unit(benchmark::kMicrosecond);
+
+// The full name of an icon that does not exist yet, in a folder reached through a link, as the
+// recovery copy's hash and the lock take it at every start: the platform's fullpath (0) and,
+// beside it, the C++ library's weakly_canonical of the absolute path (1), which it replaced.
+void BM_fullpath(benchmark::State &state) {
+    namespace fs = std::filesystem;
+    const fs::path folder = scratch() / "icons", link = scratch() / "link";
+    fs::create_directories(folder);
+    std::error_code ec;
+    fs::remove(link, ec);
+    fs::create_directory_symlink(folder, link);
+    const std::string name = (link / ".." / "link" / "NEW.ICO").string();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(fullpath(name));
+        else
+            benchmark::DoNotOptimize(fs::weakly_canonical(fs::absolute(name, ec), ec));
+    }
+}
+BENCHMARK(BM_fullpath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_shot(benchmark::State &state) {
     openeditor(192, 174);

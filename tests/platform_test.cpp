@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -888,6 +890,153 @@ TEST(files, tidypathNamesTheSameFileShorter) {
         {"", ""},
     };
     for (const auto &c : cases) EXPECT_EQ(tidypath(c.given), c.shown) << c.given;
+    fs::current_path(was);
+}
+
+// The parts of a path, taken apart and put together as strings, as the editor has always read
+// them: each case is checked against its expected form and against the C++ library's, so that
+// the editor's names (the icon beside a picture, a copy's name, the browser's folder above)
+// come out as they did.
+TEST(files, pathsSplitJoinAndNormaliseAsTheSystemReadsThem) {
+    namespace fs = std::filesystem;
+    const struct {
+        std::string path, name, stem, extension, folder, normal;
+    } parts[] = {
+        {"icons/STAR.ICO", "STAR.ICO", "STAR", ".ICO", "icons", "icons/STAR.ICO"},
+        {"icons/", "", "", "", "icons", "icons/"},
+        {"/STAR.ICO", "STAR.ICO", "STAR", ".ICO", "/", "/STAR.ICO"},
+        {"STAR.ICO", "STAR.ICO", "STAR", ".ICO", "", "STAR.ICO"},
+        {"/", "", "", "", "/", "/"},
+        {"", "", "", "", "", ""},
+        {"a//b/.hidden", ".hidden", ".hidden", "", "a//b", "a/b/.hidden"},
+        {"dir/name.", "name.", "name", ".", "dir", "dir/name."},
+        {"walk.2.ico", "walk.2.ico", "walk.2", ".ico", "", "walk.2.ico"},
+        {"a/..", "..", "..", "", "a", "."},
+        {"./icons/./S.ICO", "S.ICO", "S", ".ICO", "./icons/.", "icons/S.ICO"},
+        {"icons/.", ".", ".", "", "icons", "icons/"},
+        {"a/b/../c/..", "..", "..", "", "a/b/../c", "a/"},
+        {"../a/..", "..", "..", "", "../a", ".."},
+        {"../../x", "x", "x", "", "../..", "../../x"},
+        {"/../a/../..", "..", "..", "", "/../a/..", "/"},
+        {"a/../../b/", "", "", "", "a/../../b", "../b/"},
+    };
+    for (const auto &c : parts) {
+        const fs::path p(c.path);
+        EXPECT_EQ(finalname(c.path), c.name) << c.path;
+        EXPECT_EQ(namestem(c.path), c.stem) << c.path;
+        EXPECT_EQ(nameextension(c.path), c.extension) << c.path;
+        EXPECT_EQ(folderpart(c.path), c.folder) << c.path;
+        EXPECT_EQ(normalpath(c.path), c.normal) << c.path;
+        EXPECT_EQ(c.name + c.stem + c.extension + c.folder + c.normal,
+                  p.filename().string() + p.stem().string() + p.extension().string() +
+                      p.parent_path().string() + p.lexically_normal().string())
+            << c.path;
+    }
+    const struct {
+        std::string a, b, joined, relative;
+    } pairs[] = {
+        {"/w/icons/S.ICO", "/w", "/w", "icons/S.ICO"},
+        {"/o/T.ICO", "/w/icons", "/w/icons", "../../o/T.ICO"},
+        {"/w", "/w/", "/w/", "."},
+        {"/w/", "/w", "/w", "."},
+        {"/w/a/../x", "/w", "/w", "a/../x"},
+        {"/w/b", "/w/a/.", "/w/a/.", "../b"},
+        {"/w/x", "/w/..", "/w/..", ""},
+        {"icons", "S.ICO", "icons/S.ICO", "../icons"},
+        {"icons/", "S.ICO", "icons/S.ICO", "../icons/"},
+        {"", "S.ICO", "S.ICO", ".."},
+        {"/", "S.ICO", "/S.ICO", ""},
+        {"icons", "", "icons/", "icons"},
+        {"icons", "/abs/S.ICO", "/abs/S.ICO", ""},
+    };
+    for (const auto &c : pairs) {
+        EXPECT_EQ(joinpath(c.a, c.b), c.joined) << c.a << " + " << c.b;
+        EXPECT_EQ(relativepath(c.a, c.b), c.relative) << c.a << " from " << c.b;
+        EXPECT_EQ(c.joined + "|" + c.relative, (fs::path(c.a) / c.b).string() + "|" +
+                                                   fs::path(c.a).lexically_relative(c.b).string())
+            << c.a << ", " << c.b;
+    }
+}
+
+// Where a name leads, on a folder with links: the part that exists resolved, links before
+// "..", the rest as written; lookups that fail give the lexical form, said unresolved. The
+// same folder is then read for its entries, and its links checked as names of one file.
+TEST(files, pathsLeadWhereTheirLinksLead) {
+    namespace fs = std::filesystem;
+    tempdir top;
+    const std::string real = fs::canonical(top.path).string();
+    fs::create_directories(top.file("icons/deep"));
+    std::FILE *f = std::fopen(top.file("icons/S.ICO").c_str(), "w");
+    std::fputs("four", f);
+    std::fclose(f);
+    std::fclose(std::fopen(top.file("icons/.hidden").c_str(), "w"));
+    std::fclose(std::fopen(top.file("icons/T.ICO").c_str(), "w"));
+    fs::create_directory_symlink(top.file("icons/deep"), top.file("link"));
+    fs::create_symlink("S.ICO", top.file("icons/same.ico"));
+    fs::create_symlink("nowhere", top.file("icons/dangling"));
+    fs::create_symlink("loop", top.file("loop"));
+    fs::create_symlink("deep", top.file("icons/deeplink"));
+    const fs::path was = fs::current_path();
+    fs::current_path(top.path);
+    const struct {
+        std::string path, full;
+        bool resolved;
+    } cases[] = {
+        {"icons/S.ICO", real + "/icons/S.ICO", true},
+        {"icons/same.ico", real + "/icons/S.ICO", true},
+        {top.path + "/./icons//deep/", real + "/icons/deep", true},
+        {"link/NEW.ICO", real + "/icons/deep/NEW.ICO", true},
+        {"link/../NEW.ICO", real + "/icons/NEW.ICO", true},
+        {"icons/nosuch/../inner.ico", real + "/icons/inner.ico", true},
+        {"icons/new/", real + "/icons/new/", true},
+        {"icons/S.ICO/", real + "/icons/S.ICO/", true},
+        {"icons/dangling", real + "/icons/dangling", true},
+        {"loop/x.ico", real + "/loop/x.ico", false},
+        {"/", "/", true},
+    };
+    for (const auto &c : cases) {
+        bool resolved = !c.resolved;
+        EXPECT_EQ(fullpath(c.path, &resolved), c.full) << c.path;
+        EXPECT_EQ(resolved, c.resolved) << c.path;
+    }
+    EXPECT_EQ(absolutepath("icons/./S.ICO"), workingfolder() + "/icons/./S.ICO");
+    EXPECT_EQ(absolutepath("/x/../y"), "/x/../y");
+
+    EXPECT_TRUE(isfolder("link"));
+    EXPECT_TRUE(isfolder("icons/deeplink"));
+    EXPECT_FALSE(isfolder("icons/S.ICO"));
+    EXPECT_FALSE(isfolder("icons/dangling"));
+    EXPECT_TRUE(samefile("icons/same.ico", (real + "/icons/S.ICO").c_str()));
+    EXPECT_TRUE(samefile("icons/S.ICO", "link/../S.ICO"));
+    EXPECT_FALSE(samefile("icons/S.ICO", "icons/T.ICO"));
+    EXPECT_FALSE(samefile("icons/NEW.ICO", "icons/NEW.ICO"));
+
+    std::vector<folderentry> entries;
+    std::string reason;
+    bool opened = false;
+    ASSERT_TRUE(folderentries("icons", entries, reason, &opened)) << reason;
+    EXPECT_TRUE(opened);
+    std::sort(entries.begin(), entries.end(),
+              [](const folderentry &a, const folderentry &b) { return a.name < b.name; });
+    std::vector<std::string> seen;
+    for (const auto &e : entries)
+        seen.push_back(e.name + (e.folder ? " folder" : "") + (e.regular ? " file " : "") +
+                       (e.regular ? std::to_string(e.size) : ""));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"S.ICO file 4", "T.ICO file 0", "dangling", "deep folder",
+                                        "deeplink folder", "same.ico file 4"}));
+    std::vector<std::string> files;
+    ASSERT_TRUE(folderfiles("icons", files, reason));
+    EXPECT_EQ(files, (std::vector<std::string>{"S.ICO", "same.ico", "T.ICO"}));
+    EXPECT_FALSE(folderentries("nosuch", entries, reason, &opened));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+
+    ASSERT_TRUE(makefoldersabove("made/a//b/c.ico", reason)) << reason;
+    EXPECT_TRUE(fs::is_directory("made/a/b"));
+    EXPECT_FALSE(fs::exists("made/a/b/c.ico"));
+    EXPECT_FALSE(makefoldersabove("icons/S.ICO/x/y", reason));
+    EXPECT_EQ(reason, std::strerror(ENOTDIR));
     fs::current_path(was);
 }
 

@@ -427,7 +427,7 @@ void batchworker(batchrun &batch) {
         std::string reason;
         for (size_t k = 0; k < mine.size() && !stopping; ++k)
             if (pending[k].fd >= 0) {
-                flushed = flushfilesystem(pending[k], reason);
+                flushed = flushvolume(pending[k], reason);
                 break;
             }
         for (size_t k = 0; k < mine.size(); ++k) {

@@ -4,7 +4,6 @@
 // read shows why, with the way up still there.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "dialogs/dialogs.h"
 #include "image/foreignicon.h"
@@ -12,8 +11,6 @@
 #include "platform/endrequest.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -42,7 +39,7 @@ struct browser {
 
 // What the file is as an icon: its size, or why it is none. A PNG, which the editor brings in
 // as an icon, shows its size as a picture.
-void lookat(const fs::path &path, uintmax_t size, entry &e) {
+void lookat(const std::string &path, int64_t size, entry &e) {
     std::vector<uint8_t> data;
     std::string fault;
     if (!readwholefile(path.c_str(), ICON_FILE_LIMIT, data, fault)) {
@@ -54,7 +51,7 @@ void lookat(const fs::path &path, uintmax_t size, entry &e) {
         e.note = "PNG " + std::to_string(w) + " x " + std::to_string(h);
         return;
     }
-    if (size >= ICON_FILE_LIMIT) {
+    if (static_cast<uint64_t>(size) >= ICON_FILE_LIMIT) {
         e.note = "not an icon: too long";
         return;
     }
@@ -75,38 +72,35 @@ void readfolder(browser &b) {
     b.entries.clear();
     b.reason.clear();
     b.selected = 0;
-    fs::path here(b.folder);
-    if (here.has_relative_path()) {
+    // The root has no folder above it.
+    if (folderpart(b.folder) != b.folder) {
         entry up;
         up.name = "..";
         up.folder = true;
         b.entries.push_back(up);
     }
     std::vector<entry> folders, files;
-    std::error_code ec;
-    fs::directory_iterator it(here, ec);
-    if (ec) {
-        b.reason = "Cannot read the folder " + b.folder + ": " + ec.message() + ".";
-        return;
+    std::vector<folderentry> found;
+    std::string fault;
+    bool opened;
+    if (!folderentries(b.folder, found, fault, &opened)) {
+        b.reason = (opened ? "Cannot read all of the folder " : "Cannot read the folder ") +
+                   b.folder + ": " + fault + ".";
+        if (!opened) return;
     }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
+    for (const folderentry &f : found) {
         entry e;
-        e.name = it->path().filename().string();
-        if (e.name.empty() || e.name[0] == '.') continue;
-        std::error_code fe;
-        if (it->is_directory(fe)) {
+        e.name = f.name;
+        if (f.folder) {
             e.folder = true;
             folders.push_back(e);
             continue;
         }
-        if (!it->is_regular_file(fe)) continue;
-        uintmax_t size = it->file_size(fe);
-        e.size = fe ? "?" : std::to_string(size);
-        lookat(it->path(), fe ? 0 : size, e);
+        if (!f.regular) continue;
+        e.size = std::to_string(f.size);
+        lookat(joinpath(b.folder, f.name), f.size, e);
         files.push_back(e);
     }
-    if (ec) b.reason = "Cannot read all of the folder " + b.folder + ": " + ec.message() + ".";
     auto byname = [](const entry &x, const entry &y) { return x.name < y.name; };
     std::sort(folders.begin(), folders.end(), byname);
     std::sort(files.begin(), files.end(), byname);
@@ -190,16 +184,15 @@ void drawbrowser(const browser &b) {
 }
 
 void goup(browser &b) {
-    fs::path here(b.folder);
-    std::string was = here.filename().string();
-    b.folder = here.has_relative_path() ? here.parent_path().string() : b.folder;
+    std::string was = finalname(b.folder);
+    b.folder = folderpart(b.folder);
     readfolder(b);
     for (size_t i = 0; i < b.entries.size(); ++i)
         if (b.entries[i].folder && b.entries[i].name == was) b.selected = static_cast<int>(i);
 }
 
 void enter(browser &b, const std::string &name) {
-    b.folder = (fs::path(b.folder) / name).lexically_normal().string();
+    b.folder = normalpath(joinpath(b.folder, name));
     if (b.folder.size() > 1 && b.folder.back() == '/') b.folder.pop_back();
     readfolder(b);
 }
@@ -211,16 +204,16 @@ bool take(browser &b, std::string &chosen) {
             b.reason = "Type a name for the icon.";
             return false;
         }
-        fs::path path = b.name[0] == '/' ? fs::path(b.name) : fs::path(b.folder) / b.name;
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
+        // A name that starts at the root stands alone.
+        const std::string path = joinpath(b.folder, b.name);
+        if (isfolder(path.c_str())) {
             b.name.clear();
             b.nameselected = false;
-            enter(b, path.string());
+            enter(b, path);
             return false;
         }
-        if (nameexists(path.c_str()) && !askreplace(path.filename().c_str())) return false;
-        chosen = path.string();
+        if (nameexists(path.c_str()) && !askreplace(finalname(path).c_str())) return false;
+        chosen = path;
         return true;
     }
     if (b.entries.empty()) return false;
@@ -242,7 +235,7 @@ bool take(browser &b, std::string &chosen) {
         b.reason = e.name + " is " + e.note + ".";
         return false;
     }
-    chosen = (fs::path(b.folder) / e.name).string();
+    chosen = joinpath(b.folder, e.name);
     return true;
 }
 
@@ -252,8 +245,7 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
     savedarea covered;
     savearea(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, covered);
     browser b;
-    std::error_code ec;
-    b.folder = fs::absolute(folder.empty() ? "." : folder, ec).lexically_normal().string();
+    b.folder = normalpath(absolutepath(folder.empty() ? "." : folder));
     if (b.folder.size() > 1 && b.folder.back() == '/') b.folder.pop_back();
     b.saving = saving;
     b.name = name;
@@ -338,8 +330,9 @@ bool browsefolder(std::string &folder, bool saving, const std::string &name, std
     folder = b.folder;
     // A file below the working folder is named as the command line would name it.
     if (taken) {
-        fs::path rel = fs::path(chosen).lexically_relative(fs::current_path(ec));
-        if (!ec && !rel.empty() && *rel.begin() != "..") chosen = rel.string();
+        const std::string here = workingfolder();
+        const std::string rel = here.empty() ? "" : relativepath(chosen, here);
+        if (!rel.empty() && rel != ".." && rel.compare(0, 3, "../") != 0) chosen = rel;
     }
     restorearea(covered);
     return taken;

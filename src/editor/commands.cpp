@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "editor/editcommands.h"
 #include "editor/editstate.h"
 #include "editor/history.h"
+#include "editor/iconset.h"
 #include "editor/iconsize.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
@@ -73,8 +73,7 @@ namespace {
 
 // Whether name is the icon file itself under any spelling.
 bool sameasicon(const std::string &name) {
-    std::error_code ec;
-    return std::filesystem::equivalent(name, iconname, ec);
+    return samefile(name.c_str(), iconname);
 }
 
 // Saving to the icon file opened read-only is refused; under another name it goes on.
@@ -89,10 +88,9 @@ bool refusedreadonly(const char *name) {
 }  // namespace
 
 bool saveascommand() {
-    std::filesystem::path here(iconname);
-    std::string folder = here.has_parent_path() ? here.parent_path().string() : ".", chosen;
+    std::string folder = folderof(iconname), chosen;
     for (;;) {
-        if (!browsefolder(folder, true, here.filename().string(), chosen)) return false;
+        if (!browsefolder(folder, true, finalname(iconname), chosen)) return false;
         chosen = tidypath(chosen);
         // Two open icons never share a file.
         if (int open = finddocument(chosen);

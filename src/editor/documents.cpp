@@ -11,7 +11,6 @@
 // of it (the emergency copy of a crash covers the icon being edited).
 #include "editor/documents.h"
 
-#include <filesystem>
 #include <memory>
 
 #include "editor/conflicts.h"
@@ -26,6 +25,7 @@
 #include "editor/recovery.h"
 #include "image/iconfile.h"
 #include "image/imagestore.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/mouse.h"
@@ -56,13 +56,6 @@ size_t current;
 // The document kept by keepcurrent, until afteropen.
 size_t keptfor;
 bool keeping;
-
-std::string fullpath(const std::string &name) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(name, ec);
-    std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
-    return (ec ? p.lexically_normal() : c).string();
-}
 
 // Exchanges the editor's variables with document d's kept state.
 void swapin(document &d) {

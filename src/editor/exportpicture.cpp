@@ -5,7 +5,6 @@
 // error. A host that hands pictures to the user itself (the page's download) gets it instead
 // of the file.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,7 @@ void failed(const std::string &reason) {
 }  // namespace
 
 std::string pictureforicon(const std::string &icon) {
-    std::filesystem::path p(icon);
-    return (p.parent_path() / (p.stem().string() + ".png")).string();
+    return joinpath(folderpart(icon), namestem(icon) + ".png");
 }
 
 void exportpicture() {
@@ -48,17 +46,14 @@ void exportpicture() {
         return;
     }
     if (activehost && activehost->givepicture) {
-        const std::string name = std::filesystem::path(file).filename().string();
+        const std::string name = finalname(file);
         if (!activehost->givepicture(name, png, reason))
             failed("Unable to hand over " + name + ". " + reason);
         else
             std::fprintf(stderr, "Exported %s\n", name.c_str());
         return;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
-        !askreplace(file.c_str()))
-        return;
+    if (nameexists(file.c_str()) && !askreplace(file.c_str())) return;
     if (!replacefile(file.c_str(), png.data(), png.size(), reason)) {
         failed("Unable to write " + file + ". " + reason);
         return;

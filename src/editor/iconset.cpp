@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "dialogs/dialogs.h"
 #include "editor/diskcheck.h"
@@ -28,8 +27,6 @@
 #include "platform/graphics.h"
 #include "platform/mouse.h"
 #include "screen/layout.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,12 +44,8 @@ std::string lowered(std::string text) {
     return text;
 }
 
-std::string filenameof(const std::string &path) {
-    return fs::path(path).filename().string();
-}
-
 std::string inside(const std::string &folder, const std::string &file) {
-    return folder == "." ? file : (fs::path(folder) / file).string();
+    return folder == "." ? file : joinpath(folder, file);
 }
 
 // The set of the icon now edited, with the open icons of its folder that no file holds yet.
@@ -62,12 +55,12 @@ bool currentset(std::vector<std::string> &members, std::string &reason) {
     for (size_t i = 0; i < documentcount(); ++i) {
         std::string name = documentname(i);
         if (folderof(name) != folder) continue;
-        std::string file = filenameof(name);
+        std::string file = finalname(name);
         bool listed = std::any_of(members.begin(), members.end(),
-                                  [&](const std::string &m) { return filenameof(m) == file; });
+                                  [&](const std::string &m) { return finalname(m) == file; });
         if (listed) continue;
         auto at = std::find_if(members.begin(), members.end(), [&](const std::string &m) {
-            return namebefore(file, filenameof(m));
+            return namebefore(file, finalname(m));
         });
         members.insert(at, inside(folder, file));
     }
@@ -75,9 +68,9 @@ bool currentset(std::vector<std::string> &members, std::string &reason) {
 }
 
 int indexof(const std::vector<std::string> &members, const std::string &name) {
-    const std::string file = filenameof(name);
+    const std::string file = finalname(name);
     for (size_t i = 0; i < members.size(); ++i)
-        if (filenameof(members[i]) == file) return static_cast<int>(i);
+        if (finalname(members[i]) == file) return static_cast<int>(i);
     return -1;
 }
 
@@ -140,8 +133,7 @@ void stepset(int step) {
 // has (WALK-3.ICO after WALK-1 to WALK-9; STAR-2.ICO beside STAR.ICO), its digits padded as
 // the current one's are.
 std::string nextname(const std::vector<std::string> &members) {
-    fs::path current(iconname);
-    std::string stem = current.stem().string(), ext = current.extension().string();
+    std::string stem = namestem(iconname), ext = nameextension(iconname);
     size_t digits = stem.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(stem[digits - 1]))) --digits;
     std::string prefix = stem.substr(0, digits);
@@ -152,9 +144,8 @@ std::string nextname(const std::vector<std::string> &members) {
         width = 1;
     }
     for (const std::string &m : members) {
-        fs::path p(m);
-        std::string s = p.stem().string();
-        if (lowered(p.extension().string()) != lowered(ext) || s.size() <= prefix.size() ||
+        std::string s = namestem(m);
+        if (lowered(nameextension(m)) != lowered(ext) || s.size() <= prefix.size() ||
             lowered(s.substr(0, prefix.size())) != lowered(prefix))
             continue;
         std::string rest = s.substr(prefix.size());
@@ -168,8 +159,7 @@ std::string nextname(const std::vector<std::string> &members) {
         std::string digitsof = std::to_string(++number);
         if (digitsof.size() < width) digitsof.insert(0, width - digitsof.size(), '0');
         std::string name = inside(folder, prefix + digitsof + ext);
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(name, ec)) && finddocument(name) < 0) return name;
+        if (!nameexists(name.c_str()) && finddocument(name) < 0) return name;
     }
 }
 
@@ -227,9 +217,8 @@ bool movemember(const std::vector<std::string> &members, int from, int to, std::
                      " has unsaved changes: save it before it is moved.";
             return false;
         }
-    std::error_code ec;
     for (const std::string *m : {&a, &b})
-        if (!fs::is_regular_file(*m, ec)) {
+        if (!statusof(m->c_str()).regular) {
             reason = *m + " is not saved yet: save it before it is moved.";
             return false;
         }
@@ -246,32 +235,22 @@ bool movemember(const std::vector<std::string> &members, int from, int to, std::
 }  // namespace
 
 std::string folderof(const std::string &name) {
-    fs::path p(name);
-    return p.has_parent_path() ? p.parent_path().string() : ".";
+    const std::string folder = folderpart(name);
+    return folder.empty() ? "." : folder;
 }
 
 bool listset(const std::string &folder, std::vector<std::string> &members, std::string &reason) {
     members.clear();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        reason = "Cannot read the folder " + folder + ": " + ec.message() + ".";
+    std::vector<folderentry> entries;
+    bool opened;
+    if (!folderentries(folder, entries, reason, &opened)) {
+        reason = (opened ? "Cannot read all of the folder " : "Cannot read the folder ") + folder +
+                 ": " + reason + ".";
         return false;
     }
     std::vector<std::string> files;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        std::string file = it->path().filename().string();
-        std::error_code fe;
-        if (file.empty() || file[0] == '.' || lowered(it->path().extension().string()) != ".ico" ||
-            !it->is_regular_file(fe))
-            continue;
-        files.push_back(file);
-    }
-    if (ec) {
-        reason = "Cannot read all of the folder " + folder + ": " + ec.message() + ".";
-        return false;
-    }
+    for (const folderentry &e : entries)
+        if (e.regular && lowered(nameextension(e.name)) == ".ico") files.push_back(e.name);
     std::sort(files.begin(), files.end(), namebefore);
     for (const std::string &f : files) members.push_back(inside(folder, f));
     return true;
@@ -365,10 +344,10 @@ void setviewcommand() {
         }
         if (selected < 0) selected = std::max(0, indexof(members, iconname));
         std::vector<setentry> entries(members.size());
-        const std::string current = filenameof(iconname);
+        const std::string current = finalname(iconname);
         for (size_t i = 0; i < members.size(); ++i) {
             setentry &e = entries[i];
-            e.name = filenameof(members[i]);
+            e.name = finalname(members[i]);
             if (!memberpicture(members[i], e.pixels, e.width, e.height, e.fault))
                 e.width = e.height = 0;
             int open = finddocument(members[i]);

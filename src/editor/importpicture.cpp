@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,9 @@ std::string lowered(std::string text) {
 
 // The icon a picture becomes: its upper-case stem with .ICO, beside it.
 std::string iconfor(const std::string &picture) {
-    std::filesystem::path p(picture);
-    std::string stem = p.stem().string();
+    std::string stem = namestem(picture);
     for (char &c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return (p.parent_path() / (stem + ".ICO")).string();
+    return joinpath(folderpart(picture), stem + ".ICO");
 }
 
 // A reason as the end of a sentence.
@@ -55,7 +53,7 @@ bool ispicture(const std::string &path) {
     if (readwholefile(path.c_str(), 24, start, reason) &&
         pngpicture(start.data(), start.size(), w, h))
         return true;
-    return lowered(std::filesystem::path(path).extension().string()) == ".png";
+    return lowered(nameextension(path)) == ".png";
 }
 
 namespace {

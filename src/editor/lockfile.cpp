@@ -10,7 +10,6 @@
 #include "editor/lockfile.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -27,13 +26,6 @@ std::string lockpath;      // the lock of the icon open (held while lockfd >= 0)
 bool readonly;             // the icon was opened read-only
 std::string readonlyname;  // the full path of the icon opened read-only
 
-std::string fullname(const char *name) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(name, ec);
-    std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
-    return (ec ? p.lexically_normal() : c).string();
-}
-
 // The lock's name: the icon file's name, cut where the whole would be longer than a folder
 // takes (the hash still tells the icons apart), and the hash.
 std::string lockname(const char *name) {
@@ -41,8 +33,7 @@ std::string lockname(const char *name) {
     std::string tail = "-";
     tail += recoveryhash(name);
     tail += ".lock";
-    return fitname(std::filesystem::path(name).filename().string(), NAME_LIMIT - tail.size()) +
-           tail;
+    return fitname(finalname(name), NAME_LIMIT - tail.size()) + tail;
 }
 
 // Takes the lock of the icon file name: the descriptor holding it, or -1, with held and who as
@@ -96,7 +87,7 @@ bool mayopen(const char *name, bool &readonlyanswer) {
 void lockicon(const char *name, bool readonlyopen) {
     std::string path = fileslocked() ? recoverydir() + "/" + lockname(name) : "";
     readonly = readonlyopen;
-    readonlyname = readonlyopen ? fullname(name) : "";
+    readonlyname = readonlyopen ? fullpath(name) : "";
     if (lockfd >= 0 && path == lockpath && !readonlyopen) return;
     givelock(lockfd, lockpath);
     lockfd = -1;
@@ -125,7 +116,7 @@ void unlockicon() {
 }
 
 bool readonlyfile(const char *name) {
-    return readonly && fullname(name) == readonlyname;
+    return readonly && fullpath(name) == readonlyname;
 }
 
 void swaplock(lockkept &other) {

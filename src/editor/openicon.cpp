@@ -4,7 +4,6 @@
 // editor state, the undo history and the unsaved state begun afresh. The name is kept here, so
 // that iconname stays valid whoever asked for the open.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "editor/conflicts.h"
 #include "editor/documents.h"
 #include "editor/editstate.h"
+#include "editor/iconset.h"
 #include "editor/lockfile.h"
 #include "editor/recovery.h"
 #include "image/iconfile.h"
@@ -169,10 +169,7 @@ bool choosestart(const std::string &reason, bool fornew) {
     };
     listrecovered();
     if (offer.reason.empty()) offer.reason = takestatefault();
-    if (offer.iconopen) {
-        std::filesystem::path here(iconname);
-        offer.folder = here.has_parent_path() ? here.parent_path().string() : ".";
-    }
+    if (offer.iconopen) offer.folder = folderof(iconname);
     for (;;) {
         startchoice choice = startscreen(offer);
         std::string fault;

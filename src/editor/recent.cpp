@@ -3,7 +3,6 @@
 // by desktop sessions and by sessions that went through the start screen or the open, new and
 // save-as commands; an event script on a classic command line leaves no state behind.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,6 @@
 #include "editor/recovery.h"
 #include "platform/files.h"
 #include "platform/host.h"
-
-namespace fs = std::filesystem;
 
 bool recentwanted;
 
@@ -61,9 +58,9 @@ std::vector<std::string> recenticons() {
 
 void noterecent(const char *name) {
     if (!recentwanted && !(activehost && activehost->desktop)) return;
-    std::error_code ec;
-    fs::path full = fs::absolute(name, ec).lexically_normal();
-    if (ec) return;
+    // A name the working folder cannot make absolute is not one to reopen.
+    const std::string full = normalpath(absolutepath(name));
+    if (full.empty() || full[0] != '/') return;
     // The list is a convenience: a failure to keep it costs the user nothing else.
     std::string reason;
     int folder = openstatefolder(true, reason);
@@ -72,8 +69,8 @@ void noterecent(const char *name) {
     // A list of the user's own that others may write (an older one, made under the umask) is
     // replaced by one of the user's alone; another user's list is left as it is.
     if (readrecent(folder, list) || ownsfile(folder, RECENT)) {
-        list.erase(std::remove(list.begin(), list.end(), full.string()), list.end());
-        list.insert(list.begin(), full.string());
+        list.erase(std::remove(list.begin(), list.end(), full), list.end());
+        list.insert(list.begin(), full);
         if (list.size() > static_cast<size_t>(RECENT_KEPT)) list.resize(RECENT_KEPT);
         std::string text;
         for (const auto &l : list)

@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,8 +46,6 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/tickclock.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -96,8 +93,8 @@ bool desktopsession() {
 
 // The icon file's name split into the part before its extension and the extension (none when
 // it would hold a '-', which separates the parts of a copy's name).
-void splitname(const fs::path &file, std::string &stem, std::string &ext) {
-    std::string name = file.filename().string();
+void splitname(const std::string &file, std::string &stem, std::string &ext) {
+    std::string name = finalname(file);
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name.find('-', dot) != std::string::npos)
         dot = name.size();
@@ -107,7 +104,7 @@ void splitname(const fs::path &file, std::string &stem, std::string &ext) {
 
 // The parts of a copy's name that come from the icon file's name, cut so that the copy's name,
 // with its time, a number, the hash and the temporary name's dot and ".part", fits a folder.
-void copyparts(const fs::path &file, std::string &stem, std::string &ext) {
+void copyparts(const std::string &file, std::string &stem, std::string &ext) {
     splitname(file, stem, ext);
     constexpr size_t ROOM = NAME_LIMIT - (sizeof ".-YYYYMMDD-HHMMSS.99999-12345678.part" - 1);
     if (stem.size() + ext.size() <= ROOM) return;
@@ -116,14 +113,6 @@ void copyparts(const fs::path &file, std::string &stem, std::string &ext) {
         ext.clear();
     }
     stem = fitname(stem, ROOM - ext.size());
-}
-
-// The full path of the icon file, without . and .. and with the links of what exists resolved.
-std::string fullpath(const char *name) {
-    std::error_code ec;
-    fs::path p = fs::absolute(name, ec);
-    fs::path c = fs::weakly_canonical(p, ec);
-    return (ec ? p.lexically_normal() : c).string();
 }
 
 // The FNV-1a hash of the icon file's full path, as eight hex digits.
@@ -160,7 +149,7 @@ bool iscopyname(const std::string &name) {
 }
 
 struct copyfile {
-    fs::path path;
+    std::string path;
     int64_t time;  // nanoseconds since 1970
 };
 
@@ -176,7 +165,7 @@ std::vector<copyfile> listcopies(int folder, bool (*match)(const std::string &, 
                       " is ignored: " + f.fault + ".");
             continue;
         }
-        found.push_back({fs::path(recoverydir()) / f.name, f.modified});
+        found.push_back({joinpath(recoverydir(), f.name), f.modified});
     }
     std::sort(found.begin(), found.end(), [](const copyfile &a, const copyfile &b) {
         return a.time != b.time ? a.time > b.time : a.path > b.path;
@@ -185,8 +174,8 @@ std::vector<copyfile> listcopies(int folder, bool (*match)(const std::string &, 
 }
 
 // The full path of the icon file a copy was made of, empty when it is not known.
-std::string iconofcopy(int folder, const fs::path &copy) {
-    return ownattribute(folder, copy.filename().string(), ICON_ATTRIBUTE);
+std::string iconofcopy(int folder, const std::string &copy) {
+    return ownattribute(folder, finalname(copy), ICON_ATTRIBUTE);
 }
 
 // The part of a copy's name that names its icon: the name less the time.
@@ -202,7 +191,7 @@ void prunecopies(int folder) {
         folder, [](const std::string &, const void *) { return true; }, nullptr);
     std::set<std::string> seen;  // the icons whose newest copy has been passed
     for (size_t i = 0; i < copies.size(); ++i) {
-        std::string name = copies[i].path.filename().string();
+        std::string name = finalname(copies[i].path);
         bool newest = seen.insert(copyicon(name)).second;
         if (i < static_cast<size_t>(RECOVERY_KEPT) || copies[i].path == copypath ||
             copies[i].path == announced)
@@ -241,10 +230,9 @@ std::string newcopypath() {
 
 // Removes the copy at path, in whatever folder it is, when that folder is the user's alone.
 bool removecopy(const std::string &path, std::string &reason) {
-    fs::path p(path);
-    int folder = openownfolder(p.parent_path().string(), false, reason);
+    int folder = openownfolder(folderpart(path), false, reason);
     if (folder < 0) return reason.empty();
-    bool ok = removefrom(folder, p.filename().string(), reason);
+    bool ok = removefrom(folder, finalname(path), reason);
     closeownfolder(folder);
     return ok;
 }
@@ -324,8 +312,7 @@ bool writerecovery(std::string &path, std::string &reason) {
     }
     if (copypath.empty()) copypath = newcopypath();
     path = copypath;
-    bool ok = writecopyat(dirfd, fs::path(copypath).filename().string(), iconname, imagebuf,
-                          imagelen, reason);
+    bool ok = writecopyat(dirfd, finalname(copypath), iconname, imagebuf, imagelen, reason);
     if (ok) {
         armedpath = copypath;
         armemergency(armedpath);
@@ -396,8 +383,7 @@ bool keepreplaced(const char *name, std::string &path, std::string &reason) {
         return false;
     }
     path = newcopypath();
-    bool ok = writecopyat(dirfd, fs::path(path).filename().string(), name, data.data(), data.size(),
-                          reason);
+    bool ok = writecopyat(dirfd, finalname(path), name, data.data(), data.size(), reason);
     if (ok) prunecopies(dirfd);
     closeownfolder(dirfd);
     return ok;
@@ -427,10 +413,10 @@ std::vector<recoverycopy> recoveredcopies() {
         folder, [](const std::string &, const void *) { return true; }, nullptr);
     std::set<std::string> seen;  // the icons whose newest copy has been passed
     for (const auto &c : copies) {
-        std::string name = c.path.filename().string();
+        std::string name = finalname(c.path);
         if (!seen.insert(copyicon(name)).second) continue;
         recoverycopy r;
-        r.copy = c.path.string();
+        r.copy = c.path;
         r.icon = iconofcopy(folder, c.path);
         int64_t icontime = 0;
         bool iconthere = !r.icon.empty() && modifiedtime(r.icon.c_str(), icontime);
@@ -454,13 +440,12 @@ std::vector<recoverycopy> recoveredcopies() {
 
 bool readrecovery(const std::string &copy, size_t limit, std::vector<uint8_t> &data,
                   std::string &reason) {
-    fs::path p(copy);
-    int folder = openownfolder(p.parent_path().string(), false, reason);
+    int folder = openownfolder(folderpart(copy), false, reason);
     if (folder < 0) {
         if (reason.empty()) reason = std::strerror(ENOENT);
         return false;
     }
-    bool ok = readownfile(folder, p.filename().string(), limit, data, reason);
+    bool ok = readownfile(folder, finalname(copy), limit, data, reason);
     closeownfolder(folder);
     if (!ok && !reason.empty()) reason[0] = static_cast<char>(std::toupper(reason[0]));
     return ok;
@@ -508,7 +493,7 @@ bool newercopy(const char *name, std::string &copy, std::string &when) {
     if (mine == copies.end()) return false;
     int64_t filetime;
     if (modifiedtime(name, filetime) && mine->time <= filetime) return false;
-    copy = mine->path.string();
+    copy = mine->path;
     when = copytime(mine->time);
     return true;
 }

@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -532,7 +531,7 @@ bool finishbeside(pendingfile &file, std::string &reason) {
     return endreplace(file, reason, false);
 }
 
-bool flushfilesystem(const pendingfile &file, std::string &reason) {
+bool flushvolume(const pendingfile &file, std::string &reason) {
     if (syncfs(file.fd) == 0) return true;
     reason = std::strerror(errno);
     return false;
@@ -556,49 +555,27 @@ void abandonreplace() {
 
 bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason) {
     names.clear();
-    DIR *d = opendir(dir.c_str());
-    if (!d) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    errno = 0;
-    while (struct dirent *entry = readdir(d)) {
-        if (entry->d_name[0] == '.') continue;
-        struct stat st;
-        if (stat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.push_back(entry->d_name);
-        errno = 0;
-    }
-    int fault = errno;
-    closedir(d);
-    if (fault) {
-        reason = std::strerror(fault);
-        return false;
-    }
+    std::vector<folderentry> entries;
+    if (!folderentries(dir, entries, reason)) return false;
+    for (const folderentry &e : entries)
+        if (e.regular) names.push_back(e.name);
     std::sort(names.begin(), names.end(), namebefore);
     return true;
 }
 
 std::string tidypath(const std::string &path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path named(path);
-    // Where a path leads, links followed as far as it exists.
-    auto leadsto = [](const fs::path &p, std::error_code &e) {
-        return fs::weakly_canonical(fs::absolute(p, e), e);
-    };
-    const fs::path real = leadsto(named, ec);
-    if (path.empty() || ec) return path;
+    bool resolved;
+    // Where the path leads, links followed as far as it exists.
+    const std::string real = fullpath(path, &resolved);
+    if (path.empty() || !resolved) return path;
     std::string best = path;
-    auto consider = [&](const fs::path &p) {
-        std::string s = p.string();
-        std::error_code e;
-        if (!s.empty() && s.size() < best.size() && leadsto(p, e) == real && !e) best = s;
+    auto consider = [&](const std::string &p) {
+        bool found;
+        if (!p.empty() && p.size() < best.size() && fullpath(p, &found) == real && found) best = p;
     };
-    consider(named.lexically_normal());
-    const fs::path here = fs::current_path(ec);
-    if (!ec) consider(fs::absolute(named, ec).lexically_normal().lexically_relative(here));
+    consider(normalpath(path));
+    const std::string here = workingfolder();
+    if (!here.empty()) consider(relativepath(normalpath(absolutepath(path)), here));
     return best;
 }
 

@@ -77,7 +77,7 @@ bool finishbeside(pendingfile &file, std::string &reason);
 // Flushes the whole file system that holds the file written beside: one wait for the disk for
 // every file written there so far, after which finishbesideflushed renames each over without
 // a flush of its own.
-bool flushfilesystem(const pendingfile &file, std::string &reason);
+bool flushvolume(const pendingfile &file, std::string &reason);
 bool finishbesideflushed(pendingfile &file, std::string &reason);
 // Removes a file written beside its target and not finished; the target stays as it was.
 void discardbeside(pendingfile &file);
@@ -87,6 +87,61 @@ bool syncdirectory(const std::string &dir, std::string &reason);
 // The names of the regular files in a folder (symbolic links followed), hidden ones (".NAME")
 // left out, in name order (namebefore); false with the reason when the folder cannot be read.
 bool folderfiles(const std::string &dir, std::vector<std::string> &names, std::string &reason);
+// What a folder holds, hidden names (".NAME") left out, in the order the folder keeps them:
+// each name, whether it leads (links followed) to a folder or a regular file, and that file's
+// size. False with the reason when the folder cannot be read to its end; entries then holds
+// what was read, and opened (when given) tells a folder that could not be opened at all.
+struct folderentry {
+    std::string name;
+    bool folder = false, regular = false;
+    int64_t size = 0;
+};
+bool folderentries(const std::string &dir, std::vector<folderentry> &entries, std::string &reason,
+                   bool *opened = nullptr);
+// Whether name, links followed, is a folder.
+bool isfolder(const char *name);
+// Whether two names lead to the same regular file (the same device and inode), whatever their
+// spelling and links.
+bool samefile(const char *a, const char *b);
+// Makes the folders that path is in, and those above them, where they are missing (0777 less
+// the umask); false with the reason when one cannot be made.
+bool makefoldersabove(const std::string &path, std::string &reason);
+
+// ---- Paths as strings, read as the system reads them: a leading slash is the root, a run of
+// slashes counts as one, and a slash at the end leaves the final name empty ("icons/" names
+// only the folder). Nothing here looks at the disk but workingfolder, absolutepath and fullpath.
+
+// The final name ("STAR.ICO" of "icons/STAR.ICO"; "" of "icons/" and "/"); its stem and its
+// extension, split at its last dot ("STAR" and ".ICO"; "name." has the extension "."), where a
+// name that starts with its only dot (".hidden"), "." and ".." have no extension.
+std::string finalname(const std::string &path);
+std::string namestem(const std::string &path);
+std::string nameextension(const std::string &path);
+// The folder part, the path less its final name and the slashes before it ("icons" of
+// "icons/STAR.ICO" and of "icons/"; "/" of "/STAR.ICO"; "" of "STAR.ICO"); the root is its
+// own folder part.
+std::string folderpart(const std::string &path);
+// name inside folder: with one slash between them, name alone when folder is empty or name is
+// absolute; an empty name leaves a slash at the end ("icons/").
+std::string joinpath(const std::string &folder, const std::string &name);
+// The path lexically normal: runs of slashes made one, "." names taken out, each "name/.."
+// taken out, ".." right after the root taken out, no slash after a final "..", and "." for a
+// path that comes to nothing. Links are not looked at: "link/.." is taken out too.
+std::string normalpath(const std::string &path);
+// The path as seen from the folder base, lexically ("../other/T.ICO"), both normal or not: the
+// parts after their common start, behind a ".." for each further name of base; "." when they
+// are the same, and "" when one is absolute and the other not or base climbs out by "..".
+std::string relativepath(const std::string &path, const std::string &base);
+// The working folder, "" when it cannot be told (it was removed); a relative path made
+// absolute from it (joined, nothing else changed), the path as given when it cannot be.
+std::string workingfolder();
+std::string absolutepath(const std::string &path);
+// The full name of a path: absolute, lexically normal, and with every link in the part that
+// exists resolved; the rest, which does not exist yet, is taken as written (a missing file in
+// a folder that is a link is the file in the folder the link leads to). Where the lookup or the
+// resolving fails (no permission, a loop of links), the absolute path lexically normal, and
+// resolved (when given) false.
+std::string fullpath(const std::string &path, bool *resolved = nullptr);
 // A path as the user should read it: lexically normalised ("icons/../my star.ico" is "my
 // star.ico"), and relative to the working folder where that is shorter, but only where that
 // names the same file as the path given (a folder that is a symbolic link keeps its ".."), so

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/files.h"
 
@@ -90,8 +89,9 @@ int openownfolder(const std::string &dir, bool make, std::string &reason, bool *
     reason.clear();
     if (refused) *refused = false;
     if (make) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(dir).parent_path(), ec);
+        // A folder above that cannot be made is told by the folder's own mkdir.
+        std::string unmade;
+        makefoldersabove(dir, unmade);
         if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
             reason = std::strerror(errno);
             return -1;
