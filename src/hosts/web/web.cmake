@@ -70,13 +70,11 @@ target_link_libraries(pixomat-web PRIVATE pixomatapp pixomathostweb pixomatplatf
 # they are, which keeps the page's program about a third smaller: the converter's procedures;
 # the allocation (its only call through a pointer is the handler for memory running out,
 # which ends the program and reads no input); formatted output and the streams' writes; the
-# C++ runtime's casts, error categories, shared pointers and file-system calls; its sorts,
-# whose comparisons through a pointer only compare.
+# C++ library's sorts, whose comparisons through a pointer only compare.
 set(PIXOMAT_WEB_NOWAIT webexportpng webexportpicture* webimportpng webcliptopng webpngtoclip
   formatproc::* encodeindexedpng* *inflatecodes* *buildcode* *putchunk*
-  "operator new*" std::__2::__libcpp_allocate*
+  "operator new*"
   printf_core __vfprintf_internal pop_arg __fwritex fflush
-  __cxxabiv1::* std::__2::__fs::* std::__2::error_* std::__2::shared_ptr*
   *std::__2::__sort* *std::__2::__insertion_sort*)
 list(JOIN PIXOMAT_WEB_NOWAIT "\",\"" PIXOMAT_WEB_NOWAIT)
 target_link_options(pixomat-web PRIVATE "-sASYNCIFY_REMOVE=[\"${PIXOMAT_WEB_NOWAIT}\"]")
