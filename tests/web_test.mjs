@@ -240,6 +240,25 @@ try {
   check(wakeups <= awake,
     `the program sleeps from blink to blink (${wakeups} sleeps in ${((w1 - w0) / 1000).toFixed(1)} s, at most ${awake})`);
 
+  // The pointer is drawn where the mouse is, in either shape of the canvas (the square pixels
+  // fit it anew).
+  for (const shape of ['4:3', 'square', '4:3']) {
+    if (shape !== '4:3' || (await page.isChecked('#square'))) await page.click('#square');
+    const box = await page.locator('#screen').boundingBox();
+    const mx = box.x + box.width * 0.3, my = box.y + box.height * 0.6;
+    await page.mouse.move(mx, my);
+    await settle();
+    const at = await page.evaluate(() => {
+      const r = document.getElementById('pointer').getBoundingClientRect();
+      return {x: r.x, y: r.y, w: r.width};
+    });
+    // Within two of the editor's pixels: the mouse position is a whole pixel of the screen.
+    const near = 2 * (box.width / 640);
+    check(Math.abs(at.x - mx) <= near && Math.abs(at.y - my) <= near * (box.height / box.width) * (640 / 350) &&
+          Math.abs(at.w - 9 * box.width / 640) < 0.5,
+      `the pointer is drawn where the mouse is with ${shape} pixels (${at.x.toFixed(1)},${at.y.toFixed(1)} for ${mx.toFixed(1)},${my.toFixed(1)})`);
+  }
+
   // The pointer follows the mouse over the canvas only, unless a button pressed there is held.
   const arrow = () => page.evaluate(() => {
     const p = document.getElementById('pointer');

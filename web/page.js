@@ -83,18 +83,23 @@ function fit() {
   screenel.style.height = h + 'px';
   frame.style.width = full ? '100%' : w + 'px';
   frame.style.height = full ? '100%' : h + 'px';
+  // Where the canvas lies in the frame and its scale, measured once here rather than at every
+  // move of the pointer, which would lay the page out again each time.
+  screenbox = {left: screenel.offsetLeft, top: screenel.offsetTop,
+               sw: screenel.clientWidth / SCREEN_W, sh: screenel.clientHeight / SCREEN_H};
   placepointer();
 }
 
 let pointerstate = {visible: false, x: 0, y: 0};
+let screenbox = null;
 
 function placepointer() {
   const p = pointerstate;
-  pointer.hidden = !p.visible;
-  if (!p.visible) return;
-  const sw = screenel.clientWidth / SCREEN_W, sh = screenel.clientHeight / SCREEN_H;
-  pointer.style.left = (screenel.offsetLeft + p.x * sw) + 'px';
-  pointer.style.top = (screenel.offsetTop + p.y * sh) + 'px';
+  pointer.hidden = !p.visible || !screenbox;
+  if (pointer.hidden) return;
+  const {left, top, sw, sh} = screenbox;
+  pointer.style.left = (left + p.x * sw) + 'px';
+  pointer.style.top = (top + p.y * sh) + 'px';
   pointer.style.width = (9 * sw) + 'px';
   pointer.style.height = (14 * sh) + 'px';
 }
