@@ -34,8 +34,10 @@ for side in "${sides[@]}"; do
       cp -r bench "$src/bench"
     fi
   fi
+  # Every side with its functions on 64-byte boundaries, as this tree builds them, so that
+  # where the linker happens to place a hot loop does not decide a figure.
   cmake -S "$src" -B "$out/$side" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPIXOMAT_WINDOW=OFF -DPIXOMAT_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS=-falign-functions=64 -DPIXOMAT_WINDOW=OFF -DPIXOMAT_TESTS=OFF >/dev/null
   cmake --build "$out/$side" --target pixomat_bench >&2
 done
 
