@@ -156,12 +156,12 @@ bool imagedepth(const uint8_t *data, size_t size, unsigned &bits, std::string &k
 bool windirectorylines(const uint8_t *data, size_t length, std::string &lines,
                        std::string &reason) {
     lines.clear();
-    // The 1 x 2 icon a directory's first words give, with its trailer: a file no longer is
-    // that icon, and is not taken for a directory.
-    const size_t tinyicon = iconpixelend(1, 2) + 2;
-    if (length <= tinyicon || get16(data) != 0 || (get16(data + 2) != 1 && get16(data + 2) != 2) ||
+    if (length < 6 || get16(data) != 0 || (get16(data + 2) != 1 && get16(data + 2) != 2) ||
         get16(data + 4) == 0)
         return true;
+    // The 1 x 2 (icon) or 1 x 3 (cursor) icon a directory's first words give, with its
+    // trailer: a file no longer is that icon, and is not taken for a directory.
+    if (length <= iconpixelend(1, get16(data + 2) + 1) + ICON_TRAILER) return true;
     bool cursor = get16(data + 2) == 2;
     const char *kind = cursor ? "cursor" : "icon";
     size_t count = get16(data + 4), directory = 6 + 16 * count;
