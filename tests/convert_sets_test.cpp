@@ -370,6 +370,18 @@ TEST(convertsets, gifXpmAndWindowsIconsReadBackByImageMagickPixelForPixel) {
     r = runconvert(dir.path, {"magick.xpm", "FROMXPM.ICO"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readbytes(dir.file("FROMXPM.ICO")), encodeicon(b));
+    // ImageMagick names the colours it has names for ("navy", "LightSlateGray"): read by
+    // name as the same picture's PNG is read by its pixels.
+    ASSERT_EQ(shell(dir.path,
+                    "convert -size 4x1 xc:gray50 -fill navy -draw 'point 0,0' -fill "
+                    "DarkOrange -draw 'point 1,0' -fill LightSlateGrey -draw 'point "
+                    "3,0' named.xpm && convert named.xpm named.png"),
+              0);
+    EXPECT_NE(slurp(dir.file("named.xpm")).find("c navy\""), std::string::npos);
+    EXPECT_NE(slurp(dir.file("named.xpm")).find("c LightSlateGray\""), std::string::npos);
+    ASSERT_EQ(runconvert(dir.path, {"--nearest", "named.xpm", "NAMEDXPM.ICO"}).status, 0);
+    ASSERT_EQ(runconvert(dir.path, {"--nearest", "named.png", "NAMEDPNG.ICO"}).status, 0);
+    EXPECT_EQ(readbytes(dir.file("NAMEDXPM.ICO")), readbytes(dir.file("NAMEDPNG.ICO")));
 
     // Windows icons: one image, several sizes, a cursor with its hot spot.
     ASSERT_EQ(
@@ -387,10 +399,73 @@ TEST(convertsets, gifXpmAndWindowsIconsReadBackByImageMagickPixelForPixel) {
     EXPECT_EQ(cur[2], 2);                  // a cursor
     EXPECT_EQ(cur[10] | cur[11] << 8, 7);  // its hot spot
     EXPECT_EQ(cur[12] | cur[13] << 8, 3);
-    // --info tells a Windows icon given as input and names the option that writes one.
-    r = runconvert(dir.path, {"--info", "both.ico"});
+    // --info tells a Windows icon given as input, lists its images and names the option that
+    // writes one; so for ImageMagick's, of BMP and PNG images, and for a cursor.
+    r = runconvert(dir.path, {"--info", "both.ico", "b.cur"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("both.ico: icon file, 378 bytes\n"
+                         "  Windows icon: 2 images\n"
+                         "  image 1: 13 x 5, 4 bits a pixel, BMP\n"
+                         "  image 2: 8 x 9, 4 bits a pixel, BMP\n"
+                         "  size: 1 x 2\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Windows icon file's directory of 2 images"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--to winico"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("b.cur: icon file, 198 bytes\n"
+                         "  Windows cursor: 1 image\n"
+                         "  image 1: 8 x 9, 4 bits a pixel, BMP, hot spot 7,3\n"),
+              std::string::npos)
+        << r.out;
+    // ImageMagick's, larger than an icon file may be, and one holding a PNG.
+    ASSERT_EQ(shell(dir.path,
+                    "convert b.png -resize '16x16!' -type palette -colors 16 p16.bmp && "
+                    "convert b.png -resize '256x256!' -type truecolormatte p256.png && "
+                    "convert p16.bmp p256.png magick.ico"),
+              0);
+    bytes png = readbytes(dir.file("b.png")), withpng = {0, 0, 1, 0, 1, 0, 8, 9, 0, 0, 1, 0, 32, 0};
+    for (int k = 0; k < 4; ++k) withpng.push_back(static_cast<uint8_t>(png.size() >> (8 * k)));
+    withpng.insert(withpng.end(), {22, 0, 0, 0});
+    withpng.insert(withpng.end(), png.begin(), png.end());
+    writebytes(dir.file("png.ico"), withpng);
+    r = runconvert(dir.path, {"--info", "magick.ico", "png.ico"});
+    EXPECT_EQ(r.status, 1) << "ImageMagick's is too long to read as an icon";
+    EXPECT_NE(r.out.find("  Windows icon: 2 images\n"
+                         "  image 1: 16 x 16, 4 bits a pixel, BMP\n"
+                         "  image 2: 256 x 256, 32 bits a pixel, BMP\n"
+                         "  valid icon: no, not a PNG, and not a valid icon file: it holds 65536 "
+                         "bytes or more\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  Windows icon: 1 image\n  image 1: 8 x 9, 4 bits a pixel, PNG\n"),
+              std::string::npos)
+        << r.out;
+    // Cut short or pointing elsewhere, the directory is refused by the file's name and why.
+    bytes both = readbytes(dir.file("both.ico"));
+    writebytes(dir.file("entries.ico"), bytes(both.begin(), both.begin() + 30));
+    writebytes(dir.file("images.ico"), bytes(both.begin(), both.begin() + 100));
+    bytes inside = both;
+    inside[18] = 10;  // image 1 at byte 10
+    inside[19] = inside[20] = inside[21] = 0;
+    writebytes(dir.file("inside.ico"), inside);
+    bytes notimage = both;
+    notimage[38] = 7;  // a header length no bitmap has
+    writebytes(dir.file("notimage.ico"), notimage);
+    r = runconvert(dir.path, {"--info", "entries.ico", "images.ico", "inside.ico", "notimage.ico"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "entries.ico: icon file, 30 bytes\n"
+              "  valid icon: no, its Windows icon directory lists 2 images, whose entries end at "
+              "byte 38, past the end of the file\n"
+              "images.ico: icon file, 100 bytes\n"
+              "  valid icon: no, image 1 of its Windows icon (164 bytes at byte 38) lies past the "
+              "end of the file\n"
+              "inside.ico: icon file, 378 bytes\n"
+              "  valid icon: no, image 1 of its Windows icon (164 bytes at byte 10) lies in its "
+              "directory\n"
+              "notimage.ico: icon file, 378 bytes\n"
+              "  valid icon: no, image 1 of its Windows icon is neither a bitmap (its header's "
+              "length is 7) nor a PNG\n");
 }
 
 TEST(convertsets, badSetsAndHotSpotsAreRefusedByNameWithNothingWritten) {

@@ -685,6 +685,13 @@ bytes windowsicon(int type, int count, uint32_t offset, uint32_t size, size_t le
         b.insert(b.end(), entry.begin(), entry.end());
     }
     b.resize(length, 0x5A);
+    // A 32-bit bitmap's header where an image begins after the directory.
+    size_t directory = 6 + 16 * static_cast<size_t>(count);
+    if (offset >= directory && offset + 16 <= length) {
+        std::fill(b.begin() + offset, b.begin() + offset + 16, 0);
+        b[offset] = 40;
+        b[offset + 14] = 32;
+    }
     return b;
 }
 
@@ -694,35 +701,45 @@ TEST(converttargets, windowsIconDirectoriesAreNamedInInfoConversionAndTheEditor)
         bytes file;
         std::string warning;  // empty: none
         const char *size;     // as the icon layout reads the first words
+        std::string refusal;  // of --info, which lists the images; empty: none
     } cases[] = {
         {"icon", windowsicon(1, 1, 22, 1114, 1136),
          "it begins as a Windows icon file's directory of 1 image, not a Pixomat icon; it is "
          "read as the icon its first bytes give",
-         "1 x 2"},
+         "1 x 2", ""},
         {"cursor of two", windowsicon(2, 2, 38, 100, 238),
          "it begins as a Windows cursor file's directory of 2 images, not a Pixomat icon; it is "
          "read as the icon its first bytes give",
-         "1 x 3"},
-        {"image past the end", windowsicon(1, 1, 22, 1115, 1136), "", "1 x 2"},
-        {"image inside the directory", windowsicon(1, 1, 6, 100, 1136), "", "1 x 2"},
-        {"no images", windowsicon(1, 0, 0, 0, 40), "", "1 x 2"},
+         "1 x 3", ""},
+        {"image past the end", windowsicon(1, 1, 22, 1115, 1136), "", "1 x 2",
+         "image 1 of its Windows icon (1115 bytes at byte 22) lies past the end of the file"},
+        {"image inside the directory", windowsicon(1, 1, 6, 100, 1136), "", "1 x 2",
+         "image 1 of its Windows icon (100 bytes at byte 6) lies in its directory"},
+        {"no images", windowsicon(1, 0, 0, 0, 40), "", "1 x 2", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         tempdir dir;
         writebytes(dir.file("X.ico"), c.file);
-        runresult info = runconvert(dir.path, {"--info", "X.ico"});
-        EXPECT_EQ(info.status, 0);
-        EXPECT_NE(info.out.find(std::string("  size: ") + c.size + "\n"), std::string::npos)
-            << info.out;
         // The converter names the option that writes a Windows icon.
         std::string converter =
             c.warning.empty() ? ""
                               : c.warning + " (this program writes Windows icons with --to winico)";
-        EXPECT_NE(info.out.find("  valid icon: yes" +
-                                (c.warning.empty() ? std::string("\n") : ", " + converter + "\n")),
-                  std::string::npos)
-            << info.out;
+        runresult info = runconvert(dir.path, {"--info", "X.ico"});
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(info.status, 1);
+            EXPECT_EQ(info.out,
+                      "X.ico: icon file, 1136 bytes\n  valid icon: no, " + c.refusal + "\n");
+        } else {
+            EXPECT_EQ(info.status, 0);
+            EXPECT_NE(info.out.find(std::string("  size: ") + c.size + "\n"), std::string::npos)
+                << info.out;
+            EXPECT_NE(
+                info.out.find("  valid icon: yes" +
+                              (c.warning.empty() ? std::string("\n") : ", " + converter + "\n")),
+                std::string::npos)
+                << info.out;
+        }
         runresult convert = runconvert(dir.path, {"X.ico", "x.png"});
         EXPECT_EQ(convert.status, 0);
         EXPECT_EQ(convert.err,
@@ -730,6 +747,17 @@ TEST(converttargets, windowsIconDirectoriesAreNamedInInfoConversionAndTheEditor)
         runresult editor = runpixomat(dir.path, {"X.ico"}, "key alt+x\n");
         EXPECT_EQ(editor.status, 0);
         EXPECT_EQ(editor.err, c.warning.empty() ? "" : "Warning: X.ico: " + c.warning + ".\n");
+    }
+    // A 1 x 2 or 1 x 3 icon begins with a directory's words, whatever its pixels: it stays
+    // that icon, with no images listed.
+    for (int height : {2, 3}) {
+        SCOPED_TRACE(height);
+        tempdir dir;
+        writebytes(dir.file("T.ICO"),
+                   encodeicon(makeicon(1, height, [](int, int y) { return 15 - y; })));
+        runresult info = runconvert(dir.path, {"--info", "T.ICO"});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.out.find("Windows"), std::string::npos) << info.out;
     }
 }
 

@@ -815,6 +815,62 @@ TEST(convert, infoTellsSizeBytesColoursTailAndValidity) {
         << r.out;
 }
 
+TEST(convert, xpmColoursAreReadByTheirX11NamesWithCaseAndSpacesAside) {
+    tempdir dir;
+    auto writetext = [](const std::string &path, const std::string &text) {
+        writebytes(path, bytes(text.begin(), text.end()));
+    };
+    // A name's value shows in the refusal of a colour outside the 16; "" where it is one of them.
+    const struct {
+        const char *colour, *value;
+    } cases[] = {
+        {"light slate grey", "#778899"},
+        {"LightSlateGray", "#778899"},
+        {"lightslategrey", "#778899"},
+        {"NAVY Blue", "#000080"},
+        {"gray", "#BEBEBE"},
+        {"Grey", "#BEBEBE"},
+        {"gray50", "#7F7F7F"},
+        {"green", "#00FF00"},
+        {"DarkOrange", "#FF8C00"},
+        {"dark slate gray m white", "#2F4F4F"},
+        {"#abc", "#AABBCC"},
+        {"Black", ""},
+        {"WHITE", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.colour);
+        writetext(dir.file("c.xpm"), std::string("/* XPM */\nstatic char *c[] = {\n\"2 1 2 1\",\n"
+                                                 "\"a c ") +
+                                         c.colour + "\",\n\"b c #0000AA\",\n\"ab\"};\n");
+        runresult r = runconvert(dir.path, {"--force", "c.xpm", "C.ICO"});
+        if (*c.value) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, std::string("pixomat-convert: c.xpm: pixel (0, 0) is ") + c.value +
+                                 ", not one of the 16 EGA colours (--nearest maps it to the "
+                                 "nearest)\n");
+        } else {
+            ASSERT_EQ(r.status, 0) << r.err;
+            iconpicture icon;
+            std::string reason;
+            bytes file = readbytes(dir.file("C.ICO"));
+            ASSERT_TRUE(decodeicon(file.data(), file.size(), icon, reason)) << reason;
+            EXPECT_EQ(icon.pixels,
+                      (std::vector<uint8_t>{c.colour[0] == 'B' ? uint8_t{0} : uint8_t{15}, 1}));
+        }
+    }
+    for (const char *unknown : {"notacolour", "gray101", "dark", "#12 34 56"}) {
+        SCOPED_TRACE(unknown);
+        writetext(dir.file("u.xpm"),
+                  std::string("/* XPM */\n\"1 1 1 1\",\n\"a c ") + unknown + "\",\n\"a\"\n");
+        runresult r = runconvert(dir.path, {"--nearest", "u.xpm", "U.ICO"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("pixomat-convert: u.xpm: colour 1 \"") + unknown +
+                             "\" is neither #RGB, #RRGGBB, #RRRRGGGGBBBB, an X11 colour name nor "
+                             "None\n");
+    }
+}
+
 // ---- batches ----
 
 TEST(convert, batchGoesOnAfterABadFileAndCountsTheFailures) {

@@ -32,6 +32,8 @@ namespace {
 // No input is read further, whatever its format: the bound of standard input, which has no
 // size to tell beforehand.
 constexpr size_t INPUT_LIMIT = size_t(1) << 28;
+// The most of a Windows icon or cursor --info reads, more than such files hold.
+constexpr size_t WINICON_INFO_LIMIT = size_t(1) << 24;
 
 // Reads an input as far as its format allows. Its first bytes tell the format (unless from,
 // given by --from, names it) and the most bytes such a file can hold (a PNG, BMP or PCX by the
@@ -581,6 +583,18 @@ int describefiles(const std::vector<std::string> &inputs, const convertoptions &
         std::string reason, text;
         if (!readinput(name, options.from, data, reason)) {
             std::fprintf(stderr, "pixomat-convert: %s: %s\n", shown(name).c_str(), reason.c_str());
+            status = 1;
+            continue;
+        }
+        // An icon file is read up to the size no icon reaches; a Windows icon's images lie
+        // beyond it when they are large, and are read whole to be listed.
+        if (name != STANDARD_STREAM && data.size() >= ICON_FILE_LIMIT && data[0] == 0 &&
+            data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0 &&
+            (options.from == FORMAT_NONE || options.from == FORMAT_ICON) &&
+            formatofinput(name, data.data(), data.size()) == FORMAT_ICON &&
+            !readwholefile(name.c_str(), WINICON_INFO_LIMIT, data, reason)) {
+            std::fprintf(stderr, "pixomat-convert: %s: cannot read: %s\n", name.c_str(),
+                         reason.c_str());
             status = 1;
             continue;
         }

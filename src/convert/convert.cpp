@@ -172,7 +172,13 @@ bool describefile(const std::string &name, const uint8_t *data, size_t length,
     text = name + ": " + formatinfo(format).kind + ", " + std::to_string(length) +
            (length == 1 ? " byte\n" : " bytes\n");
     iconpicture icon;
-    std::string note, reason;
+    std::string note, reason, images;
+    // A Windows icon reads as the tiny icon its first bytes give; its images are listed first.
+    if (format == FORMAT_ICON && !windirectorylines(data, length, images, reason)) {
+        text += "  valid icon: no, " + reason + "\n";
+        return false;
+    }
+    text += images;
     if (!readicon(format, data, length, options, icon, note, reason)) {
         text += "  valid icon: no, " + reason + "\n";
         return false;

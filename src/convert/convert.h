@@ -246,6 +246,14 @@ std::vector<std::string> setidentifiers(const std::vector<std::string> &names,
 void shiftedcopies(const iconpicture &icon, const std::vector<uint8_t> &clear, int count,
                    std::vector<iconpicture> &copies, std::vector<iconpicture> &masks);
 
+// The lines --info gives about a file that begins as a Windows icon or cursor directory (a zero
+// word, the type 1 or 2, one image or more) and holds more than the 1 x 2 or 1 x 3 icon with its
+// trailer those words give: one line an image (its number from 1, width x height, bits a pixel, BMP
+// or PNG, a cursor's hot spot). False, with the reason, when the directory or an image's header
+// lies outside the file or cannot be an image's; true with no lines when the file does not
+// begin so.
+bool windirectorylines(const uint8_t *data, size_t length, std::string &lines, std::string &reason);
+
 // What --info prints about one input, and whether it is a valid icon.
 bool describefile(const std::string &name, const uint8_t *data, size_t length,
                   const convertoptions &options, std::string &text);

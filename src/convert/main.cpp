@@ -104,6 +104,7 @@ std::string helptext() {
            "  --palette FILE        write the 16 colours as a palette: FILE.gpl (GIMP), .pal\n"
            "                        (JASC), .act (Adobe) or .hex\n"
            "  --info                tell size, bytes, colours, trailer and validity of each FILE\n"
+           "                        (and list a Windows icon's or cursor's images)\n"
            "  --diff                tell what changed from icon A to icon B (sizes, pixels,\n"
            "                        colours); PICTURE.png shows A, B and the changes\n"
            "  --merge               merge what OURS and THEIRS changed from BASE into OURS (or\n"

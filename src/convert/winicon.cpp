@@ -2,8 +2,12 @@
 // 16 EGA colours (its header's height twice the image's, for the XOR picture and the AND mask),
 // the picture's rows bottom up, then the AND mask, one bit a pixel, set where the background
 // shows through (from the transparent colour or alpha, and 0 in the picture there). A cursor's
-// directory gives the hot spot in place of the planes and bits of an icon's.
+// directory gives the hot spot in place of the planes and bits of an icon's. In, for --info:
+// the directory's list of images, whatever their bits and whether BMP or PNG.
+#include <algorithm>
+
 #include "convert/formats.h"
+#include "image/iconfile.h"
 #include "platform/palette.h"
 
 namespace {
@@ -98,7 +102,109 @@ std::vector<seticon> single(const iconpicture &icon, const convertoptions &optio
     return one;
 }
 
+uint32_t get16(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+
+uint32_t get32(const uint8_t *p) {
+    return get16(p) | get16(p + 2) << 16;
+}
+
+uint32_t getbig32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The bits a pixel and the kind of the image of size bytes at data, or the reason it is neither
+// a BMP's header nor a PNG's.
+bool imagedepth(const uint8_t *data, size_t size, unsigned &bits, std::string &kind,
+                std::string &reason) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::equal(png, png + 8, data)) {
+        // The header chunk's bit depth times the samples of its colour type.
+        if (size < 8 + 8 + 13 || getbig32(data + 8) != 13 ||
+            std::string(data + 12, data + 16) != "IHDR") {
+            reason = "is a PNG without its header chunk";
+            return false;
+        }
+        static const unsigned samples[7] = {1, 0, 3, 1, 2, 0, 4};
+        unsigned type = data[25];
+        bits = data[24] * (type < 7 ? samples[type] : 0);
+        kind = "PNG";
+        if (bits) return true;
+        reason = "is a PNG of colour type " + std::to_string(type) + ", which PNG does not have";
+        return false;
+    }
+    uint32_t header = size >= 4 ? get32(data) : 0;
+    if (header != 12 && (header < 40 || header > 124)) {
+        reason =
+            "is neither a bitmap (its header's length is " + std::to_string(header) + ") nor a PNG";
+        return false;
+    }
+    if (size < header) {
+        reason = "holds " + std::to_string(size) + " bytes, less than its " +
+                 std::to_string(header) + "-byte bitmap header";
+        return false;
+    }
+    bits = get16(data + (header == 12 ? 10 : 14));
+    kind = "BMP";
+    return true;
+}
+
 }  // namespace
+
+bool windirectorylines(const uint8_t *data, size_t length, std::string &lines,
+                       std::string &reason) {
+    lines.clear();
+    if (length < 6 || get16(data) != 0 || (get16(data + 2) != 1 && get16(data + 2) != 2) ||
+        get16(data + 4) == 0)
+        return true;
+    // The 1 x 2 (icon) or 1 x 3 (cursor) icon a directory's first words give, with its
+    // trailer: a file no longer is that icon, and is not taken for a directory.
+    if (length <= iconpixelend(1, get16(data + 2) + 1) + ICON_TRAILER) return true;
+    bool cursor = get16(data + 2) == 2;
+    const char *kind = cursor ? "cursor" : "icon";
+    size_t count = get16(data + 4), directory = 6 + 16 * count;
+    if (directory > length) {
+        reason = std::string("its Windows ") + kind + " directory lists " + std::to_string(count) +
+                 " images, whose entries end at byte " + std::to_string(directory) +
+                 ", past the end of the file";
+        return false;
+    }
+    lines = std::string("  Windows ") + kind + ": " + std::to_string(count) +
+            (count == 1 ? " image\n" : " images\n");
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t *entry = data + 6 + 16 * k;
+        uint32_t size = get32(entry + 8), offset = get32(entry + 12);
+        std::string image = "image " + std::to_string(k + 1) + " of its Windows " + kind + " ";
+        if (size == 0) {
+            reason = image + "is empty";
+            return false;
+        }
+        if (offset < directory || offset > length || size > length - offset) {
+            reason = image + "(" + std::to_string(size) + " bytes at byte " +
+                     std::to_string(offset) + ") lies " +
+                     (offset < directory ? "in its directory" : "past the end of the file");
+            return false;
+        }
+        unsigned bits = 0;
+        std::string format, why;
+        if (!imagedepth(data + offset, size, bits, format, why)) {
+            reason = image + why;
+            return false;
+        }
+        // 0 in the directory is 256.
+        lines += "  image " + std::to_string(k + 1) + ": " +
+                 std::to_string(entry[0] ? entry[0] : 256) + " x " +
+                 std::to_string(entry[1] ? entry[1] : 256) + ", " + std::to_string(bits) +
+                 (bits == 1 ? " bit" : " bits") + " a pixel, " + format;
+        if (cursor)
+            lines += ", hot spot " + std::to_string(get16(entry + 4)) + "," +
+                     std::to_string(get16(entry + 6));
+        lines += "\n";
+    }
+    return true;
+}
 
 bool formatproc::writewinico(const iconpicture &icon, const convertoptions &options,
                              const std::string &, std::vector<uint8_t> &out, std::string &reason) {

@@ -1,7 +1,7 @@
 // XPM, the X11 pixmap in C syntax: a header string "WIDTH HEIGHT COLOURS CHARS", a string a
 // colour (its characters, then "c" and the colour), then a string a row. Out: the 16 colours as
 // #RRGGBB under the hex digits 0 to f, and None under a space for the see-through pixels. In:
-// any number of characters a pixel, colours as #RGB, #RRGGBB, #RRRRGGGGBBBB, a few names or
+// any number of characters a pixel, colours as #RGB, #RRGGBB, #RRRRGGGGBBBB, X11 colour names or
 // None (which reads as the background colour and is see-through); EGA colours exactly, others
 // refused or mapped to the nearest.
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "convert/colourmap.h"
 #include "convert/formats.h"
+#include "convert/x11colours.h"
 #include "platform/palette.h"
 
 namespace {
@@ -60,14 +61,25 @@ int hexdigit(char c) {
     return c && p ? static_cast<int>(p - DIGITS) : -1;
 }
 
-// A colour's value as 0xRRGGBB; -1 for None, -2 for one not understood.
+// A colour's value as 0xRRGGBB; -1 for None, -2 for one not understood. Names are the X11
+// colour names, read as X reads them: case and spaces aside, "grey" the same as "gray".
 long colourvalue(std::string value) {
-    for (char &c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (value == "none") return -1;
-    static const std::map<std::string, long> names = {
-        {"black", 0x000000}, {"white", 0xFFFFFF},  {"red", 0xFF0000},  {"green", 0x00FF00},
-        {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF}};
-    if (auto it = names.find(value); it != names.end()) return it->second;
+    std::string name;
+    for (char c : value)
+        if (c != ' ') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "none") return -1;
+    if (value[0] != '#') {
+        for (size_t at = name.find("grey"); at != std::string::npos; at = name.find("grey", at))
+            name[at + 2] = 'a';
+        const x11colour *end = X11COLOURS + X11COLOUR_COUNT;
+        const x11colour *it =
+            std::lower_bound(X11COLOURS, end, name, [](const x11colour &c, const std::string &n) {
+                return std::strcmp(c.name, n.c_str()) < 0;
+            });
+        return it != end && name == it->name ? static_cast<long>(it->rgb) : -2;
+    }
+    if (value.find(' ') != std::string::npos) return -2;
+    value = name;
     if (value.size() < 4 || value[0] != '#' || (value.size() - 1) % 3) return -2;
     size_t digits = (value.size() - 1) / 3;
     if (digits > 4) return -2;
@@ -84,6 +96,11 @@ long colourvalue(std::string value) {
         rgb = rgb << 8 | v;
     }
     return rgb;
+}
+
+// The keys of a colour string: colour, mono, symbol, grey levels.
+bool xpmkey(const std::string &word) {
+    return word == "c" || word == "m" || word == "s" || word == "g" || word == "g4";
 }
 
 }  // namespace
@@ -149,13 +166,23 @@ bool formatproc::readxpm(const uint8_t *data, size_t length, const convertoption
             if (end > at) words.push_back(s.substr(at, end - at));
             at = end;
         }
+        // A name may be several words ("light slate grey").
         std::string value;
-        for (size_t w = 0; w < words.size(); ++w)
-            if (words[w] == "c" && w + 1 < words.size()) value = words[w + 1];
-        long rgb = colourvalue(value);
-        if (key.size() != static_cast<size_t>(chars) || value.empty() || rgb == -2) {
+        for (size_t w = 0; w < words.size(); ++w) {
+            if (words[w] != "c") continue;
+            value.clear();
+            for (size_t v = w + 1; v < words.size() && !xpmkey(words[v]); ++v)
+                value += (value.empty() ? "" : " ") + words[v];
+        }
+        long rgb = value.empty() ? -2 : colourvalue(value);
+        if (key.size() != static_cast<size_t>(chars) || value.empty()) {
             reason = "colour " + std::to_string(k) + " \"" + s.substr(0, 40) +
-                     "\" has no colour as #RRGGBB or None under the key c";
+                     "\" has no colour as #RRGGBB, an X11 colour name or None under the key c";
+            return false;
+        }
+        if (rgb == -2) {
+            reason = "colour " + std::to_string(k) + " \"" + value.substr(0, 40) +
+                     "\" is neither #RGB, #RRGGBB, #RRRRGGGGBBBB, an X11 colour name nor None";
             return false;
         }
         table[key] = rgb;
