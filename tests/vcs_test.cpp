@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/diffmerge.h"
@@ -557,6 +559,121 @@ TEST(vcs, editorResolvesAWholeConflictWithTheirPictureAsOneUndoStep) {
     }
     EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), (std::vector<std::string>{"012", "456", "789"}));
     EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts")));
+}
+
+// Checks that the shot marks exactly the cells given, a mark's colour over the preview's, and
+// shows every other cell as the preview does; the cursor's cell is not looked at.
+void expectmarks(const picture &shot, int w, int h, const std::vector<std::pair<int, int>> &marked,
+                 std::pair<int, int> cursor, const std::string &what) {
+    ASSERT_EQ(shot.width, 640) << what;
+    std::string wrong;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            if (std::make_pair(col, row) == cursor) continue;
+            int colour = previewshown(shot, w, col, row);
+            bool mark =
+                std::find(marked.begin(), marked.end(), std::make_pair(col, row)) != marked.end();
+            int expected = !mark ? colour : colour == 7 || colour >= 9 ? 0 : 15;
+            if (cellshown(shot, w, h, col, row) != expected)
+                wrong += " " + std::to_string(col) + "," + std::to_string(row) +
+                         (mark ? " unmarked" : " marked");
+        }
+    EXPECT_EQ(wrong, "") << what << " (" << w << "x" << h << ")";
+}
+
+TEST(vcs, editorMarksFollowCropsTurnsUndoAndRedoAndASaveKeepsTheConflictsLeft) {
+    tempdir dir;
+    const int w = 12, h = 10;
+    iconpicture base;
+    base.width = w;
+    base.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
+    iconpicture ours = base, theirs = base;
+    auto at = [](iconpicture &p, int x, int y) -> uint8_t & {
+        return p.pixels[static_cast<size_t>(y) * p.width + x];
+    };
+    at(ours, 3, 2) = 12, at(theirs, 3, 2) = 10;
+    at(ours, 7, 5) = 14, at(theirs, 7, 5) = 9;
+    at(ours, 9, 8) = 1, at(theirs, 9, 8) = 4;
+    writeicon(dir, "BASE.ICO", base);
+    writeicon(dir, "ICON.ICO", ours);
+    writeicon(dir, "THEIRS.ICO", theirs);
+    ASSERT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    // (3, 2) theirs; the crop to (2, 1)-(8, 6) keeps (7, 5) at (5, 4), (9, 8) falls outside;
+    // undo and redo go back through the resolution and the crop.
+    const std::string big = moveto(w, h, 0, 9), small = moveto(7, 6, 0, 0);
+    std::string script = "key shift+f5\nkey shift+f7\n" + big + "shot resolved.png\n" +
+                         moveto(w, h, 2, 1) + "key ctrl+b\n" + moveto(w, h, 8, 6) +
+                         "key ctrl+b\nkey ctrl+t\n" + small + "shot cropped.png\n" +
+                         "key ctrl+z\n" + big + "shot uncropped.png\n" + "key ctrl+z\n" + big +
+                         "shot unresolved.png\nkey ctrl+y\n" + big + "shot reresolved.png\n" +
+                         "key ctrl+y\n" + small + "shot recropped.png\nkey alt+s\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct markcase {
+        const char *shot;
+        int w, h;
+        std::vector<std::pair<int, int>> marked;
+    };
+    const markcase first[] = {
+        {"resolved.png", w, h, {{7, 5}, {9, 8}}},
+        {"cropped.png", 7, 6, {{5, 4}}},
+        {"uncropped.png", w, h, {{7, 5}, {9, 8}}},
+        {"unresolved.png", w, h, {{3, 2}, {7, 5}, {9, 8}}},
+        {"reresolved.png", w, h, {{7, 5}, {9, 8}}},
+        {"recropped.png", 7, 6, {{5, 4}}},
+    };
+    for (const markcase &m : first)
+        expectmarks(readpicture(dir.file(m.shot)), m.w, m.h, m.marked,
+                    m.w == w ? std::make_pair(0, 9) : std::make_pair(0, 0), m.shot);
+    // The save with one left writes the list again for the cropped icon, with just that one.
+    at(ours, 3, 2) = 10;
+    iconpicture cropped;
+    cropped.width = 7;
+    cropped.height = 6;
+    for (int y = 1; y <= 6; ++y)
+        for (int x = 2; x <= 8; ++x) cropped.pixels.push_back(at(ours, x, y));
+    EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), rowsof(cropped));
+    std::vector<uint8_t> text = readbytes(dir.file("ICON.ICO.conflicts"));
+    conflictlist list;
+    std::string reason;
+    ASSERT_TRUE(readconflicts(text.data(), text.size(), 7, 6, list, reason)) << reason;
+    ASSERT_EQ(list.cells.size(), 1u);
+    EXPECT_EQ(std::vector<int>({list.cells[0].x, list.cells[0].y, list.cells[0].base,
+                                list.cells[0].ours, list.cells[0].theirs}),
+              std::vector<int>({5, 4, 0, 14, 9}));
+    EXPECT_TRUE(fileexists(dir.file("ICON.ICO.conflicts.png")));
+
+    // Opened again: the turn takes (5, 4) of 7 x 6 to (1, 5) of 6 x 7; base taken there,
+    // undone through the turn and redone; the save with none left removes the list.
+    const std::string turned = moveto(6, 7, 0, 0);
+    script = "key ctrl+r\n" + turned + "shot turned.png\nkey shift+f5\nkey shift+f8\n" + turned +
+             "shot taken.png\nkey ctrl+z\n" + turned + "shot untaken.png\nkey ctrl+z\n" + small +
+             "shot unturned.png\nkey ctrl+y\nkey ctrl+y\n" + turned +
+             "shot retaken.png\nkey alt+s\nkey alt+x\n";
+    r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ICON.ICO.conflicts: 1 conflicting cells are marked"), std::string::npos)
+        << r.err;
+    const markcase second[] = {
+        {"turned.png", 6, 7, {{1, 5}}},  {"taken.png", 6, 7, {}},
+        {"untaken.png", 6, 7, {{1, 5}}}, {"unturned.png", 7, 6, {{5, 4}}},
+        {"retaken.png", 6, 7, {}},
+    };
+    for (const markcase &m : second)
+        expectmarks(readpicture(dir.file(m.shot)), m.w, m.h, m.marked, {0, 0}, m.shot);
+    EXPECT_NE(r.err.find("No conflict is left: ICON.ICO.conflicts removed."), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts")));
+    EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts.png")));
+    at(cropped, 5, 4) = 0;  // base
+    iconpicture turnedicon;
+    turnedicon.width = 6;
+    turnedicon.height = 7;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 6; ++x) turnedicon.pixels.push_back(at(cropped, y, 5 - x));
+    EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), rowsof(turnedicon));
 }
 
 }  // namespace
