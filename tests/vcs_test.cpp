@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -674,6 +675,179 @@ TEST(vcs, editorMarksFollowCropsTurnsUndoAndRedoAndASaveKeepsTheConflictsLeft) {
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 6; ++x) turnedicon.pixels.push_back(at(cropped, y, 5 - x));
     EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), rowsof(turnedicon));
+}
+
+// Random runs of resolutions, crops, turns, undos and redos against a model of the conflicts:
+// each state the model's cells at their places, open or not, and undo and redo going through
+// the states. Every step's shot must mark exactly the open ones, and the save at the end must
+// leave the list of just those (or none).
+TEST(vcs, editorConflictsLeftMatchAModelThroughRandomResolutionsSizeChangesUndoAndRedo) {
+    struct state {
+        int w, h;
+        std::vector<std::pair<int, int>> at;  // each conflict's place, x -1 when left out
+        std::vector<bool> open;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        tempdir dir;
+        const int w = 13, h = 9;
+        iconpicture ours;
+        ours.width = w;
+        ours.height = h;
+        for (int i = 0; i < w * h; ++i) ours.pixels.push_back(static_cast<uint8_t>(i * 7 % 16));
+        mergeresult merge;
+        state now{w, h, {}, {}};
+        while (merge.conflicts.size() < 14) {
+            int x = pick(0, w - 1), y = pick(0, h - 1);
+            if (std::find(now.at.begin(), now.at.end(), std::make_pair(x, y)) != now.at.end())
+                continue;
+            uint8_t o = ours.pixels[static_cast<size_t>(y) * w + x];
+            merge.conflicts.push_back(
+                {x, y, static_cast<uint8_t>((o + 5) % 16), o, static_cast<uint8_t>((o + 9) % 16)});
+            now.at.push_back({x, y});
+            now.open.push_back(true);
+        }
+        merge.merged = ours;
+        writeicon(dir, "ICON.ICO", ours);
+        std::string list = conflicttext("ICON.ICO", {}, {}, merge);
+        writebytes(dir.file("ICON.ICO.conflicts"), bytesof(list));
+
+        std::vector<state> undos, redos, shots;
+        std::vector<std::pair<int, int>> cursors;
+        std::vector<std::string> traces;
+        std::string script, trace;
+        auto change = [&](const state &next) {
+            undos.push_back(now);
+            redos.clear();
+            now = next;
+        };
+        for (int n = 0; n < 40; ++n) {
+            // Taking a side for one (or, now and then, all), crops of up to three rows and
+            // columns, turns, undo and redo.
+            int kind = pick(0, 19);
+            std::vector<size_t> open;
+            for (size_t k = 0; k < now.open.size(); ++k)
+                if (now.open[k]) open.push_back(k);
+            // What cannot be done here is an undo instead.
+            if ((kind <= 6 && open.empty()) || (kind >= 7 && kind <= 9 && now.w * now.h < 30) ||
+                (kind >= 10 && kind <= 11 && now.w == now.h))
+                kind = 12;
+            if (kind <= 6) {
+                size_t k = open[static_cast<size_t>(pick(0, static_cast<int>(open.size()) - 1))];
+                const char *key = kind <= 1 ? "shift+f6" : kind <= 3 ? "shift+f7" : "shift+f8";
+                state next = now;
+                if (kind == 6) {
+                    script += "key shift+f9\nkey " + std::string(1, "otb"[pick(0, 2)]) + "\n";
+                    next.open.assign(next.open.size(), false);
+                    trace += " all";
+                } else {
+                    script += moveto(now.w, now.h, now.at[k].first, now.at[k].second) + "key " +
+                              key + "\n";
+                    next.open[k] = false;
+                    trace += " take" + std::to_string(k);
+                }
+                change(next);
+            } else if (kind <= 9) {
+                int cw = pick(std::max(1, now.w - 3), now.w),
+                    ch = pick(std::max(1, now.h - 3), now.h);
+                if (cw == now.w && ch == now.h) --cw;
+                int cx = pick(0, now.w - cw), cy = pick(0, now.h - ch);
+                script += moveto(now.w, now.h, cx, cy) + "key ctrl+b\n" +
+                          moveto(now.w, now.h, cx + cw - 1, cy + ch - 1) +
+                          "key ctrl+b\nkey ctrl+t\n";
+                state next = now;
+                next.w = cw;
+                next.h = ch;
+                for (size_t k = 0; k < next.at.size(); ++k) {
+                    auto &[x, y] = next.at[k];
+                    if (x < 0) continue;
+                    x -= cx;
+                    y -= cy;
+                    if (x < 0 || y < 0 || x >= cw || y >= ch) {
+                        x = y = -1;
+                        next.open[k] = false;
+                    }
+                }
+                trace += " crop" + std::to_string(cx) + "," + std::to_string(cy) + "," +
+                         std::to_string(cw) + "x" + std::to_string(ch);
+                change(next);
+            } else if (kind <= 11) {
+                script += "key ctrl+r\n";
+                state next = now;
+                next.w = now.h;
+                next.h = now.w;
+                for (auto &[x, y] : next.at)
+                    if (x >= 0) std::tie(x, y) = std::make_pair(now.h - 1 - y, x);
+                trace += " turn";
+                change(next);
+            } else if (kind <= 16) {
+                script += "key ctrl+z\n";
+                trace += " undo";
+                if (!undos.empty()) {
+                    redos.push_back(now);
+                    now = undos.back();
+                    undos.pop_back();
+                }
+            } else {
+                script += "key ctrl+y\n";
+                trace += " redo";
+                if (!redos.empty()) {
+                    undos.push_back(now);
+                    now = redos.back();
+                    redos.pop_back();
+                }
+            }
+            // The cursor away from the marks, on a cell with no open conflict.
+            std::pair<int, int> cursor{0, 0};
+            for (int c = 0; c < now.w * now.h; ++c) {
+                cursor = {c % now.w, c / now.w};
+                bool marked = false;
+                for (size_t k = 0; k < now.at.size(); ++k)
+                    marked = marked || (now.open[k] && now.at[k] == cursor);
+                if (!marked) break;
+            }
+            script += moveto(now.w, now.h, cursor.first, cursor.second) + "shot step" +
+                      std::to_string(n) + ".png\n";
+            shots.push_back(now);
+            cursors.push_back(cursor);
+            traces.push_back(trace);
+        }
+        script += "key alt+s\nkey alt+x\n";
+        runresult r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (size_t n = 0; n < shots.size(); ++n) {
+            std::vector<std::pair<int, int>> marked;
+            for (size_t k = 0; k < shots[n].at.size(); ++k)
+                if (shots[n].open[k]) marked.push_back(shots[n].at[k]);
+            expectmarks(readpicture(dir.file("step" + std::to_string(n) + ".png")), shots[n].w,
+                        shots[n].h, marked, cursors[n],
+                        "seed " + std::to_string(seed) + ":" + traces[n]);
+        }
+        iconpicture saved = readicon(dir, "ICON.ICO");
+        EXPECT_EQ(std::make_pair(saved.width, saved.height), std::make_pair(now.w, now.h));
+        std::vector<std::vector<int>> expected, written;
+        for (size_t k = 0; k < now.at.size(); ++k)
+            if (now.open[k]) {
+                const mergeconflict &m = merge.conflicts[k];
+                expected.push_back({now.at[k].first, now.at[k].second, m.base, m.ours, m.theirs});
+            }
+        if (expected.empty()) {
+            EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts"))) << seed << trace;
+            continue;
+        }
+        std::vector<uint8_t> text = readbytes(dir.file("ICON.ICO.conflicts"));
+        conflictlist left;
+        std::string reason;
+        ASSERT_TRUE(readconflicts(text.data(), text.size(), now.w, now.h, left, reason)) << reason;
+        for (const mergeconflict &m : left.cells)
+            written.push_back({m.x, m.y, m.base, m.ours, m.theirs});
+        std::sort(expected.begin(), expected.end());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, expected) << seed << trace;
+    }
 }
 
 }  // namespace

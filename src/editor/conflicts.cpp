@@ -65,7 +65,9 @@ bool wholeopen() {
                         [](const conflictskept::step &s) { return s.whole && s.held; });
 }
 
-// The places and open cells of the steps the icon holds, in their order.
+// The places and open cells of the steps the icon holds, in their order. A step the icon can
+// neither undo nor redo any more keeps what it was when last looked at: held when the history
+// dropped it as its oldest, not held when a new change left it behind undone.
 void followhistory() {
     std::vector<size_t> held, undone;
     iconchanges(held, undone);
