@@ -454,6 +454,26 @@ std::string moveto(int w, int h, int col, int row) {
     return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
 }
 
+// Checks that the shot marks exactly the cells given, a mark's colour over the preview's, and
+// shows every other cell as the preview does; the cursor's cell is not looked at.
+void expectmarks(const picture &shot, int w, int h, const std::vector<std::pair<int, int>> &marked,
+                 std::pair<int, int> cursor, const std::string &what) {
+    ASSERT_EQ(shot.width, 640) << what;
+    std::string wrong;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            if (std::make_pair(col, row) == cursor) continue;
+            int colour = previewshown(shot, w, col, row);
+            bool mark =
+                std::find(marked.begin(), marked.end(), std::make_pair(col, row)) != marked.end();
+            int expected = !mark ? colour : colour == 7 || colour >= 9 ? 0 : 15;
+            if (cellshown(shot, w, h, col, row) != expected)
+                wrong += " " + std::to_string(col) + "," + std::to_string(row) +
+                         (mark ? " unmarked" : " marked");
+        }
+    EXPECT_EQ(wrong, "") << what << " (" << w << "x" << h << ")";
+}
+
 TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
     tempdir dir;
     const int w = 12, h = 10;
@@ -560,26 +580,24 @@ TEST(vcs, editorResolvesAWholeConflictWithTheirPictureAsOneUndoStep) {
     }
     EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), (std::vector<std::string>{"012", "456", "789"}));
     EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts")));
-}
 
-// Checks that the shot marks exactly the cells given, a mark's colour over the preview's, and
-// shows every other cell as the preview does; the cursor's cell is not looked at.
-void expectmarks(const picture &shot, int w, int h, const std::vector<std::pair<int, int>> &marked,
-                 std::pair<int, int> cursor, const std::string &what) {
-    ASSERT_EQ(shot.width, 640) << what;
-    std::string wrong;
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col) {
-            if (std::make_pair(col, row) == cursor) continue;
-            int colour = previewshown(shot, w, col, row);
-            bool mark =
-                std::find(marked.begin(), marked.end(), std::make_pair(col, row)) != marked.end();
-            int expected = !mark ? colour : colour == 7 || colour >= 9 ? 0 : 15;
-            if (cellshown(shot, w, h, col, row) != expected)
-                wrong += " " + std::to_string(col) + "," + std::to_string(row) +
-                         (mark ? " unmarked" : " marked");
-        }
-    EXPECT_EQ(wrong, "") << what << " (" << w << "x" << h << ")";
+    // Ours cropped while the whole conflict is open: every cell is still marked, and the save
+    // writes the list for ours as cropped, with base's and theirs' pictures as they were.
+    writeicon(dir, "ICON.ICO", icon({"F123", "4567"}));
+    ASSERT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    script = moveto(4, 2, 1, 0) + "key ctrl+b\n" + moveto(4, 2, 3, 1) + "key ctrl+b\nkey ctrl+t\n" +
+             moveto(3, 2, 0, 0) + "shot cropped.png\nkey alt+s\nkey alt+x\n";
+    r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectmarks(readpicture(dir.file("cropped.png")), 3, 2,
+                {{1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {0, 0}, "cropped.png");
+    std::vector<uint8_t> text = readbytes(dir.file("ICON.ICO.conflicts"));
+    conflictlist list;
+    std::string reason;
+    ASSERT_TRUE(readconflicts(text.data(), text.size(), 3, 2, list, reason)) << reason;
+    EXPECT_TRUE(list.whole);
+    EXPECT_EQ(rowsof(list.base), (std::vector<std::string>{"0123", "4567"}));
+    EXPECT_EQ(rowsof(list.theirs), (std::vector<std::string>{"012", "456", "789"}));
 }
 
 TEST(vcs, editorMarksFollowCropsTurnsUndoAndRedoAndASaveKeepsTheConflictsLeft) {

@@ -336,11 +336,15 @@ void eraseconflictmarks() {
     shown.clear();
 }
 
-namespace {
-
-// The list for what is left, when the file says something else: the open cells at their
-// places, or the whole conflict at the icon's size. False when the file says it already.
-bool listleft(const char *name, std::string &text) {
+void conflictssaved(const char *name) {
+    if (!loaded || listname != conflictlistname(name)) return;
+    if (openconflicts() == 0) {
+        for (const std::string &file : {listname, listname + ".png"})
+            if (std::string fault; removename(file.c_str(), fault))
+                std::fprintf(stderr, "No conflict is left: %s removed.\n", file.c_str());
+        loaded = false;
+        return;
+    }
     std::vector<int> cells;
     std::vector<place> at;
     for (size_t c = 0; c < opencells.size(); ++c)
@@ -348,13 +352,12 @@ bool listleft(const char *name, std::string &text) {
             cells.push_back(static_cast<int>(c));
             at.push_back(places[c]);
         }
-    auto same = [](const std::vector<place> &a, const std::vector<place> &b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](place p, place q) { return p.x == q.x && p.y == q.y; });
-    };
     if (placedw == now.filew && placedh == now.fileh && cells == now.filecells &&
-        same(at, now.fileplaces))
-        return false;
+        std::equal(at.begin(), at.end(), now.fileplaces.begin(), now.fileplaces.end(),
+                   [](place p, place q) { return p.x == q.x && p.y == q.y; }))
+        return;
+    // The list for what is left: the open cells at their places, or the whole conflict at the
+    // icon's size.
     mergeresult left;
     left.merged.width = placedw;
     left.merged.height = placedh;
@@ -365,37 +368,20 @@ bool listleft(const char *name, std::string &text) {
         m.y = at[k].y;
         left.conflicts.push_back(m);
     }
-    text = conflicttext(name, list.base, list.theirs, left);
-    now.filew = placedw;
-    now.fileh = placedh;
-    now.filecells = std::move(cells);
-    now.fileplaces = std::move(at);
-    return true;
-}
-
-}  // namespace
-
-void conflictssaved(const char *name) {
-    if (!loaded || listname != conflictlistname(name)) return;
-    if (openconflicts() == 0) {
-        for (const std::string &file : {listname, listname + ".png"})
-            if (std::string fault; removename(file.c_str(), fault))
-                std::fprintf(stderr, "No conflict is left: %s removed.\n", file.c_str());
-        loaded = false;
-        return;
-    }
-    std::string text, reason;
-    if (!listleft(name, text)) return;
+    std::string text = conflicttext(name, list.base, list.theirs, left), reason;
     if (!replacefile(listname.c_str(), reinterpret_cast<const uint8_t *>(text.data()), text.size(),
                      reason)) {
-        now.filew = 0;  // the file's contents are not known to be either list
         tellfailed("Conflict list not written",
                    "Unable to write " + listname + ": " + reason + ".");
         return;
     }
-    const size_t left = countopen();
-    std::fprintf(stderr, "%s now holds the %zu conflict%s left.\n", listname.c_str(), left,
-                 left == 1 ? "" : "s");
+    now.filew = placedw;
+    now.fileh = placedh;
+    now.filecells = std::move(cells);
+    now.fileplaces = std::move(at);
+    const size_t n = countopen();
+    std::fprintf(stderr, "%s now holds the %zu conflict%s left.\n", listname.c_str(), n,
+                 n == 1 ? "" : "s");
 }
 
 void nextconflictcommand() {
