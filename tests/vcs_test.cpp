@@ -474,18 +474,20 @@ void expectmarks(const picture &shot, int w, int h, const std::vector<std::pair<
     EXPECT_EQ(wrong, "") << what << " (" << w << "x" << h << ")";
 }
 
-TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
-    tempdir dir;
-    const int w = 12, h = 10;
+uint8_t &at(iconpicture &p, int x, int y) {
+    return p.pixels[static_cast<size_t>(y) * p.width + x];
+}
+
+// The merge the editor's tests resolve: a 12 x 10 icon whose sides both changed (3, 2), (7, 5)
+// and (9, 8), and theirs alone (11, 0), merged into ICON.ICO with its list; ours as it was.
+iconpicture mergethree(const tempdir &dir) {
     iconpicture base;
-    base.width = w;
-    base.height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
+    base.width = 12;
+    base.height = 10;
+    for (int y = 0; y < base.height; ++y)
+        for (int x = 0; x < base.width; ++x)
+            base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
     iconpicture ours = base, theirs = base;
-    auto at = [](iconpicture &p, int x, int y) -> uint8_t & {
-        return p.pixels[static_cast<size_t>(y) * p.width + x];
-    };
     at(ours, 3, 2) = 12, at(theirs, 3, 2) = 10;
     at(ours, 7, 5) = 14, at(theirs, 7, 5) = 9;
     at(ours, 9, 8) = 1, at(theirs, 9, 8) = 4;
@@ -493,7 +495,14 @@ TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
     writeicon(dir, "BASE.ICO", base);
     writeicon(dir, "ICON.ICO", ours);
     writeicon(dir, "THEIRS.ICO", theirs);
-    ASSERT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    EXPECT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    return ours;
+}
+
+TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
+    tempdir dir;
+    const int w = 12, h = 10;
+    iconpicture ours = mergethree(dir);
     std::vector<uint8_t> merged = readbytes(dir.file("ICON.ICO"));
     const std::string away = moveto(w, h, 0, 9);
     std::string script = away + "shot marked.png\n" +  // three marks
@@ -603,22 +612,7 @@ TEST(vcs, editorResolvesAWholeConflictWithTheirPictureAsOneUndoStep) {
 TEST(vcs, editorMarksFollowCropsTurnsUndoAndRedoAndASaveKeepsTheConflictsLeft) {
     tempdir dir;
     const int w = 12, h = 10;
-    iconpicture base;
-    base.width = w;
-    base.height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
-    iconpicture ours = base, theirs = base;
-    auto at = [](iconpicture &p, int x, int y) -> uint8_t & {
-        return p.pixels[static_cast<size_t>(y) * p.width + x];
-    };
-    at(ours, 3, 2) = 12, at(theirs, 3, 2) = 10;
-    at(ours, 7, 5) = 14, at(theirs, 7, 5) = 9;
-    at(ours, 9, 8) = 1, at(theirs, 9, 8) = 4;
-    writeicon(dir, "BASE.ICO", base);
-    writeicon(dir, "ICON.ICO", ours);
-    writeicon(dir, "THEIRS.ICO", theirs);
-    ASSERT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    iconpicture ours = mergethree(dir);
     // (3, 2) theirs; the crop to (2, 1)-(8, 6) keeps (7, 5) at (5, 4), (9, 8) falls outside;
     // undo and redo go back through the resolution and the crop.
     const std::string big = moveto(w, h, 0, 9), small = moveto(7, 6, 0, 0);
