@@ -420,6 +420,12 @@ TEST(editing, cropKeepsTheSelectionAndUndoAndRedoChangeTheSizeBack) {
         EXPECT_EQ(runon(start, crop + paint + "key ctrl+z\nkey ctrl+z\nkey ctrl+y\nkey ctrl+y\n"),
                   drawn)
             << w << "x" << h;
+        // Changes made after the crop was undone leave it behind, even when they give the
+        // picture back as it was (two flips each way).
+        EXPECT_EQ(runon(start, crop + "key ctrl+z\nkey ctrl+f\nkey ctrl+f\nkey ctrl+g\nkey "
+                                      "ctrl+g\nkey ctrl+y\n"),
+                  start)
+            << w << "x" << h;
     }
 }
 

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "convert/diffmerge.h"
@@ -451,18 +454,40 @@ std::string moveto(int w, int h, int col, int row) {
     return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
 }
 
-TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
-    tempdir dir;
-    const int w = 12, h = 10;
+// Checks that the shot marks exactly the cells given, a mark's colour over the preview's, and
+// shows every other cell as the preview does; the cursor's cell is not looked at.
+void expectmarks(const picture &shot, int w, int h, const std::vector<std::pair<int, int>> &marked,
+                 std::pair<int, int> cursor, const std::string &what) {
+    ASSERT_EQ(shot.width, 640) << what;
+    std::string wrong;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            if (std::make_pair(col, row) == cursor) continue;
+            int colour = previewshown(shot, w, col, row);
+            bool mark =
+                std::find(marked.begin(), marked.end(), std::make_pair(col, row)) != marked.end();
+            int expected = !mark ? colour : colour == 7 || colour >= 9 ? 0 : 15;
+            if (cellshown(shot, w, h, col, row) != expected)
+                wrong += " " + std::to_string(col) + "," + std::to_string(row) +
+                         (mark ? " unmarked" : " marked");
+        }
+    EXPECT_EQ(wrong, "") << what << " (" << w << "x" << h << ")";
+}
+
+uint8_t &at(iconpicture &p, int x, int y) {
+    return p.pixels[static_cast<size_t>(y) * p.width + x];
+}
+
+// The merge the editor's tests resolve: a 12 x 10 icon whose sides both changed (3, 2), (7, 5)
+// and (9, 8), and theirs alone (11, 0), merged into ICON.ICO with its list; ours as it was.
+iconpicture mergethree(const tempdir &dir) {
     iconpicture base;
-    base.width = w;
-    base.height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
+    base.width = 12;
+    base.height = 10;
+    for (int y = 0; y < base.height; ++y)
+        for (int x = 0; x < base.width; ++x)
+            base.pixels.push_back(static_cast<uint8_t>((x + y) % 3));
     iconpicture ours = base, theirs = base;
-    auto at = [](iconpicture &p, int x, int y) -> uint8_t & {
-        return p.pixels[static_cast<size_t>(y) * p.width + x];
-    };
     at(ours, 3, 2) = 12, at(theirs, 3, 2) = 10;
     at(ours, 7, 5) = 14, at(theirs, 7, 5) = 9;
     at(ours, 9, 8) = 1, at(theirs, 9, 8) = 4;
@@ -470,7 +495,14 @@ TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
     writeicon(dir, "BASE.ICO", base);
     writeicon(dir, "ICON.ICO", ours);
     writeicon(dir, "THEIRS.ICO", theirs);
-    ASSERT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    EXPECT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    return ours;
+}
+
+TEST(vcs, editorMarksTheConflictsAndResolvesThemByKeysEachOneUndoStep) {
+    tempdir dir;
+    const int w = 12, h = 10;
+    iconpicture ours = mergethree(dir);
     std::vector<uint8_t> merged = readbytes(dir.file("ICON.ICO"));
     const std::string away = moveto(w, h, 0, 9);
     std::string script = away + "shot marked.png\n" +  // three marks
@@ -557,6 +589,277 @@ TEST(vcs, editorResolvesAWholeConflictWithTheirPictureAsOneUndoStep) {
     }
     EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), (std::vector<std::string>{"012", "456", "789"}));
     EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts")));
+
+    // Ours cropped while the whole conflict is open: every cell is still marked, and the save
+    // writes the list for ours as cropped, with base's and theirs' pictures as they were.
+    writeicon(dir, "ICON.ICO", icon({"F123", "4567"}));
+    ASSERT_EQ(runconvert(dir.path, {"--merge", "BASE.ICO", "ICON.ICO", "THEIRS.ICO"}).status, 1);
+    script = moveto(4, 2, 1, 0) + "key ctrl+b\n" + moveto(4, 2, 3, 1) + "key ctrl+b\nkey ctrl+t\n" +
+             moveto(3, 2, 0, 0) + "shot cropped.png\nkey alt+s\nkey alt+x\n";
+    r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectmarks(readpicture(dir.file("cropped.png")), 3, 2,
+                {{1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, {0, 0}, "cropped.png");
+    std::vector<uint8_t> text = readbytes(dir.file("ICON.ICO.conflicts"));
+    conflictlist list;
+    std::string reason;
+    ASSERT_TRUE(readconflicts(text.data(), text.size(), 3, 2, list, reason)) << reason;
+    EXPECT_TRUE(list.whole);
+    EXPECT_EQ(rowsof(list.base), (std::vector<std::string>{"0123", "4567"}));
+    EXPECT_EQ(rowsof(list.theirs), (std::vector<std::string>{"012", "456", "789"}));
+}
+
+TEST(vcs, editorMarksFollowCropsTurnsUndoAndRedoAndASaveKeepsTheConflictsLeft) {
+    tempdir dir;
+    const int w = 12, h = 10;
+    iconpicture ours = mergethree(dir);
+    // (3, 2) theirs; the crop to (2, 1)-(8, 6) keeps (7, 5) at (5, 4), (9, 8) falls outside;
+    // undo and redo go back through the resolution and the crop.
+    const std::string big = moveto(w, h, 0, 9), small = moveto(7, 6, 0, 0);
+    std::string script = "key shift+f5\nkey shift+f7\n" + big + "shot resolved.png\n" +
+                         moveto(w, h, 2, 1) + "key ctrl+b\n" + moveto(w, h, 8, 6) +
+                         "key ctrl+b\nkey ctrl+t\n" + small + "shot cropped.png\n" +
+                         "key ctrl+z\n" + big + "shot uncropped.png\n" + "key ctrl+z\n" + big +
+                         "shot unresolved.png\nkey ctrl+y\n" + big + "shot reresolved.png\n" +
+                         "key ctrl+y\n" + small + "shot recropped.png\nkey alt+s\nkey alt+x\n";
+    runresult r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct markcase {
+        const char *shot;
+        int w, h;
+        std::vector<std::pair<int, int>> marked;
+    };
+    const markcase first[] = {
+        {"resolved.png", w, h, {{7, 5}, {9, 8}}},
+        {"cropped.png", 7, 6, {{5, 4}}},
+        {"uncropped.png", w, h, {{7, 5}, {9, 8}}},
+        {"unresolved.png", w, h, {{3, 2}, {7, 5}, {9, 8}}},
+        {"reresolved.png", w, h, {{7, 5}, {9, 8}}},
+        {"recropped.png", 7, 6, {{5, 4}}},
+    };
+    for (const markcase &m : first)
+        expectmarks(readpicture(dir.file(m.shot)), m.w, m.h, m.marked,
+                    m.w == w ? std::make_pair(0, 9) : std::make_pair(0, 0), m.shot);
+    // The save with one left writes the list again for the cropped icon, with just that one.
+    at(ours, 3, 2) = 10;
+    iconpicture cropped;
+    cropped.width = 7;
+    cropped.height = 6;
+    for (int y = 1; y <= 6; ++y)
+        for (int x = 2; x <= 8; ++x) cropped.pixels.push_back(at(ours, x, y));
+    EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), rowsof(cropped));
+    std::vector<uint8_t> text = readbytes(dir.file("ICON.ICO.conflicts"));
+    conflictlist list;
+    std::string reason;
+    ASSERT_TRUE(readconflicts(text.data(), text.size(), 7, 6, list, reason)) << reason;
+    ASSERT_EQ(list.cells.size(), 1u);
+    EXPECT_EQ(std::vector<int>({list.cells[0].x, list.cells[0].y, list.cells[0].base,
+                                list.cells[0].ours, list.cells[0].theirs}),
+              std::vector<int>({5, 4, 0, 14, 9}));
+    EXPECT_TRUE(fileexists(dir.file("ICON.ICO.conflicts.png")));
+
+    // Opened again: the turn takes (5, 4) of 7 x 6 to (1, 5) of 6 x 7; base taken there,
+    // undone through the turn and redone; the save with none left removes the list.
+    const std::string turned = moveto(6, 7, 0, 0);
+    script = "key ctrl+r\n" + turned + "shot turned.png\nkey shift+f5\nkey shift+f8\n" + turned +
+             "shot taken.png\nkey ctrl+z\n" + turned + "shot untaken.png\nkey ctrl+z\n" + small +
+             "shot unturned.png\nkey ctrl+y\nkey ctrl+y\n" + turned +
+             "shot retaken.png\nkey alt+s\nkey alt+x\n";
+    r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ICON.ICO.conflicts: 1 conflicting cells are marked"), std::string::npos)
+        << r.err;
+    const markcase second[] = {
+        {"turned.png", 6, 7, {{1, 5}}},  {"taken.png", 6, 7, {}},
+        {"untaken.png", 6, 7, {{1, 5}}}, {"unturned.png", 7, 6, {{5, 4}}},
+        {"retaken.png", 6, 7, {}},
+    };
+    for (const markcase &m : second)
+        expectmarks(readpicture(dir.file(m.shot)), m.w, m.h, m.marked, {0, 0}, m.shot);
+    EXPECT_NE(r.err.find("No conflict is left: ICON.ICO.conflicts removed."), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts")));
+    EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts.png")));
+    at(cropped, 5, 4) = 0;  // base
+    iconpicture turnedicon;
+    turnedicon.width = 6;
+    turnedicon.height = 7;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 6; ++x) turnedicon.pixels.push_back(at(cropped, y, 5 - x));
+    EXPECT_EQ(rowsof(readicon(dir, "ICON.ICO")), rowsof(turnedicon));
+}
+
+// Random runs of resolutions, crops, turns, undos and redos against a model of the conflicts:
+// each state the model's cells at their places, open or not, and undo and redo going through
+// the states. Every step's shot must mark exactly the open ones, and the save at the end must
+// leave the list of just those (or none).
+TEST(vcs, editorConflictsLeftMatchAModelThroughRandomResolutionsSizeChangesUndoAndRedo) {
+    struct state {
+        int w, h;
+        std::vector<std::pair<int, int>> at;  // each conflict's place, x -1 when left out
+        std::vector<bool> open;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        tempdir dir;
+        const int w = 13, h = 9;
+        iconpicture ours;
+        ours.width = w;
+        ours.height = h;
+        for (int i = 0; i < w * h; ++i) ours.pixels.push_back(static_cast<uint8_t>(i * 7 % 16));
+        mergeresult merge;
+        state now{w, h, {}, {}};
+        while (merge.conflicts.size() < 14) {
+            int x = pick(0, w - 1), y = pick(0, h - 1);
+            if (std::find(now.at.begin(), now.at.end(), std::make_pair(x, y)) != now.at.end())
+                continue;
+            uint8_t o = ours.pixels[static_cast<size_t>(y) * w + x];
+            merge.conflicts.push_back(
+                {x, y, static_cast<uint8_t>((o + 5) % 16), o, static_cast<uint8_t>((o + 9) % 16)});
+            now.at.push_back({x, y});
+            now.open.push_back(true);
+        }
+        merge.merged = ours;
+        writeicon(dir, "ICON.ICO", ours);
+        std::string list = conflicttext("ICON.ICO", {}, {}, merge);
+        writebytes(dir.file("ICON.ICO.conflicts"), bytesof(list));
+
+        std::vector<state> undos, redos, shots;
+        std::vector<std::pair<int, int>> cursors;
+        std::vector<std::string> traces;
+        std::string script, trace;
+        auto change = [&](const state &next) {
+            undos.push_back(now);
+            redos.clear();
+            now = next;
+        };
+        for (int n = 0; n < 40; ++n) {
+            // Taking a side for one (or, now and then, all), crops of up to three rows and
+            // columns, turns, undo and redo.
+            int kind = pick(0, 19);
+            std::vector<size_t> open;
+            for (size_t k = 0; k < now.open.size(); ++k)
+                if (now.open[k]) open.push_back(k);
+            // What cannot be done here is an undo instead.
+            if ((kind <= 6 && open.empty()) || (kind >= 7 && kind <= 9 && now.w * now.h < 30) ||
+                (kind >= 10 && kind <= 11 && now.w == now.h))
+                kind = 12;
+            if (kind <= 6) {
+                size_t k = open[static_cast<size_t>(pick(0, static_cast<int>(open.size()) - 1))];
+                const char *key = kind <= 1 ? "shift+f6" : kind <= 3 ? "shift+f7" : "shift+f8";
+                state next = now;
+                if (kind == 6) {
+                    script += "key shift+f9\nkey " + std::string(1, "otb"[pick(0, 2)]) + "\n";
+                    next.open.assign(next.open.size(), false);
+                    trace += " all";
+                } else {
+                    script += moveto(now.w, now.h, now.at[k].first, now.at[k].second) + "key " +
+                              key + "\n";
+                    next.open[k] = false;
+                    trace += " take" + std::to_string(k);
+                }
+                change(next);
+            } else if (kind <= 9) {
+                int cw = pick(std::max(1, now.w - 3), now.w),
+                    ch = pick(std::max(1, now.h - 3), now.h);
+                if (cw == now.w && ch == now.h) --cw;
+                int cx = pick(0, now.w - cw), cy = pick(0, now.h - ch);
+                script += moveto(now.w, now.h, cx, cy) + "key ctrl+b\n" +
+                          moveto(now.w, now.h, cx + cw - 1, cy + ch - 1) +
+                          "key ctrl+b\nkey ctrl+t\n";
+                state next = now;
+                next.w = cw;
+                next.h = ch;
+                for (size_t k = 0; k < next.at.size(); ++k) {
+                    auto &[x, y] = next.at[k];
+                    if (x < 0) continue;
+                    x -= cx;
+                    y -= cy;
+                    if (x < 0 || y < 0 || x >= cw || y >= ch) {
+                        x = y = -1;
+                        next.open[k] = false;
+                    }
+                }
+                trace += " crop" + std::to_string(cx) + "," + std::to_string(cy) + "," +
+                         std::to_string(cw) + "x" + std::to_string(ch);
+                change(next);
+            } else if (kind <= 11) {
+                script += "key ctrl+r\n";
+                state next = now;
+                next.w = now.h;
+                next.h = now.w;
+                for (auto &[x, y] : next.at)
+                    if (x >= 0) std::tie(x, y) = std::make_pair(now.h - 1 - y, x);
+                trace += " turn";
+                change(next);
+            } else if (kind <= 16) {
+                script += "key ctrl+z\n";
+                trace += " undo";
+                if (!undos.empty()) {
+                    redos.push_back(now);
+                    now = undos.back();
+                    undos.pop_back();
+                }
+            } else {
+                script += "key ctrl+y\n";
+                trace += " redo";
+                if (!redos.empty()) {
+                    undos.push_back(now);
+                    now = redos.back();
+                    redos.pop_back();
+                }
+            }
+            // The cursor away from the marks, on a cell with no open conflict.
+            std::pair<int, int> cursor{0, 0};
+            for (int c = 0; c < now.w * now.h; ++c) {
+                cursor = {c % now.w, c / now.w};
+                bool marked = false;
+                for (size_t k = 0; k < now.at.size(); ++k)
+                    marked = marked || (now.open[k] && now.at[k] == cursor);
+                if (!marked) break;
+            }
+            script += moveto(now.w, now.h, cursor.first, cursor.second) + "shot step" +
+                      std::to_string(n) + ".png\n";
+            shots.push_back(now);
+            cursors.push_back(cursor);
+            traces.push_back(trace);
+        }
+        script += "key alt+s\nkey alt+x\n";
+        runresult r = runpixomat(dir.path, {"ICON.ICO"}, script.c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (size_t n = 0; n < shots.size(); ++n) {
+            std::vector<std::pair<int, int>> marked;
+            for (size_t k = 0; k < shots[n].at.size(); ++k)
+                if (shots[n].open[k]) marked.push_back(shots[n].at[k]);
+            expectmarks(readpicture(dir.file("step" + std::to_string(n) + ".png")), shots[n].w,
+                        shots[n].h, marked, cursors[n],
+                        "seed " + std::to_string(seed) + ":" + traces[n]);
+        }
+        iconpicture saved = readicon(dir, "ICON.ICO");
+        EXPECT_EQ(std::make_pair(saved.width, saved.height), std::make_pair(now.w, now.h));
+        std::vector<std::vector<int>> expected, written;
+        for (size_t k = 0; k < now.at.size(); ++k)
+            if (now.open[k]) {
+                const mergeconflict &m = merge.conflicts[k];
+                expected.push_back({now.at[k].first, now.at[k].second, m.base, m.ours, m.theirs});
+            }
+        if (expected.empty()) {
+            EXPECT_FALSE(fileexists(dir.file("ICON.ICO.conflicts"))) << seed << trace;
+            continue;
+        }
+        std::vector<uint8_t> text = readbytes(dir.file("ICON.ICO.conflicts"));
+        conflictlist left;
+        std::string reason;
+        ASSERT_TRUE(readconflicts(text.data(), text.size(), now.w, now.h, left, reason)) << reason;
+        for (const mergeconflict &m : left.cells)
+            written.push_back({m.x, m.y, m.base, m.ours, m.theirs});
+        std::sort(expected.begin(), expected.end());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, expected) << seed << trace;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 //
 // Taking a side writes the pixels through the preview and commits them at once as one change,
 // even when the colour stays (taking ours where the icon holds ours): each resolution is one
-// undo step. A resolution remembers the number of its change, and a cell is open while no
-// resolution of it is held by the image, so undo opens it again and redo closes it.
+// undo step. A crop or a turn of the whole icon moves the cells with their pixels, and leaves
+// out those outside what it kept. Each resolution and size change is a step that remembers the
+// number of its change; the cells' places and which are open follow from the steps the icon
+// holds (through the history and the steps kept from before a size change), so undo and redo
+// take marks and places back and forth with the pixels. A step the icon can neither undo nor
+// redo any more (the history dropped it, or a new change left it behind) stays as it last was.
+// A save with conflicts left writes the list again when it no longer says what is left.
 #include "editor/conflicts.h"
 
 #include <algorithm>
@@ -35,13 +40,12 @@ conflictskept now;
 bool &loaded = now.loaded;
 std::string &listname = now.listname;
 conflictlist &list = now.list;
-// Per pixel of the icon: the index of its conflict in list.cells, or -1.
-std::vector<int> &cellof = now.cellof;
+using place = conflictskept::place;
+std::vector<place> &places = now.places;
 std::vector<bool> &opencells = now.opencells;
-std::vector<uint8_t> &wholestart = now.wholestart;
-conflictskept::wholeresolution &wholeby = now.wholeby;
-size_t &wholechange = now.wholechange;
-std::vector<conflictskept::resolution> &resolutions = now.resolutions;
+std::vector<int> &cellof = now.cellof;
+int &placedw = now.placedw, &placedh = now.placedh;
+std::vector<conflictskept::step> &steps = now.steps;
 size_t &seenchange = now.seenchange;
 // The conflict the last step went to.
 int &stepped = now.stepped;
@@ -50,32 +54,61 @@ std::vector<int> shown;
 
 enum side { OURS, THEIRS, BASE };
 
-// Whether the list applies to the icon as it is (a crop or turn leaves it behind).
+// Whether the places follow the icon's size (every size change is told here).
 bool fits() {
-    return loaded && iconw == list.width && iconh == list.height;
+    return loaded && iconw == placedw && iconh == placedh;
 }
 
-// Every cell open but those the image holds a resolution of.
-void followhistory() {
-    if (list.whole) return;
-    std::fill(opencells.begin(), opencells.end(), true);
-    for (const conflictskept::resolution &r : resolutions)
-        if (changeapplied(r.change))
-            for (int c : r.cells) opencells[static_cast<size_t>(c)] = false;
-    seenchange = lastchange();
-}
-
-// Whether a whole conflict is open: not resolved, or its resolution undone.
+// Whether the whole conflict is open: no resolution of it held.
 bool wholeopen() {
-    switch (wholeby) {
-        case conflictskept::WHOLE_OURS:
-            return !changeapplied(wholechange);
-        case conflictskept::WHOLE_PICTURE:
-            return wholestart.size() == imagelen &&
-                   std::equal(wholestart.begin(), wholestart.end(), imagebuf);
-        default:
-            return true;
+    return std::none_of(steps.begin(), steps.end(),
+                        [](const conflictskept::step &s) { return s.whole && s.held; });
+}
+
+// The places and open cells of the steps the icon holds, in their order. A step the icon can
+// neither undo nor redo any more keeps what it was when last looked at: held when the history
+// dropped it as its oldest, not held when a new change left it behind undone.
+void followhistory() {
+    std::vector<size_t> held, undone;
+    iconchanges(held, undone);
+    for (conflictskept::step &s : steps)
+        if (std::binary_search(held.begin(), held.end(), s.change))
+            s.held = true;
+        else if (std::binary_search(undone.begin(), undone.end(), s.change))
+            s.held = false;
+    placedw = list.width;
+    placedh = list.height;
+    places.resize(list.cells.size());
+    for (size_t c = 0; c < places.size(); ++c) places[c] = {list.cells[c].x, list.cells[c].y};
+    opencells.assign(list.cells.size(), true);
+    for (const conflictskept::step &s : steps) {
+        if (!s.held) continue;
+        for (int c : s.cells) opencells[static_cast<size_t>(c)] = false;
+        if (!s.sized) continue;
+        for (place &p : places) {
+            if (p.x < 0) continue;
+            int x = p.x - s.left, y = p.y - s.top;
+            if (x < 0 || y < 0 || x >= s.width || y >= s.height)
+                p = {-1, -1};
+            else
+                p = s.turned ? place{s.height - 1 - y, x} : place{x, y};
+        }
+        placedw = s.turned ? s.height : s.width;
+        placedh = s.turned ? s.width : s.height;
     }
+    cellof.assign(static_cast<size_t>(placedw) * placedh, -1);
+    for (size_t c = 0; c < places.size(); ++c) {
+        if (places[c].x < 0) {
+            opencells[c] = false;
+            continue;
+        }
+        cellof[static_cast<size_t>(places[c].y) * placedw + places[c].x] = static_cast<int>(c);
+    }
+    seenchange = lastheldchange();
+}
+
+void catchup() {
+    if (loaded && lastheldchange() != seenchange) followhistory();
 }
 
 size_t countopen() {
@@ -112,7 +145,7 @@ void paintmark(int16_t col, int16_t row, bool on) {
 // The open conflict of the cursor's cell, or -1.
 int cursorconflict() {
     if (!fits() || list.whole) return -1;
-    int c = cellof[static_cast<size_t>(cury) * iconw + curx];
+    int c = cellof[static_cast<size_t>(cury) * placedw + curx];
     return c >= 0 && opencells[static_cast<size_t>(c)] ? c : -1;
 }
 
@@ -136,18 +169,23 @@ void takewhole(side s) {
         shownotice("No base: added twice");
         return;
     }
+    conflictskept::step taken{};
+    taken.whole = true;
     if (s != OURS) {
         const iconpicture &p = s == THEIRS ? list.theirs : list.base;
-        iconpicture taken = p;
+        iconpicture picture = p;
         size_t end = iconpixelend(iconw, iconh);
-        taken.tail.assign(imagebuf + std::min<size_t>(end, imagelen), imagebuf + imagelen);
-        resizechange(encodeicon(taken));
-        wholeby = conflictskept::WHOLE_PICTURE;
+        picture.tail.assign(imagebuf + std::min<size_t>(end, imagelen), imagebuf + imagelen);
+        taken.change = resizechange(encodeicon(picture));
+        taken.sized = true;
+        taken.width = p.width;
+        taken.height = p.height;
     } else {
         commitchange(true);
-        wholeby = conflictskept::WHOLE_OURS;
-        wholechange = lastchange();
+        taken.change = lastchange();
     }
+    steps.push_back(std::move(taken));
+    followhistory();
     tellleft();
 }
 
@@ -156,13 +194,17 @@ void take(const std::vector<int> &cells, side s) {
     int16_t px = previewx();
     for (int c : cells) {
         const mergeconflict &m = list.cells[static_cast<size_t>(c)];
+        const place &at = places[static_cast<size_t>(c)];
         int16_t colour = colourof(m, s);
-        if (getpixel(px + m.x, PREVIEW_TOP + m.y) != colour)
-            plotcell(static_cast<int16_t>(m.x), static_cast<int16_t>(m.y), colour);
+        if (getpixel(px + at.x, PREVIEW_TOP + at.y) != colour)
+            plotcell(static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), colour);
     }
     captureimage();
     commitchange(true);
-    resolutions.push_back({lastchange(), cells});
+    conflictskept::step taken{};
+    taken.change = lastchange();
+    taken.cells = cells;
+    steps.push_back(std::move(taken));
     followhistory();
     tellleft();
 }
@@ -170,6 +212,7 @@ void take(const std::vector<int> &cells, side s) {
 // Takes side s for the conflict under the cursor, or for every one left (all); a whole
 // conflict is taken either way.
 void takeside(side s, bool all) {
+    catchup();
     if (!fits()) {
         shownotice(loaded ? "The list fits no more" : "No conflict list");
         return;
@@ -199,17 +242,7 @@ void takeside(side s, bool all) {
 }  // namespace
 
 void resetconflicts() {
-    loaded = false;
-    listname.clear();
-    list = conflictlist{};
-    cellof.clear();
-    opencells.clear();
-    wholestart.clear();
-    wholeby = conflictskept::WHOLE_OPEN;
-    wholechange = 0;
-    resolutions.clear();
-    seenchange = 0;
-    stepped = -1;
+    now = conflictskept{};
     shown.clear();
 }
 
@@ -237,13 +270,11 @@ void loadconflicts(const char *name) {
     }
     loaded = true;
     listname = file;
-    cellof.assign(static_cast<size_t>(iconw) * iconh, -1);
-    for (size_t c = 0; c < list.cells.size(); ++c)
-        cellof[static_cast<size_t>(list.cells[c].y) * iconw + list.cells[c].x] =
-            static_cast<int>(c);
-    opencells.assign(list.cells.size(), true);
-    if (list.whole) wholestart.assign(imagebuf, imagebuf + imagelen);
-    seenchange = lastchange();
+    followhistory();
+    now.filew = placedw;
+    now.fileh = placedh;
+    for (size_t c = 0; c < list.cells.size(); ++c) now.filecells.push_back(static_cast<int>(c));
+    now.fileplaces = places;
     size_t n = countopen();
     if (list.whole)
         std::fprintf(stderr,
@@ -258,13 +289,28 @@ void loadconflicts(const char *name) {
 }
 
 size_t openconflicts() {
-    if (loaded && !list.whole && lastchange() != seenchange) followhistory();
+    catchup();
     return countopen();
 }
 
+void conflictsresized(size_t change, int left, int top, int width, int height, bool turned) {
+    if (!loaded) return;
+    conflictskept::step s{};
+    s.change = change;
+    s.sized = true;
+    s.turned = turned;
+    s.left = left;
+    s.top = top;
+    s.width = width;
+    s.height = height;
+    steps.push_back(std::move(s));
+    followhistory();
+}
+
 void drawconflictmarks() {
-    if (!shown.empty() || !fits()) return;
-    if (lastchange() != seenchange) followhistory();
+    if (!shown.empty()) return;
+    catchup();
+    if (!fits()) return;
     if (list.whole) {
         if (!wholeopen()) return;
         for (int16_t row = 0; row < iconh; ++row)
@@ -276,9 +322,9 @@ void drawconflictmarks() {
     }
     for (size_t c = 0; c < list.cells.size(); ++c) {
         if (!opencells[c]) continue;
-        const mergeconflict &m = list.cells[c];
-        paintmark(static_cast<int16_t>(m.x), static_cast<int16_t>(m.y), true);
-        shown.push_back(m.y * iconw + m.x);
+        const place &p = places[c];
+        paintmark(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y), true);
+        shown.push_back(p.y * iconw + p.x);
     }
 }
 
@@ -291,14 +337,55 @@ void eraseconflictmarks() {
 }
 
 void conflictssaved(const char *name) {
-    if (!loaded || openconflicts() > 0 || listname != conflictlistname(name)) return;
-    for (const std::string &file : {listname, listname + ".png"})
-        if (std::string fault; removename(file.c_str(), fault))
-            std::fprintf(stderr, "No conflict is left: %s removed.\n", file.c_str());
-    loaded = false;
+    if (!loaded || listname != conflictlistname(name)) return;
+    if (openconflicts() == 0) {
+        for (const std::string &file : {listname, listname + ".png"})
+            if (std::string fault; removename(file.c_str(), fault))
+                std::fprintf(stderr, "No conflict is left: %s removed.\n", file.c_str());
+        loaded = false;
+        return;
+    }
+    std::vector<int> cells;
+    std::vector<place> at;
+    for (size_t c = 0; c < opencells.size(); ++c)
+        if (opencells[c]) {
+            cells.push_back(static_cast<int>(c));
+            at.push_back(places[c]);
+        }
+    if (placedw == now.filew && placedh == now.fileh && cells == now.filecells &&
+        std::equal(at.begin(), at.end(), now.fileplaces.begin(), now.fileplaces.end(),
+                   [](place p, place q) { return p.x == q.x && p.y == q.y; }))
+        return;
+    // The list for what is left: the open cells at their places, or the whole conflict at the
+    // icon's size.
+    mergeresult left;
+    left.merged.width = placedw;
+    left.merged.height = placedh;
+    left.whole = list.whole;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        mergeconflict m = list.cells[static_cast<size_t>(cells[k])];
+        m.x = at[k].x;
+        m.y = at[k].y;
+        left.conflicts.push_back(m);
+    }
+    std::string text = conflicttext(name, list.base, list.theirs, left), reason;
+    if (!replacefile(listname.c_str(), reinterpret_cast<const uint8_t *>(text.data()), text.size(),
+                     reason)) {
+        tellfailed("Conflict list not written",
+                   "Unable to write " + listname + ": " + reason + ".");
+        return;
+    }
+    now.filew = placedw;
+    now.fileh = placedh;
+    now.filecells = std::move(cells);
+    now.fileplaces = std::move(at);
+    const size_t n = countopen();
+    std::fprintf(stderr, "%s now holds the %zu conflict%s left.\n", listname.c_str(), n,
+                 n == 1 ? "" : "s");
 }
 
 void nextconflictcommand() {
+    catchup();
     if (!fits() || countopen() == 0) {
         shownotice(!loaded   ? "No conflict list"
                    : !fits() ? "The list fits no more"
@@ -306,14 +393,13 @@ void nextconflictcommand() {
         return;
     }
     if (list.whole) return;
-    if (lastchange() != seenchange) followhistory();
     const int n = static_cast<int>(list.cells.size());
     for (int k = 1; k <= n; ++k) {
         int c = (stepped + k) % n;
         if (!opencells[static_cast<size_t>(c)]) continue;
         stepped = c;
-        curx = static_cast<int16_t>(list.cells[static_cast<size_t>(c)].x);
-        cury = static_cast<int16_t>(list.cells[static_cast<size_t>(c)].y);
+        curx = static_cast<int16_t>(places[static_cast<size_t>(c)].x);
+        cury = static_cast<int16_t>(places[static_cast<size_t>(c)].y);
         return;
     }
 }
@@ -331,13 +417,13 @@ void takebasecommand() {
 }
 
 void takeallcommand() {
+    catchup();
     if (!fits() || countopen() == 0) {
         shownotice(!loaded   ? "No conflict list"
                    : !fits() ? "The list fits no more"
                              : "No conflicts left");
         return;
     }
-    if (lastchange() != seenchange) followhistory();
     const size_t left = countopen();
     const std::string conflicts = left == 1 ? "the conflict" : std::to_string(left) + " conflicts";
     switch (askquestion("Conflicts", "Take which side for " + conflicts + " left?",

@@ -22,19 +22,30 @@ struct conflictskept {
     bool loaded = false;
     std::string listname;
     conflictlist list;
-    std::vector<int> cellof;
-    std::vector<bool> opencells;
-    // A whole conflict: the icon as opened (ours), and how it was resolved: not yet, by ours
-    // (the number of its change), or by the picture of theirs or base, which undo takes back.
-    std::vector<uint8_t> wholestart;
-    enum wholeresolution { WHOLE_OPEN, WHOLE_OURS, WHOLE_PICTURE } wholeby = WHOLE_OPEN;
-    size_t wholechange = 0;
-    // The resolutions: the number of the change that took a side, and the cells it took.
-    struct resolution {
-        size_t change;
-        std::vector<int> cells;
+    // A cell's place in the icon as it is now (x -1: a size change left it out), whether it
+    // is open, and per pixel of the icon the index of its conflict in list.cells, or -1.
+    struct place {
+        int x, y;
     };
-    std::vector<resolution> resolutions;
+    std::vector<place> places;
+    std::vector<bool> opencells;
+    std::vector<int> cellof;
+    int placedw = 0, placedh = 0;
+    // The changes that concern the conflicts, in the order they were made: each the number of
+    // its change, whether the icon held it when last looked, and what it did: took a side for
+    // cells (or for the whole conflict), or changed the icon's size keeping the rectangle
+    // left, top, width x height of the icon and turning it a quarter clockwise when turned.
+    struct step {
+        size_t change;
+        bool held = true, whole = false, sized = false, turned = false;
+        std::vector<int> cells;
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+    std::vector<step> steps;
+    // What the list in the file holds: the size and, for cells, each index and place.
+    int filew = 0, fileh = 0;
+    std::vector<int> filecells;
+    std::vector<place> fileplaces;
     size_t seenchange = 0;
     int stepped = -1;
 };
@@ -44,8 +55,13 @@ void swapconflicts(conflictskept &other);
 void drawconflictmarks();
 void eraseconflictmarks();
 // After the icon was saved under its name: with no conflict left open, the list and its picture
-// are removed.
+// are removed; with some, the list is written again with just those, at their places in the
+// icon saved, when it held others.
 void conflictssaved(const char *name);
+// The icon's size changed by the change of that number, which kept the rectangle left, top,
+// width x height of the icon, turned a quarter clockwise when turned: the cells go with their
+// pixels, and those left out are no longer marked.
+void conflictsresized(size_t change, int left, int top, int width, int height, bool turned);
 // The conflicts not yet resolved (a whole conflict counts as one).
 size_t openconflicts();
 

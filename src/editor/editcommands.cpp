@@ -369,7 +369,7 @@ void rotatecommand() {
                          r.w, ICON_MAX_HEIGHT);
             return;
         }
-        resizechange(iconbytes(turned));
+        conflictsresized(resizechange(iconbytes(turned)), 0, 0, r.w, r.h, true);
         return;
     }
     liftx = r.x;
@@ -404,7 +404,7 @@ void cropcommand() {
         dropselection();
         return;
     }
-    resizechange(iconbytes(kept));
+    conflictsresized(resizechange(iconbytes(kept)), r.x, r.y, r.w, r.h, false);
 }
 
 void pickcommand() {

@@ -407,3 +407,12 @@ size_t lastchange() {
 bool changeapplied(size_t serial) {
     return std::binary_search(applied.begin(), applied.end(), serial);
 }
+
+void historychanges(std::vector<size_t> &held, std::vector<size_t> &undone) {
+    held.insert(held.end(), applied.begin(), applied.end());
+    undone.insert(undone.end(), undoneserials.begin(), undoneserials.end());
+}
+
+size_t takechangenumber() {
+    return ++lastserial;
+}

@@ -51,3 +51,8 @@ void swaphistory(historykept &other);
 // commit and are never given twice in a run; a fresh history holds none of the earlier ones.
 size_t lastchange();
 bool changeapplied(size_t serial);
+// Adds the numbers of the changes the image holds, and of those undone that can be redone, to
+// held and undone.
+void historychanges(std::vector<size_t> &held, std::vector<size_t> &undone);
+// A new number from the same count, for a change the history does not hold (a change of size).
+size_t takechangenumber();

@@ -4,7 +4,9 @@
 // the size change itself, and the history starts afresh at the new size. Once the history has
 // nothing left to undo, Ctrl+Z takes the next step back from here, of whatever size, and Ctrl+Y
 // likewise forward, so undo and redo go through a crop as through any other change. A step
-// applies only to the picture it starts from: after a new change the old redo steps stay out.
+// applies only to the picture it starts from, and a change made after a step was undone leaves
+// the steps undone behind, as a new change leaves the history's redo behind. Each step keeps the
+// number of its change, so that what the icon holds can be told through size changes.
 #include "editor/iconsize.h"
 
 #include <algorithm>
@@ -56,19 +58,29 @@ step take(std::deque<step> &from) {
     return s;
 }
 
+// The history starts afresh at every step here, so a change it holds was made after the last
+// step: the steps undone before it can no longer be redone.
+void dropstaleundone() {
+    if (undosteps() == 0 && redosteps() == 0) return;
+    for (const step &s : undone) heldbytes -= bytesof(s);
+    undone.clear();
+}
+
 // Moves every change of the history here: what it can undo onto done, what it can redo onto
 // undone, the buffer left as it was.
 void flattenhistory() {
+    dropstaleundone();
     std::vector<step> redos, undos;
     while (redosteps() > 0) {
-        step s{imagebytes(), {}};
+        step s{imagebytes(), {}, 0};
         redochange();
         s.after = imagebytes();
+        s.change = lastchange();
         redos.push_back(std::move(s));
     }
     for (size_t i = 0; i < redos.size(); ++i) undochange();
     while (undosteps() > 0) {
-        step s{{}, imagebytes()};
+        step s{{}, imagebytes(), lastchange()};
         undochange();
         s.before = imagebytes();
         undos.push_back(std::move(s));
@@ -131,14 +143,16 @@ void seticonsize(const std::vector<uint8_t> &bytes) {
     dropeditstates();
 }
 
-void resizechange(const std::vector<uint8_t> &bytes) {
+size_t resizechange(const std::vector<uint8_t> &bytes) {
     flattenhistory();
     undone.clear();
     heldbytes = 0;
     for (const step &s : done) heldbytes += bytesof(s);
-    keep(done, {imagebytes(), bytes});
+    const size_t change = takechangenumber();
+    keep(done, {imagebytes(), bytes, change});
     seticonsize(bytes);
     resethistory();
+    return change;
 }
 
 bool undoresize() {
@@ -151,6 +165,7 @@ bool undoresize() {
 }
 
 bool redoresize() {
+    dropstaleundone();
     if (undone.empty() || !isimage(undone.back().before)) return false;
     flattenhistory();
     step s = take(undone);
@@ -169,4 +184,17 @@ void swapresizes(resizekept &other) {
     done.swap(other.done);
     undone.swap(other.undone);
     std::swap(heldbytes, other.heldbytes);
+}
+
+size_t lastheldchange() {
+    if (size_t n = lastchange()) return n;
+    return done.empty() ? 0 : done.back().change;
+}
+
+void iconchanges(std::vector<size_t> &heldnumbers, std::vector<size_t> &undonenumbers) {
+    for (const step &s : done) heldnumbers.push_back(s.change);
+    for (const step &s : undone) undonenumbers.push_back(s.change);
+    historychanges(heldnumbers, undonenumbers);
+    std::sort(heldnumbers.begin(), heldnumbers.end());
+    std::sort(undonenumbers.begin(), undonenumbers.end());
 }

@@ -12,8 +12,8 @@
 // inside it. Does not touch the history.
 void seticonsize(const std::vector<uint8_t> &bytes);
 
-// Changes the icon to the file bytes as one undoable change of size.
-void resizechange(const std::vector<uint8_t> &bytes);
+// Changes the icon to the file bytes as one undoable change of size; the number of the change.
+size_t resizechange(const std::vector<uint8_t> &bytes);
 // Ctrl+Z with no change left in the history to undo, and Ctrl+Y with none to redo: the step
 // before, or after, kept from the time before a size change (the size change among them).
 // False when there is none.
@@ -22,9 +22,17 @@ bool redoresize();
 // A new run starts without size changes.
 void resetresizes();
 
-// A step of the icon through a size change: the picture before and after, as file bytes.
+// The number of the last change the icon holds, in the history or among the steps kept from
+// before a size change (0: none), and the numbers of all it holds and of those that can be
+// redone, each in ascending order: the changes of the history as well as those kept here.
+size_t lastheldchange();
+void iconchanges(std::vector<size_t> &held, std::vector<size_t> &undone);
+
+// A step of the icon through a size change: the picture before and after, as file bytes, and
+// the number of the change it is (a change of the history kept here, or the size change).
 struct resizestep {
     std::vector<uint8_t> before, after;
+    size_t change = 0;
 };
 // The size changes of an open icon while another is edited, exchanged on a switch.
 struct resizekept {
