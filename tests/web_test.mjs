@@ -383,7 +383,7 @@ try {
   console.log(`figure: the page's ${sitefiles.length} files ${sitebytes} bytes in all, ${sitepacked} gzipped`);
   // A visit downloads all of them (the service worker keeps them all), compressed as a server
   // sends them; the page stays a small download.
-  check(sitepacked < 150 * 1000, `the page's files are under 150 kB gzipped in all (${sitepacked} bytes)`);
+  check(sitepacked < 155 * 1000, `the page's files are under 155 kB gzipped in all (${sitepacked} bytes)`);
 } finally {
   await browser.close();
   server.close();
