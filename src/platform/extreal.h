@@ -55,7 +55,14 @@ inline extreal extsqrt(extreal v) {
 inline double todouble(extreal v) {
     return static_cast<double>(v);
 }
+// Toward zero without changing the unit's rounding mode, which a plain conversion does twice and
+// which stalls the unit each time: the conversion to the nearest integer is one off toward zero
+// at most, and the comparisons that find it out are exact.
 inline int64_t exttrunc(extreal v) {
-    return static_cast<int64_t>(v);
+    int64_t r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+    const extreal nearest = static_cast<extreal>(r);
+    if (v >= 0 ? nearest > v : nearest < v) r += v >= 0 ? -1 : 1;
+    return r;
 }
 #endif
