@@ -467,9 +467,15 @@ void expectmarks(const picture &shot, int w, int h, const std::vector<std::pair<
             bool mark =
                 std::find(marked.begin(), marked.end(), std::make_pair(col, row)) != marked.end();
             int expected = !mark ? colour : colour == 7 || colour >= 9 ? 0 : 15;
-            if (cellshown(shot, w, h, col, row) != expected)
-                wrong += " " + std::to_string(col) + "," + std::to_string(row) +
-                         (mark ? " unmarked" : " marked");
+            if (cellshown(shot, w, h, col, row) != expected) {
+                // Appended a piece at a time: gcc 12 at -O3 warns falsely of an overlap in
+                // "text" + std::to_string(...).
+                wrong += ' ';
+                wrong += std::to_string(col);
+                wrong += ',';
+                wrong += std::to_string(row);
+                wrong += mark ? " unmarked" : " marked";
+            }
         }
     EXPECT_EQ(wrong, "") << what << " (" << w << "x" << h << ")";
 }
